@@ -1,0 +1,42 @@
+// IP configuration of the system's adapters: the adapter list (name "{GUID}",
+// description, addresses, gateways, DHCP flag, interface index) and the network
+// parameters (DNS servers). Simulated adapters answer from their driver; real
+// ones from the Linux IP stack and resolver configuration.
+//
+// Both calls fill a caller-provided buffer with linked records that point into
+// that same buffer. A buffer too small for the whole answer fails with
+// ERROR_BUFFER_OVERFLOW and *size set to the size needed.
+#pragma once
+
+#include "platform/base/wintypes.h"
+
+namespace wc::ip {
+
+struct IpAddrString {
+  IpAddrString* next = nullptr;
+  char ipAddress[16] = {};  // dotted quad, NUL-terminated; empty when none
+  char ipMask[16] = {};
+};
+
+struct IpAdapterInfo {
+  IpAdapterInfo* next = nullptr;
+  char adapterName[260] = {};  // "{GUID}" for simulated adapters; the interface name for real ones
+  char description[132] = {};
+  DWORD index = 0;             // interface index
+  UINT dhcpEnabled = 0;
+  IpAddrString ipAddressList;  // first address and mask; more through next
+  IpAddrString gatewayList;
+};
+
+struct FixedInfo {
+  char hostName[132] = {};
+  char domainName[132] = {};
+  IpAddrString dnsServerList;  // first DNS server; more through next; empty when none
+};
+
+// ERROR_SUCCESS, ERROR_BUFFER_OVERFLOW (size needed in *size), ERROR_NO_DATA (no adapters),
+// ERROR_INVALID_PARAMETER (null size).
+DWORD GetAdaptersInfo(IpAdapterInfo* buffer, ULONG* size);
+DWORD GetNetworkParams(FixedInfo* buffer, ULONG* size);
+
+}  // namespace wc::ip

@@ -1,0 +1,76 @@
+// The message-box service. Every message the program shows goes through here, so
+// that the window toolkit shows it as a real modal box and tests see each text,
+// icon and button set exactly (and answer it with a scripted button).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/base/wintypes.h"
+
+namespace wc::ui {
+
+enum : UINT {
+  MB_OK = 0x0,
+  MB_OKCANCEL = 0x1,
+  MB_ABORTRETRYIGNORE = 0x2,
+  MB_YESNOCANCEL = 0x3,
+  MB_YESNO = 0x4,
+  MB_RETRYCANCEL = 0x5,
+  MB_TYPEMASK = 0xF,
+  MB_ICONHAND = 0x10,
+  MB_ICONSTOP = MB_ICONHAND,
+  MB_ICONERROR = MB_ICONHAND,
+  MB_ICONQUESTION = 0x20,
+  MB_ICONEXCLAMATION = 0x30,
+  MB_ICONWARNING = MB_ICONEXCLAMATION,
+  MB_ICONASTERISK = 0x40,
+  MB_ICONINFORMATION = MB_ICONASTERISK,
+  MB_ICONMASK = 0xF0,
+};
+
+enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+
+struct MessageBoxRequest {
+  std::string text;
+  std::string caption;  // empty: the application's title
+  UINT type = MB_OK;
+};
+
+// Shows one box modally and returns the button pressed.
+using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
+
+// Installs the handler (the window toolkit's, or a test's); returns the previous one.
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+
+// Shows a box through the installed handler. Without one, the text goes to
+// standard error and the default button (the first of the set) is the answer.
+int AfxMessageBox(const std::string& text, UINT type = MB_OK);
+int MessageBox(const std::string& text, const std::string& caption, UINT type = MB_OK);
+
+// Records every box shown while it lives and answers from a script (the default
+// answer is the set's first button). Installs itself; restores the previous handler.
+class MessageBoxRecorder {
+ public:
+  MessageBoxRecorder();
+  ~MessageBoxRecorder();
+  MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+  MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+
+  // Answers the next boxes in order; after the script runs out, the default answer.
+  void Answer(std::vector<int> buttons) { script_ = std::move(buttons); }
+  const std::vector<MessageBoxRequest>& shown() const { return shown_; }
+  std::vector<std::string> texts() const;
+  void clear() { shown_.clear(); }
+
+ private:
+  MessageBoxHandler previous_;
+  std::vector<MessageBoxRequest> shown_;
+  std::vector<int> script_;
+};
+
+// First button of a button set (what Enter would press).
+int DefaultButton(UINT type);
+
+}  // namespace wc::ui
