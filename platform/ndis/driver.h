@@ -90,9 +90,17 @@ class Driver {
 };
 
 // The driver the request library, the device inventory and the IP layer use.
-// When none is installed, the first use creates the default one (see driverhost.h).
+// When none is installed, the first use creates the default one: the socket
+// client for $WCPANEL_DRIVER_SOCKET when that is set, else the registered
+// default factory's driver, else a driver without adapters.
 std::shared_ptr<Driver> currentDriver();
+// Installs driver (nullptr: the next currentDriver() creates the default again).
 void installDriver(std::shared_ptr<Driver> driver);
+
+// Called after every installDriver(), so that layers listening to the driver's
+// device events can follow the new one. Returns an id for removal.
+int addDriverInstalledObserver(std::function<void()> observer);
+void removeDriverInstalledObserver(int id);
 
 // Factory for the default driver, registered by the component that provides it
 // (the simulated driver registers itself; a configured socket path selects the client).

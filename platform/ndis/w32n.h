@@ -41,8 +41,11 @@ constexpr W32N_HANDLE kW32nInvalidHandle = -1;
 
 W32N_HANDLE W32N_OpenAdapterA(const char* deviceName);
 void W32N_CloseAdapter(W32N_HANDLE adapter);
-// Returns 0 when the driver completed the request (count fields filled in).
+// Returns 0 when the driver completed the request (count fields filled in),
+// otherwise a non-zero wc::ndis::Status value. A record with an unknown type,
+// or a null buffer with a non-zero length, fails without reaching the driver.
 DWORD W32N_MakeNdisRequest(W32N_HANDLE adapter, void* request, OVERLAPPED* overlapped, int wait);
+// Error code of the latest failure (ERROR_FILE_NOT_FOUND after a refused open).
 DWORD W32N_GetLastError();
 // Registry path below HKEY_LOCAL_MACHINE of the network-adapter class key, no trailing backslash.
 const char* W32N_GetNetCardRegistryPath();
@@ -50,3 +53,5 @@ const char* W32N_GetNetCardRegistryPath();
 // Events for the overlapped record (manual reset, unnamed); 0 on failure.
 std::uint32_t W32N_CreateEvent(bool manualReset, bool initialState);
 void W32N_CloseEvent(std::uint32_t event);
+// True once a request waited on with this event has completed.
+bool W32N_EventSignalled(std::uint32_t event);

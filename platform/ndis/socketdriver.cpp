@@ -1,0 +1,273 @@
+#include "platform/ndis/socketdriver.h"
+
+#include <errno.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/ndis/sockio.h"
+
+namespace wc::ndis {
+
+using proto::Decode;
+using proto::FrameHeader;
+using proto::FrameType;
+
+namespace {
+
+std::int64_t monoMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+std::string defaultDriverSocketPath() {
+  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+  if (xdg && *xdg == '/') return std::string(xdg) + "/wcpanel/driver.sock";
+  return "/tmp/wcpanel-" + std::to_string(::getuid()) + "/driver.sock";
+}
+
+SocketDriver::SocketDriver(std::string path) : SocketDriver(std::move(path), Options{}) {}
+SocketDriver::SocketDriver(std::string path, Options options) : path_(std::move(path)), opt_(options) {}
+
+SocketDriver::~SocketDriver() {
+  dropSubscription();
+  disconnect();
+}
+
+int SocketDriver::connectChecked() {
+  int fd = sockio::connectTo(path_);
+  if (fd < 0) return -1;
+  // Talk only to a server of this user (or the system's).
+  uid_t uid;
+  if (!sockio::peerUid(fd, &uid) || (uid != ::geteuid() && uid != 0)) {
+    ::close(fd);
+    return -1;
+  }
+  sockio::setTimeouts(fd, opt_.timeoutMs);
+  return fd;
+}
+
+bool SocketDriver::ensureConnected() {
+  if (fd_ >= 0) return true;
+  fd_ = connectChecked();
+  if (fd_ < 0) return false;
+  ++generation_;
+  rx_.clear();
+  // A subscription lost with an earlier server is taken up again.
+  if (listener_ && evFd_ < 0) subscribe();
+  return true;
+}
+
+void SocketDriver::disconnect() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  rx_.clear();
+}
+
+bool SocketDriver::readAnswer(int fd, FrameType type, std::uint32_t seq, std::vector<std::uint8_t>& answer) {
+  std::int64_t deadline = monoMs() + opt_.timeoutMs;
+  rx_.clear();
+  std::uint8_t chunk[16384];
+  for (;;) {
+    FrameHeader h;
+    std::span<const std::uint8_t> payload;
+    std::size_t size = 0;
+    Decode d = proto::decodeFrame(rx_, h, payload, size);
+    if (d == Decode::Error) return false;
+    if (d == Decode::Ok) {
+      // Exactly the answer to this request, and nothing after it.
+      if (h.type != type || !h.isAnswer() || h.seq != seq || size != rx_.size()) return false;
+      answer.assign(payload.begin(), payload.end());
+      return true;
+    }
+    if (monoMs() > deadline) return false;
+    ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);  // bounded by SO_RCVTIMEO
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // closed, timed out or failed
+    rx_.insert(rx_.end(), chunk, chunk + n);
+  }
+}
+
+bool SocketDriver::transact(FrameType type, const std::vector<std::uint8_t>& payload,
+                            std::vector<std::uint8_t>& answer) {
+  if (fd_ < 0) return false;
+  std::uint32_t seq = ++seq_;
+  auto frame = proto::encodeFrame(type, 0, seq, payload);
+  if (!sockio::sendAll(fd_, frame, opt_.timeoutMs) || !readAnswer(fd_, type, seq, answer)) {
+    // A late or partial answer would desynchronise the stream: start afresh.
+    disconnect();
+    return false;
+  }
+  return true;
+}
+
+std::intptr_t SocketDriver::open(const std::string& deviceName) {
+  if (!ensureConnected()) return -1;
+  std::vector<std::uint8_t> ans;
+  if (!transact(FrameType::Open, proto::encodeString(deviceName), ans)) return -1;
+  auto h = proto::decodeHandle(ans);
+  if (!h) {
+    disconnect();
+    return -1;
+  }
+  if (*h < 0) return -1;
+  std::intptr_t local = nextHandle_++;
+  handles_[local] = Remote{generation_, *h};
+  return local;
+}
+
+void SocketDriver::close(std::intptr_t handle) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return;
+  Remote r = it->second;
+  handles_.erase(it);
+  if (fd_ < 0 || r.generation != generation_) return;  // its server is gone
+  std::vector<std::uint8_t> ans;
+  if (transact(FrameType::Close, proto::encodeHandle(r.handle), ans) && !proto::decodeEmpty(ans)) disconnect();
+}
+
+Status SocketDriver::request(std::intptr_t handle, Request& req) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return Status::InvalidHandle;
+  // A handle of a server that went away stays dead; only new opens reconnect.
+  if (fd_ < 0 || it->second.generation != generation_) return Status::TransportError;
+  if (!req.buffer && req.length != 0) return Status::InvalidData;
+  std::vector<std::uint8_t> ans;
+  if (!transact(FrameType::Request, proto::encodeRequest(it->second.handle, req), ans)) return Status::TransportError;
+  auto a = proto::decodeRequestAnswer(ans);
+  bool sane = a.has_value();
+  if (sane) {
+    bool isQuery = req.type == RequestType::Query;
+    std::size_t expect = (isQuery && req.buffer) ? req.length : 0;
+    // Never more than the caller's buffer, and a success within it.
+    if (a->data.size() != expect) sane = false;
+    if (a->status == Status::Success && a->bytesTransferred > req.length) sane = false;
+  }
+  if (!sane) {
+    disconnect();
+    return Status::TransportError;
+  }
+  if (!a->data.empty()) std::memcpy(req.buffer, a->data.data(), a->data.size());
+  req.bytesTransferred = a->bytesTransferred;
+  req.bytesNeeded = a->bytesNeeded;
+  return a->status;
+}
+
+std::string SocketDriver::netCardRegistryPath() {
+  std::vector<std::uint8_t> ans;
+  if (!ensureConnected() || !transact(FrameType::NetCardPath, {}, ans)) return {};
+  auto s = proto::decodeString(ans);
+  if (!s) disconnect();
+  return s.value_or(std::string());
+}
+
+std::vector<DeviceRecord> SocketDriver::devices() {
+  std::vector<std::uint8_t> ans;
+  if (!ensureConnected() || !transact(FrameType::Devices, {}, ans)) return {};
+  auto v = proto::decodeDevices(ans);
+  if (!v) disconnect();
+  return v.value_or(std::vector<DeviceRecord>{});
+}
+
+std::vector<IpAdapter> SocketDriver::ipAdapters() {
+  std::vector<std::uint8_t> ans;
+  if (!ensureConnected() || !transact(FrameType::IpAdapters, {}, ans)) return {};
+  auto v = proto::decodeIpAdapters(ans);
+  if (!v) disconnect();
+  return v.value_or(std::vector<IpAdapter>{});
+}
+
+std::vector<std::string> SocketDriver::dnsServers() {
+  std::vector<std::uint8_t> ans;
+  if (!ensureConnected() || !transact(FrameType::Dns, {}, ans)) return {};
+  auto v = proto::decodeStrings(ans);
+  if (!v) disconnect();
+  return v.value_or(std::vector<std::string>{});
+}
+
+void SocketDriver::setDeviceListener(std::function<void(const DeviceEvent&)> listener) {
+  listener_ = std::move(listener);
+  if (!listener_) {
+    dropSubscription();
+    return;
+  }
+  if (evFd_ < 0) subscribe();
+}
+
+void SocketDriver::subscribe() {
+  int fd = connectChecked();
+  if (fd < 0) return;
+  std::uint32_t seq = ++seq_;
+  auto frame = proto::encodeFrame(FrameType::Subscribe, 0, seq, {});
+  std::vector<std::uint8_t> ans;
+  if (!sockio::sendAll(fd, frame, opt_.timeoutMs) || !readAnswer(fd, FrameType::Subscribe, seq, ans) ||
+      !proto::decodeEmpty(ans)) {
+    ::close(fd);
+    return;
+  }
+  rx_.clear();
+  sockio::setNonBlocking(fd, true);
+  evFd_ = fd;
+  evBuf_.clear();
+  evLoop_ = &currentLoop();
+  evWatch_ = evLoop_->watchReadable(evFd_, [this] { onEventsReadable(); });
+}
+
+void SocketDriver::dropSubscription() {
+  if (evFd_ < 0) return;
+  // Only unwatch on a loop that is still the installed one: a loop that was
+  // uninstalled may already be gone.
+  if (evLoop_ && evLoop_ == &currentLoop()) evLoop_->unwatch(evWatch_);
+  ::close(evFd_);
+  evFd_ = -1;
+  evWatch_ = -1;
+  evLoop_ = nullptr;
+  evBuf_.clear();
+}
+
+void SocketDriver::onEventsReadable() {
+  if (evFd_ < 0) return;
+  std::uint8_t chunk[16384];
+  ssize_t n = ::recv(evFd_, chunk, sizeof chunk, MSG_DONTWAIT);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  if (n <= 0) {
+    dropSubscription();
+    return;
+  }
+  evBuf_.insert(evBuf_.end(), chunk, chunk + n);
+  std::vector<DeviceEvent> events;
+  std::size_t off = 0;
+  bool bad = false;
+  for (;;) {
+    FrameHeader h;
+    std::span<const std::uint8_t> payload;
+    std::size_t size = 0;
+    Decode d = proto::decodeFrame(std::span<const std::uint8_t>(evBuf_).subspan(off), h, payload, size);
+    if (d == Decode::NeedMore) break;
+    std::optional<DeviceEvent> e;
+    if (d == Decode::Ok && h.type == FrameType::Event && !h.isAnswer()) e = proto::decodeEvent(payload);
+    if (!e) {
+      bad = true;
+      break;
+    }
+    events.push_back(std::move(*e));
+    off += size;
+  }
+  if (bad) {
+    dropSubscription();
+  } else {
+    evBuf_.erase(evBuf_.begin(), evBuf_.begin() + std::ptrdiff_t(off));
+  }
+  // The listener may replace itself or drop the subscription: deliver from copies.
+  auto listener = listener_;
+  for (const auto& e : events)
+    if (listener) listener(e);
+}
+
+}  // namespace wc::ndis

@@ -1,0 +1,180 @@
+#include "platform/ndis/w32n.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/ndis/driver.h"
+
+namespace {
+
+using wc::ndis::Driver;
+using wc::ndis::Status;
+
+struct Adapter {
+  std::shared_ptr<Driver> driver;  // the driver it was opened on, even if another is installed later
+  std::intptr_t handle;
+};
+
+struct Event {
+  bool manualReset;
+  bool signalled;
+};
+
+// Enough for every channel the program could ever hold open at once.
+constexpr std::size_t kMaxEvents = 1024;
+
+struct Library {
+  std::mutex mu;
+  std::map<W32N_HANDLE, Adapter> adapters;
+  W32N_HANDLE nextAdapter = 1;
+  std::map<std::uint32_t, Event> events;
+  std::uint32_t nextEvent = 1;
+  DWORD lastError = ERROR_SUCCESS;
+  std::string netCardPath;
+};
+
+Library& lib() {
+  static Library* l = new Library;  // lives as long as any caller
+  return *l;
+}
+
+std::uint32_t rd32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+void wr32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+
+DWORD fail(Library& l, DWORD error, Status st) {
+  std::lock_guard lock(l.mu);
+  l.lastError = error;
+  return DWORD(st);
+}
+
+}  // namespace
+
+W32N_HANDLE W32N_OpenAdapterA(const char* deviceName) {
+  Library& l = lib();
+  if (!deviceName || !*deviceName) {
+    std::lock_guard lock(l.mu);
+    l.lastError = ERROR_INVALID_PARAMETER;
+    return kW32nInvalidHandle;
+  }
+  auto driver = wc::ndis::currentDriver();
+  std::intptr_t h = driver->open(deviceName);
+  std::lock_guard lock(l.mu);
+  if (h < 0) {
+    l.lastError = ERROR_FILE_NOT_FOUND;
+    return kW32nInvalidHandle;
+  }
+  W32N_HANDLE id = l.nextAdapter++;
+  l.adapters[id] = Adapter{std::move(driver), h};
+  l.lastError = ERROR_SUCCESS;
+  return id;
+}
+
+void W32N_CloseAdapter(W32N_HANDLE adapter) {
+  Library& l = lib();
+  Adapter a;
+  {
+    std::lock_guard lock(l.mu);
+    auto it = l.adapters.find(adapter);
+    if (it == l.adapters.end()) return;
+    a = std::move(it->second);
+    l.adapters.erase(it);
+  }
+  a.driver->close(a.handle);
+}
+
+DWORD W32N_MakeNdisRequest(W32N_HANDLE adapter, void* request, OVERLAPPED* overlapped, int /*wait*/) {
+  Library& l = lib();
+  if (!request) return fail(l, ERROR_INVALID_PARAMETER, Status::InvalidData);
+  auto* rec = static_cast<std::uint8_t*>(request);
+
+  std::uint32_t type = rd32(rec + kW32nOffType);
+  if (type > 1) return fail(l, ERROR_INVALID_PARAMETER, Status::InvalidData);
+  std::uint64_t address = rd32(rec + kW32nOffBuffer);
+  if constexpr (sizeof(void*) > 4) address |= std::uint64_t(rd32(rec + kW32nOffBufferHigh)) << 32;
+  wc::ndis::Request r;
+  r.type = wc::ndis::RequestType(type);
+  r.oid = rd32(rec + kW32nOffOid);
+  r.length = rd32(rec + kW32nOffLength);
+  r.buffer = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(address));
+  if (!r.buffer && r.length != 0) return fail(l, ERROR_INVALID_PARAMETER, Status::InvalidData);
+
+  Adapter a;
+  bool hasEvent = false;
+  {
+    std::lock_guard lock(l.mu);
+    auto it = l.adapters.find(adapter);
+    if (it == l.adapters.end()) {
+      l.lastError = ERROR_INVALID_HANDLE;
+      return DWORD(Status::InvalidHandle);
+    }
+    a = it->second;
+    if (overlapped && overlapped->hEvent != 0) {
+      auto e = l.events.find(overlapped->hEvent);
+      if (e == l.events.end()) {
+        l.lastError = ERROR_INVALID_HANDLE;
+        return DWORD(Status::InvalidHandle);
+      }
+      hasEvent = true;
+      e->second.signalled = false;  // the request is now outstanding
+    }
+  }
+
+  Status st = a.driver->request(a.handle, r);
+  wr32(rec + kW32nOffTransferred, r.bytesTransferred);
+  wr32(rec + kW32nOffNeeded, r.bytesNeeded);
+
+  std::lock_guard lock(l.mu);
+  if (hasEvent) {
+    auto e = l.events.find(overlapped->hEvent);
+    if (e != l.events.end()) e->second.signalled = true;
+  }
+  l.lastError = st == Status::Success ? ERROR_SUCCESS : ERROR_GEN_FAILURE;
+  return DWORD(st);
+}
+
+DWORD W32N_GetLastError() {
+  Library& l = lib();
+  std::lock_guard lock(l.mu);
+  return l.lastError;
+}
+
+const char* W32N_GetNetCardRegistryPath() {
+  std::string path = wc::ndis::currentDriver()->netCardRegistryPath();
+  Library& l = lib();
+  std::lock_guard lock(l.mu);
+  l.netCardPath = std::move(path);
+  return l.netCardPath.c_str();
+}
+
+std::uint32_t W32N_CreateEvent(bool manualReset, bool initialState) {
+  Library& l = lib();
+  std::lock_guard lock(l.mu);
+  if (l.events.size() >= kMaxEvents) {
+    l.lastError = ERROR_NOT_ENOUGH_MEMORY;
+    return 0;
+  }
+  while (l.nextEvent == 0 || l.events.count(l.nextEvent)) ++l.nextEvent;
+  std::uint32_t id = l.nextEvent++;
+  l.events[id] = Event{manualReset, initialState};
+  return id;
+}
+
+void W32N_CloseEvent(std::uint32_t event) {
+  Library& l = lib();
+  std::lock_guard lock(l.mu);
+  l.events.erase(event);
+}
+
+bool W32N_EventSignalled(std::uint32_t event) {
+  Library& l = lib();
+  std::lock_guard lock(l.mu);
+  auto it = l.events.find(event);
+  return it != l.events.end() && it->second.signalled;
+}
