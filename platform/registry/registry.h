@@ -5,13 +5,22 @@
 // Semantics the program relies on:
 //  - key paths use backslashes; key and value names are case-insensitive and
 //    case-preserving; names longer than 255 characters (values) / 260 (key path
-//    components) or containing NUL are refused with ERROR_INVALID_PARAMETER;
+//    components) or containing NUL are refused with ERROR_INVALID_PARAMETER; a
+//    path with an empty component ("a\\\\b", or a leading backslash) is refused
+//    with ERROR_BAD_PATHNAME; one trailing backslash is ignored;
 //  - subkeys enumerate by index in case-insensitive sorted order, values in
 //    creation order, until ERROR_NO_MORE_ITEMS;
 //  - deleting a key that has subkeys is refused (ERROR_KEY_HAS_CHILDREN);
-//  - every public operation is one transaction.
+//  - every public operation is one transaction (see Transaction for batching).
+//
+// Files: the per-user hive is $WCPANEL_HKCU, else $XDG_CONFIG_HOME/wcpanel/hkcu.db
+// (~/.config/wcpanel/hkcu.db); the machine hive is $WCPANEL_HKLM, else
+// $XDG_DATA_HOME/wcpanel/hklm.db (~/.local/share/wcpanel/hklm.db). A file that is
+// not a store of ours, or is damaged, is reported on stderr with its name and
+// left untouched; operations then fail with ERROR_BADDB / ERROR_CANTOPEN.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +31,7 @@ namespace wc::reg {
 struct KeyHandle;
 using HKEY = KeyHandle*;
 
-// Predefined root keys.
+// Predefined root keys. Closing them is a no-op.
 extern HKEY const HKEY_LOCAL_MACHINE;
 extern HKEY const HKEY_CURRENT_USER;
 
@@ -33,6 +42,8 @@ enum : DWORD {
   KEY_SET_VALUE = 0x0002,
   KEY_CREATE_SUB_KEY = 0x0004,
   KEY_ENUMERATE_SUB_KEYS = 0x0008,
+  KEY_NOTIFY = 0x0010,
+  KEY_DELETE = 0x10000,
   KEY_READ = 0x20019,
   KEY_WRITE = 0x20006,
   KEY_ALL_ACCESS = 0xF003F,
@@ -42,26 +53,40 @@ enum : DWORD { REG_CREATED_NEW_KEY = 1, REG_OPENED_EXISTING_KEY = 2 };
 
 constexpr DWORD kMaxKeyNameLength = 260;
 constexpr DWORD kMaxValueNameLength = 255;
+// Largest value data accepted by RegSetValueEx.
+constexpr DWORD kMaxValueDataSize = 1u << 20;
 
+// Access rights checked on the handle: querying and enumerating values needs
+// KEY_QUERY_VALUE, enumerating subkeys KEY_ENUMERATE_SUB_KEYS, setting and
+// deleting values KEY_SET_VALUE, creating a missing subkey KEY_CREATE_SUB_KEY,
+// deleting a subkey any of KEY_SET_VALUE / KEY_CREATE_SUB_KEY / KEY_DELETE.
+// A refused right gives ERROR_ACCESS_DENIED.
 LONG RegOpenKeyEx(HKEY parent, const char* subKey, DWORD options, DWORD access, HKEY* result);
+// Creates every missing key along the path.
 LONG RegCreateKeyEx(HKEY parent, const char* subKey, DWORD access, HKEY* result, DWORD* disposition);
 LONG RegCloseKey(HKEY key);
 // type and data may be null. *size in: room in data; out: bytes stored (with the
 // terminating NUL for REG_SZ). Too small a buffer gives ERROR_MORE_DATA and the size needed.
 LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* type, BYTE* data, DWORD* size);
+// Data is checked by CheckValueData; REG_SZ / REG_EXPAND_SZ are stored with one
+// terminating NUL (added when missing), REG_MULTI_SZ with its final empty string.
 LONG RegSetValueEx(HKEY key, const char* valueName, DWORD type, const BYTE* data, DWORD size);
 LONG RegDeleteValue(HKEY key, const char* valueName);
 // Deletes the named direct or deeper subkey, which must have no subkeys of its own.
 LONG RegDeleteKey(HKEY parent, const char* subKey);
-// *nameLength in: room in name (characters, with the NUL); out: characters without the NUL.
+// *nameLength in: room in name (characters, with the NUL); out: characters without
+// the NUL. When the room is too small: ERROR_MORE_DATA and *nameLength = room needed.
 LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameLength);
+// As RegEnumKeyEx for the name, as RegQueryValueEx for type/data/dataLength.
 LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameLength, DWORD* type, BYTE* data,
                   DWORD* dataLength);
 // Any out-pointer may be null.
 LONG RegQueryInfoKey(HKEY key, DWORD* subKeys, DWORD* maxSubKeyLength, DWORD* values,
                      DWORD* maxValueNameLength, DWORD* maxValueLength);
 
-// Convenience forms used by the simulated driver and the tools.
+// Convenience forms used by the simulated driver and the tools. ReadString reads
+// REG_SZ / REG_EXPAND_SZ (without the NUL), ReadDword REG_DWORD; another type gives
+// ERROR_INVALID_DATA. The writers create missing keys; each call is one transaction.
 LONG ReadString(HKEY root, const std::string& path, const std::string& name, std::string* out);
 LONG WriteString(HKEY root, const std::string& path, const std::string& name, const std::string& value);
 LONG ReadDword(HKEY root, const std::string& path, const std::string& name, DWORD* out);
@@ -69,5 +94,58 @@ LONG WriteDword(HKEY root, const std::string& path, const std::string& name, DWO
 
 // A short message for an error code of this layer ("key not found", ...).
 std::string ErrorText(LONG code);
+
+// ---- Store-level helpers (tools and tests) ----
+
+// Deletes the key and everything below it in one transaction. Refuses a hive
+// root (null or empty subKey on a predefined key) with ERROR_ACCESS_DENIED.
+LONG DeleteKeyTree(HKEY parent, const char* subKey);
+
+// Checks value data before it is stored: a known type (REG_NONE, REG_SZ,
+// REG_EXPAND_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ), REG_DWORD of exactly 4 bytes,
+// no NUL inside a REG_SZ before its end, no empty string inside a REG_MULTI_SZ, at
+// most kMaxValueDataSize bytes, non-null data when size > 0. ERROR_SUCCESS or
+// ERROR_INVALID_PARAMETER.
+LONG CheckValueData(DWORD type, const BYTE* data, DWORD size);
+
+// Re-points a hive (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE) at a file; an empty
+// path returns to the environment / desktop default. Every handle opened before
+// (other than the predefined roots) becomes invalid (ERROR_INVALID_HANDLE).
+// ERROR_BUSY while a Transaction on that hive is open.
+LONG SetHiveFile(HKEY root, const std::string& path);
+// The file the hive uses (resolved now if not yet open).
+std::string HiveFile(HKEY root);
+// Closes both hives' databases, as at process exit; the next operation opens them
+// again (a restart, for tests). Handles opened before become invalid.
+void ReopenHives();
+// Runs SQLite's integrity check on the hive's file. ERROR_SUCCESS when sound;
+// otherwise ERROR_BADDB and *detail (if given) holds what was found.
+LONG CheckHive(HKEY root, std::string* detail = nullptr);
+
+// Several operations on one hive as one transaction. While it is open, every
+// operation of this thread on that hive joins it (each still all-or-nothing on
+// its own); other threads and processes wait. Without Commit the destructor rolls
+// back. Transactions nest (the inner ones are savepoints).
+//
+//   wc::reg::Transaction tx(wc::reg::HKEY_CURRENT_USER);
+//   ... writes ...
+//   LONG rc = tx.Commit();
+class Transaction {
+ public:
+  explicit Transaction(HKEY anyKeyOfHive);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  // ERROR_SUCCESS once begun; the store error otherwise (Commit then returns it).
+  LONG status() const { return status_; }
+  LONG Commit();
+  void Rollback();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  LONG status_ = ERROR_SUCCESS;
+};
 
 }  // namespace wc::reg
