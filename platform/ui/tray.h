@@ -1,0 +1,49 @@
+// The notification-area icon.
+//
+// Works with both kinds of tray host on the desktop (StatusNotifierItem over D-Bus
+// and XEmbed system trays), and follows a host that starts, stops or is replaced
+// while the program runs: the icon is shown again on the new host.
+#pragma once
+
+#include <string>
+
+#include "platform/ui/resource.h"
+#include "platform/ui/winuser.h"
+
+namespace wc::ui {
+
+enum : DWORD { NIM_ADD = 0, NIM_MODIFY = 1, NIM_DELETE = 2 };
+enum : UINT { NIF_MESSAGE = 0x1, NIF_ICON = 0x2, NIF_TIP = 0x4 };
+
+struct NOTIFYICONDATA {
+  DWORD cbSize = 488;
+  HWND hWnd = 0;
+  UINT uID = 0;
+  UINT uFlags = 0;
+  UINT uCallbackMessage = 0;
+  HICON hIcon = nullptr;
+  char szTip[128] = {};
+};
+
+// NIM_ADD / NIM_MODIFY / NIM_DELETE. A click on the icon posts uCallbackMessage to
+// hWnd with wParam = uID and lParam = WM_LBUTTONDOWN or WM_RBUTTONDOWN.
+BOOL Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data);
+// Whether a tray host is there to show the icon right now.
+BOOL IsNotificationAreaAvailable();
+
+// What the tray shows (tests and diagnostics).
+struct TrayIconState {
+  bool exists = false;
+  HWND hWnd = 0;
+  UINT uID = 0;
+  UINT callbackMessage = 0;
+  UINT iconId = 0;
+  std::string tip;
+};
+TrayIconState CurrentTrayIcon(HWND hwnd, UINT id);
+// Simulates a click on the icon (the tray host's report of a click).
+void ClickTrayIcon(HWND hwnd, UINT id, UINT mouseMessage);
+// Removes every icon (at exit).
+void RemoveAllTrayIcons();
+
+}  // namespace wc::ui
