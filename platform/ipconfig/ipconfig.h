@@ -5,7 +5,13 @@
 //
 // Both calls fill a caller-provided buffer with linked records that point into
 // that same buffer. A buffer too small for the whole answer fails with
-// ERROR_BUFFER_OVERFLOW and *size set to the size needed.
+// ERROR_BUFFER_OVERFLOW and *size set to the size needed (nothing is written
+// then); a null buffer asks for the size. The buffer must be aligned for the
+// records (a std::vector<std::uint8_t>, new[] or alignas buffer is).
+//
+// An adapter without an IPv4 address lists 0.0.0.0 / 0.0.0.0 as its one address,
+// as for an adapter without a lease; gateway and DNS lists are empty when none.
+// Loopback interfaces are not listed.
 #pragma once
 
 #include "platform/base/wintypes.h"
@@ -14,7 +20,7 @@ namespace wc::ip {
 
 struct IpAddrString {
   IpAddrString* next = nullptr;
-  char ipAddress[16] = {};  // dotted quad, NUL-terminated; empty when none
+  char ipAddress[16] = {};  // dotted quad, NUL-terminated; empty when the list is empty
   char ipMask[16] = {};
 };
 
@@ -35,7 +41,7 @@ struct FixedInfo {
 };
 
 // ERROR_SUCCESS, ERROR_BUFFER_OVERFLOW (size needed in *size), ERROR_NO_DATA (no adapters),
-// ERROR_INVALID_PARAMETER (null size).
+// ERROR_INVALID_PARAMETER (null size, misaligned buffer).
 DWORD GetAdaptersInfo(IpAdapterInfo* buffer, ULONG* size);
 DWORD GetNetworkParams(FixedInfo* buffer, ULONG* size);
 

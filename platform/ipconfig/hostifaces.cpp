@@ -1,0 +1,109 @@
+#include "platform/ipconfig/hostifaces.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/ipconfig/parsers.h"
+
+namespace wc::ip {
+namespace {
+
+bool nonEmptyFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+bool endsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+// A file in dir whose name ends with "-<ifname>.lease" (NetworkManager names its
+// leases "<client>-<connection uuid>-<ifname>.lease").
+bool dirHasLeaseFor(const std::string& dir, std::string_view ifname) {
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+  if (!d) return false;
+  std::string tail = "-" + std::string(ifname) + ".lease";
+  while (dirent* e = ::readdir(d.get())) {
+    std::string_view name = e->d_name;
+    if (endsWith(name, tail) && nonEmptyFile(dir + "/" + std::string(name))) return true;
+  }
+  return false;
+}
+
+std::string ipv4Text(const sockaddr* sa) {
+  if (!sa || sa->sa_family != AF_INET) return {};
+  char buf[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, buf, sizeof buf);
+  return buf;
+}
+
+std::string readFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+bool HasDhcpLease(std::string_view ifname, unsigned ifindex, const std::string& root) {
+  // Interface names never hold these; refuse them so the name cannot walk the tree.
+  if (ifname.empty() || ifname.find('/') != std::string_view::npos || ifname == "." || ifname == "..")
+    return false;
+  std::string n(ifname);
+  const std::string candidates[] = {
+      root + "/var/lib/dhcp/dhclient." + n + ".leases",
+      root + "/var/lib/dhcp/dhclient-" + n + ".leases",
+      root + "/var/lib/dhclient/dhclient-" + n + ".leases",
+      root + "/var/lib/dhcpcd/" + n + ".lease",
+      root + "/var/lib/dhcpcd5/dhcpcd-" + n + ".lease",
+  };
+  for (const auto& p : candidates)
+    if (nonEmptyFile(p)) return true;
+  if (ifindex != 0 && nonEmptyFile(root + "/run/systemd/netif/leases/" + std::to_string(ifindex))) return true;
+  return dirHasLeaseFor(root + "/var/lib/NetworkManager", ifname);
+}
+
+std::vector<ndis::IpAdapter> HostAdapters() {
+  std::vector<ndis::IpAdapter> out;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return out;
+  std::unique_ptr<ifaddrs, void (*)(ifaddrs*)> guard(list, ::freeifaddrs);
+
+  auto find = [&](const char* name) -> ndis::IpAdapter* {
+    for (auto& a : out)
+      if (a.name == name) return &a;
+    return nullptr;
+  };
+  for (ifaddrs* ifa = list; ifa; ifa = ifa->ifa_next) {
+    if (!ifa->ifa_name || (ifa->ifa_flags & IFF_LOOPBACK)) continue;
+    ndis::IpAdapter* a = find(ifa->ifa_name);
+    if (!a) {
+      ndis::IpAdapter rec;
+      rec.name = ifa->ifa_name;
+      rec.description = ifa->ifa_name;
+      rec.index = ::if_nametoindex(ifa->ifa_name);
+      out.push_back(std::move(rec));
+      a = &out.back();
+    }
+    if (ifa->ifa_addr && ifa->ifa_addr->sa_family == AF_INET) {
+      a->addresses.push_back({ipv4Text(ifa->ifa_addr), ipv4Text(ifa->ifa_netmask)});
+    }
+  }
+  auto routes = ParseProcNetRoute(readFile("/proc/net/route"));
+  for (auto& a : out) {
+    a.gateways = DefaultGateways(routes, a.name);
+    a.dhcpEnabled = HasDhcpLease(a.name, a.index);
+  }
+  return out;
+}
+
+}  // namespace wc::ip

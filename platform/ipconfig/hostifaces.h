@@ -1,0 +1,22 @@
+// The real Linux interfaces as IP configuration records, and the cheap check for
+// whether an interface got its address from DHCP.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ndis/driver.h"
+
+namespace wc::ip {
+
+// Non-loopback interfaces in the order the kernel lists them, with their IPv4
+// addresses, default gateways (from /proc/net/route) and DHCP flag.
+std::vector<ndis::IpAdapter> HostAdapters();
+
+// True when a DHCP client has left a non-empty lease file for the interface:
+// dhclient (ifupdown and NetworkManager), NetworkManager's internal client,
+// systemd-networkd and dhcpcd. root prefixes every path (tests use a temp dir).
+bool HasDhcpLease(std::string_view ifname, unsigned ifindex, const std::string& root = "");
+
+}  // namespace wc::ip

@@ -1,0 +1,7 @@
+// A stand-in optional library for the loader tests: one export with a result
+// that depends on its argument, so a test can tell the call really happened.
+#include <cstring>
+
+extern "C" __attribute__((visibility("default"))) int DetectScmProp(const char* text) {
+  return text ? static_cast<int>(std::strlen(text)) * 3 + 1 : -1;
+}
