@@ -1,0 +1,1690 @@
+#include "sim/SimDriver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <set>
+
+#include "platform/base/eventloop.h"
+#include "platform/base/strutil.h"
+#include "platform/registry/registry.h"
+#include "platform/system/zeroconf.h"
+#include "sim/KeyTransform.h"
+#include "sim/Regulatory.h"
+
+namespace wc::sim {
+
+using wc::ndis::Request;
+using wc::ndis::RequestType;
+using wc::ndis::Status;
+
+namespace {
+
+constexpr std::uint64_t kStepMs = 250;    // granularity of the air
+constexpr std::uint64_t kScanMs = 2000;   // one scan
+constexpr std::uint64_t kRetryMs = 3000;  // idle time between searches
+constexpr std::uint64_t kTransientMs = 3000;
+constexpr double kSensitivityDbm = -92;
+constexpr std::size_t kMaxScanEntries = 128;
+constexpr std::size_t kBssidEntrySize = 112;
+
+// Little-endian accessors over a request buffer.
+std::uint32_t Get32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+void Put32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void Put64(std::uint8_t* p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Deterministic generator (splitmix64) so a seed gives the same air every run.
+struct Rng {
+  std::uint64_t s = 1;
+  std::uint64_t Next() {
+    std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  double Uniform() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }
+  // Sum of uniforms: a cheap bell curve with unit variance.
+  double Bell() { return (Uniform() + Uniform() + Uniform() + Uniform() - 2.0) * 1.7320508; }
+};
+
+constexpr std::uint32_t FamilyBit(int family) { return 1u << family; }
+constexpr std::uint32_t kAll = FamilyBit(1) | FamilyBit(2) | FamilyBit(3) | FamilyBit(7);
+constexpr std::uint32_t kBFam = FamilyBit(1) | FamilyBit(3);   // driven as 802.11b cards
+constexpr std::uint32_t kGFam = FamilyBit(2) | FamilyBit(7);   // 802.11g and dual band
+constexpr std::uint32_t kDual = FamilyBit(3) | FamilyBit(7);   // have a 5 GHz radio
+
+const std::uint8_t kBRates[] = {2, 4, 11, 22};
+const std::uint8_t kGRates[] = {2, 4, 11, 22, 12, 18, 24, 36, 48, 72, 96, 108};
+
+// Weakest signal at which a rate still works (dBm), rate in 500 kbit/s units.
+double RateThreshold(int rate) {
+  switch (rate) {
+    case 108: return -68;
+    case 96: return -70;
+    case 72: return -74;
+    case 48: return -78;
+    case 36: return -81;
+    case 24: return -83;
+    case 18: return -85;
+    case 12: return -86;
+    case 22: return -85;
+    case 11: return -87;
+    case 4: return -89;
+    default: return -91;
+  }
+}
+
+std::uint32_t RateBits(const std::vector<std::uint8_t>& rates) {
+  std::uint32_t bits = 0;
+  for (std::uint8_t r : rates) {
+    switch (r & 0x7F) {
+      case 2: bits |= 1u << 0; break;
+      case 4: bits |= 1u << 1; break;
+      case 11: bits |= 1u << 2; break;
+      case 22: bits |= 1u << 3; break;
+      case 12: bits |= 1u << 8; break;
+      case 18: bits |= 1u << 9; break;
+      case 24: bits |= 1u << 10; break;
+      case 36: bits |= 1u << 11; break;
+      case 48: bits |= 1u << 12; break;
+      case 72: bits |= 1u << 13; break;
+      case 96: bits |= 1u << 14; break;
+      case 108: bits |= 1u << 15; break;
+      default: break;
+    }
+  }
+  return bits;
+}
+
+std::vector<std::uint8_t> RatesFromBits(std::uint32_t bits, bool gFamily) {
+  std::vector<std::uint8_t> out;
+  const std::uint8_t* list = gFamily ? kGRates : kBRates;
+  std::size_t n = gFamily ? 12 : 4;
+  const int bit[] = {0, 1, 2, 3, 8, 9, 10, 11, 12, 13, 14, 15};
+  for (std::size_t i = 0; i < n; ++i)
+    if (bits & (1u << bit[i])) out.push_back(list[i]);
+  return out;
+}
+
+bool ParseLong(const std::string& s, long* out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  long v = std::strtol(s.c_str(), &end, 10);
+  if (end == s.c_str()) return false;
+  *out = v;
+  return true;
+}
+
+const Mac kNoMac{};
+const Mac kBroadcast{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+struct AirNetwork {
+  NetworkSpec spec;
+  double dbm = -60;
+  int ownerCard = -1;  // an ad hoc cell started by one of our cards
+};
+
+struct AirStation {
+  StationSpec spec;
+  double dbm = -55;
+  int apCard = -1;  // the card it is associated with, -1 when none
+  std::uint64_t assocMs = 0;
+  std::uint32_t aid = 0;
+};
+
+struct ScanEntry {
+  Mac bssid{};
+  std::string ssid;
+  int channel = 0;
+  bool privacy = false;
+  bool adhoc = false;
+  int dbm = 0;
+  std::vector<std::uint8_t> rates;
+};
+
+// The running state of one card: everything a driver start resets.
+struct RunState {
+  // Settings as the OIDs (or the registry at start) set them.
+  std::string ssid;
+  std::optional<Mac> wantedBssid;
+  std::uint32_t bssidBand = 3;  // 2 = 5 GHz, 3 = 2.4 GHz
+  std::uint32_t infraMode = 1;  // 0 ad hoc, 1 infrastructure
+  bool apMode = false;          // access point (0xFFA0C50E = 1 or 0xFFA0C511 = 2)
+  std::uint32_t frag = 2346, rts = 2347;
+  std::int32_t rxAntenna = -1;
+  std::vector<std::uint8_t> rates;
+  std::uint32_t beacon = 100, atim = 0;
+  int channel = 6;  // ad hoc / access point channel
+  std::array<std::vector<std::uint8_t>, 4> keys;
+  int txKey = 0;
+  bool wepOn = false;
+  std::uint32_t power = 0, auth = 0, preamble = 2, env = 0, cfb = 0;
+  bool swRadio = true;
+  std::uint32_t band = 3;
+  std::uint32_t acMode = 0;
+  std::vector<Mac> accept, deny;
+  std::string country;
+  std::uint32_t ccxFlags = 0x100, ccxLimit = 500;
+  std::int32_t txPower = -1;
+  std::array<std::uint8_t, 20> apParams{};
+
+  // Link.
+  bool seeking = true;  // wants a link
+  bool associated = false;
+  Mac bssid{};
+  bool ownCell = false;  // started the ad hoc cell itself
+  int linkChannel = 0;
+  double linkDbm = -96;
+  int linkRate = 0;  // 500 kbit/s units
+  bool keyOk = true;
+  std::uint64_t linkUpMs = 0, linkDownMs = 0;
+  bool linkEverDown = false;
+  bool authFailed = false;
+  Mac failedBssid{};
+  bool scanning = false;
+  std::uint64_t scanEndMs = 0, nextScanMs = 0;
+  int scanCall = 0;
+  std::vector<ScanEntry> results;
+
+  // Counters since the driver started.
+  double txFrames = 0, rxFrames = 0, txErr = 0, rxErr = 0, txBytes = 0, rxBytes = 0;
+  double icvErr = 0, crcErr = 0, otherErr = 0, dupFrames = 0, retries = 0;
+
+  // Address while associated.
+  std::string ip, mask, gateway;
+  std::vector<std::string> dns;
+};
+
+struct CardRt {
+  CardSpec spec;
+  int ordinal = 0;
+  bool plugged = false;
+  bool hung = false;
+  bool hwRadio = true;
+  std::uint32_t generation = 0;
+  RunState st;
+
+  std::string driverKey() const { return std::string(kNetClassPath) + "\\" + spec.instance; }
+  std::string deviceName() const { return "\\Device\\" + spec.guid; }
+  bool has(std::uint32_t mask) const { return (mask & FamilyBit(spec.family)) != 0; }
+  bool gFamily() const { return has(kGFam); }
+  bool dual() const { return has(kDual); }
+  std::size_t ratesSize() const { return has(kBFam) ? 8 : 16; }
+  bool radioOn() const { return hwRadio && st.swRadio; }
+  std::string mode() const { return st.apMode ? "ap" : st.infraMode == 0 ? "adhoc" : "infrastructure"; }
+};
+
+struct HandleRt {
+  int card = -1;
+  std::uint32_t generation = 0;
+  std::optional<Block> transform;
+  std::optional<std::array<std::uint8_t, 12>> reg;
+  std::optional<std::array<std::uint8_t, 6>> eeprom;
+};
+
+struct SimDriver::Impl {
+  Scenario scenario;
+  Rng rng;
+  std::vector<CardRt> cards;
+  std::vector<AirNetwork> networks;
+  std::vector<AirStation> stations;
+  std::map<std::intptr_t, HandleRt> handles;
+  std::intptr_t nextHandle = 1;
+  std::function<void(const wc::ndis::DeviceEvent&)> listener;
+  std::shared_ptr<int> alive = std::make_shared<int>(0);
+  std::uint64_t loadMs = 0, lastStepMs = 0;
+  std::int64_t epochUnix = 0;
+  std::string error;
+  bool zcActive = false;
+  std::set<std::string> zcManaged;  // GUIDs without braces, upper case
+  std::uint32_t nextAid = 1;
+
+  std::uint64_t Now() const { return wc::currentLoop().nowMs(); }
+
+  // ---- registry ----------------------------------------------------------
+  void Install(const CardRt& c) {
+    using namespace wc::reg;
+    std::string key = c.driverKey();
+    WriteString(HKEY_LOCAL_MACHINE, key, "NetCfgInstanceId", c.spec.guid);
+    WriteString(HKEY_LOCAL_MACHINE, key, "DriverDesc", c.spec.description);
+    WriteString(HKEY_LOCAL_MACHINE, key, "MatchingDeviceId", ToLowerAscii(c.spec.hardwareId));
+    WriteString(HKEY_LOCAL_MACHINE, key, "DriverVersion",
+                Format("%u.%u", c.spec.driverVersion >> 16, c.spec.driverVersion & 0xFFFF));
+    for (const auto& [name, value] : c.spec.parameters) {
+      HKEY h = nullptr;
+      bool present = false;
+      if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &h) == ERROR_SUCCESS) {
+        present = RegQueryValueEx(h, name.c_str(), nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+        RegCloseKey(h);
+      }
+      if (present) continue;  // the utility's own setting wins
+      if (EqualsNoCase(name, "CCXFlags") || EqualsNoCase(name, "CCXMeaLimit") || EqualsNoCase(name, "DebugModule"))
+        WriteDword(HKEY_LOCAL_MACHINE, key, name, static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10)));
+      else
+        WriteString(HKEY_LOCAL_MACHINE, key, name, value);
+    }
+    std::string tcp = "System\\CurrentControlSet\\Services\\" + c.spec.guid + "\\Parameters\\Tcpip";
+    const IpConfig& ip = c.spec.ip;
+    WriteString(HKEY_LOCAL_MACHINE, tcp, "IPAddress", ip.dhcp ? "" : ip.address);
+    WriteString(HKEY_LOCAL_MACHINE, tcp, "SubnetMask", ip.dhcp ? "" : ip.mask);
+    WriteString(HKEY_LOCAL_MACHINE, tcp, "DefaultGateway", ip.dhcp ? "" : ip.gateway);
+    WriteDword(HKEY_LOCAL_MACHINE, tcp, "EnableDHCP", ip.dhcp ? 1 : 0);
+  }
+
+  // A driver parameter: the driver key's value, else the Ndi\params default older systems keep.
+  static bool ReadParam(const CardRt& c, const char* name, std::string* out) {
+    using namespace wc::reg;
+    std::string key = c.driverKey();
+    HKEY h = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &h) == ERROR_SUCCESS) {
+      DWORD type = 0;
+      BYTE data[520];
+      DWORD size = sizeof(data) - 1;
+      LONG rc = RegQueryValueEx(h, name, &type, data, &size);
+      RegCloseKey(h);
+      if (rc == ERROR_SUCCESS) {
+        if (type == REG_DWORD && size == 4) {
+          DWORD v;
+          std::memcpy(&v, data, 4);
+          *out = std::to_string(v);
+          return true;
+        }
+        if (type == REG_SZ || type == REG_EXPAND_SZ) {
+          data[size] = 0;
+          *out = std::string(reinterpret_cast<char*>(data));
+          return true;
+        }
+        return false;
+      }
+    }
+    std::string def;
+    if (ReadString(HKEY_LOCAL_MACHINE, key + "\\Ndi\\params\\" + name, "", &def) == ERROR_SUCCESS) {
+      *out = def;
+      return true;
+    }
+    return false;
+  }
+  static bool ReadParamInt(const CardRt& c, const char* name, long* out) {
+    std::string s;
+    return ReadParam(c, name, &s) && ParseLong(s, out);
+  }
+
+  void WriteZeroConfig() {
+    using namespace wc::reg;
+    WriteDword(HKEY_LOCAL_MACHINE, wc::sys::kZeroConfKey, wc::sys::kZeroConfActiveValue, zcActive ? 1 : 0);
+    std::string multi = wc::sys::EncodeMultiString(std::vector<std::string>(zcManaged.begin(), zcManaged.end()));
+    HKEY h = nullptr;
+    if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, wc::sys::kZeroConfKey, KEY_WRITE, &h, nullptr) == ERROR_SUCCESS) {
+      RegSetValueEx(h, wc::sys::kZeroConfManagedValue, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(multi.data()),
+                    static_cast<DWORD>(multi.size()));
+      RegCloseKey(h);
+    }
+  }
+
+  // ---- driver start ------------------------------------------------------
+  void Start(CardRt& c, std::uint64_t now) {
+    c.generation++;
+    c.st = RunState{};
+    RunState& s = c.st;
+    s.rates = c.gFamily() ? std::vector<std::uint8_t>(std::begin(kGRates), std::end(kGRates))
+                          : std::vector<std::uint8_t>(std::begin(kBRates), std::end(kBRates));
+    s.country = c.spec.country;
+    s.ccxFlags = c.spec.ccx ? 0x100u | 0x20000u : 0;
+    s.channel = c.dual() || c.spec.family == 2 ? 6 : 11;
+    Put32(&s.apParams[4], 1);
+    Put32(&s.apParams[12], 1);
+
+    long v = 0;
+    std::string text;
+    if (ReadParam(c, "Ssid", &text)) s.ssid = text.substr(0, 32);
+    if (ReadParamInt(c, "BssType", &v)) {
+      if (v == 2) s.infraMode = 0;
+      if (v == 3) s.apMode = true;
+    }
+    if (c.gFamily() && ReadParamInt(c, "DeviceType", &v) && v == 2) s.apMode = true;
+    if (ReadParamInt(c, c.has(kBFam) ? "IbssChannel" : "Channel", &v) && ChannelFrequency(int(v)) != 0)
+      s.channel = int(v);
+    if (ReadParamInt(c, "BeaconPeriod", &v) && v >= 20 && v <= 1000) s.beacon = std::uint32_t(v);
+    if (ReadParamInt(c, "Rate", &v)) {
+      auto r = RatesFromBits(std::uint32_t(v), c.gFamily());
+      if (!r.empty()) s.rates = r;
+    }
+    if (ReadParamInt(c, "AuthMode", &v) && v >= 0 && v <= 2) s.auth = std::uint32_t(v);
+    if (ReadParamInt(c, "PowerMode", &v) && v >= 0 && v <= 2) s.power = std::uint32_t(v);
+    if (ReadParamInt(c, "PreambleType", &v) && v >= 0 && v <= 2) s.preamble = std::uint32_t(v);
+    if (ReadParamInt(c, "RtsThreshold", &v)) s.rts = std::uint32_t(std::clamp<long>(v, 0, 2347));
+    if (ReadParamInt(c, "FragThreshold", &v)) s.frag = std::uint32_t(std::clamp<long>(v, 256, 2346));
+    if (ReadParamInt(c, "RxAntennaNumber", &v) && (v == 0 || v == 1 || v == -1)) s.rxAntenna = std::int32_t(v);
+    if (ReadParamInt(c, "EnvironmentCondition", &v) && (v == 0 || v == 1)) s.env = std::uint32_t(v);
+    if (c.dual() && ReadParamInt(c, "Band", &v) && v >= 1 && v <= 3) s.band = std::uint32_t(v);
+    if (ReadParamInt(c, "TxPwrLimit", &v) && (v == 1 || v == 5 || v == 10 || v == 20 || v == -1))
+      s.txPower = std::int32_t(v);
+    if (ReadParamInt(c, "ApMode", &v)) Put32(&s.apParams[4], std::uint32_t(v));
+    if (ReadParamInt(c, "BasicRate", &v)) Put32(&s.apParams[8], std::uint32_t(v));
+    if (ReadParamInt(c, "DtimPeriod", &v)) Put32(&s.apParams[12], std::uint32_t(std::clamp<long>(v, 1, 255)));
+    if (ReadParamInt(c, "SsidHidden", &v)) Put32(&s.apParams[16], v ? 1 : 0);
+    if (ReadParamInt(c, "ApAcMode", &v) && v >= 0 && v <= 2) s.acMode = std::uint32_t(v);
+    if (c.spec.countrySetting && ReadParam(c, "COUNTRY", &text) && text.size() >= 2) {
+      std::string code = text.substr(0, 2);
+      if (std::find(c.spec.countries.begin(), c.spec.countries.end(), code) != c.spec.countries.end()) s.country = code;
+    }
+    if (c.spec.ccx && ReadParamInt(c, "CCXFlags", &v)) s.ccxFlags = std::uint32_t(v) & (0x100u | 0x10000u | 0x20000u);
+    if (c.spec.ccx && ReadParamInt(c, "CCXMeaLimit", &v)) s.ccxLimit = std::uint32_t(std::clamp<long>(v, 0, 65535));
+    // WEP: the stored keys are in the card's own encoded form.
+    long mode = 0;
+    if (ReadParamInt(c, "EncryptionMode", &mode) && (mode == 1 || mode == 5 || mode == 6)) {
+      std::size_t len = mode == 1 ? 5 : mode == 5 ? 13 : 16;
+      for (int k = 0; k < 4; ++k) {
+        std::vector<std::uint8_t> bytes;
+        if (!ReadParam(c, Format("WepDefaultKey%d", k).c_str(), &text) || !ParseHexBytes(text, &bytes) ||
+            bytes.size() != 16)
+          continue;
+        Block in{}, out{};
+        std::copy(bytes.begin(), bytes.end(), in.begin());
+        if (TransformKeyBlock(c.spec.keySecret, true, in, &out)) s.keys[k].assign(out.begin(), out.begin() + len);
+      }
+      if (ReadParamInt(c, "WepDefaultKeyId", &v) && v >= 0 && v <= 3) s.txKey = int(v);
+      s.wepOn = true;
+    }
+    if (ReadParam(c, "RadioOn", &text) && text == "0") s.swRadio = false;
+
+    s.seeking = true;
+    s.nextScanMs = now;
+    c.hung = false;
+  }
+
+  // ---- regulatory --------------------------------------------------------
+  std::vector<int> AllowedChannels(const CardRt& c) const {
+    std::vector<int> base = c.spec.countrySetting ? CountryChannels(c.st.country) : DomainChannels(c.spec.regDomain);
+    if (!c.spec.countrySetting && c.dual()) {
+      // Cards without a country setting take their 5 GHz channels from the common plan.
+      for (int ch : CountryChannels("US"))
+        if (ch > 14) base.push_back(ch);
+    }
+    return FilterBand(base, c.dual(), int(c.st.band));
+  }
+  bool Allowed(const CardRt& c, int channel) const {
+    auto a = AllowedChannels(c);
+    return std::find(a.begin(), a.end(), channel) != a.end();
+  }
+
+  // ---- the air -----------------------------------------------------------
+  bool Visible(const CardRt& c, const AirNetwork& n, int cardIndex) const {
+    return n.ownerCard != cardIndex && n.dbm >= kSensitivityDbm && Allowed(c, n.spec.channel);
+  }
+
+  AirNetwork* FindNetwork(const Mac& b) {
+    for (auto& n : networks)
+      if (n.spec.bssid == b) return &n;
+    return nullptr;
+  }
+  AirStation* FindStation(const Mac& m) {
+    for (auto& s : stations)
+      if (s.spec.mac == m) return &s;
+    return nullptr;
+  }
+
+  // True when the card's keys decrypt the network's frames and the network decrypts the card's.
+  static bool KeysMatch(const RunState& s, const NetworkSpec& n) {
+    const auto& mine = s.keys[s.txKey];
+    const auto& theirs = n.keys[s.txKey];
+    const auto& rxMine = s.keys[n.defaultKey];
+    return !mine.empty() && mine == theirs && !rxMine.empty() && rxMine == n.keys[n.defaultKey];
+  }
+
+  int ChooseRate(const CardRt& c, const std::vector<std::uint8_t>& netRates, double dbm) const {
+    std::set<int> mine;
+    for (auto r : c.st.rates) mine.insert(r & 0x7F);
+    std::uint32_t autoBits = c.gFamily() ? 0xFF0Fu : 0x000Fu;
+    bool automatic = RateBits(c.st.rates) == autoBits;
+    std::vector<int> common;
+    for (auto r : netRates)
+      if (automatic || mine.count(r & 0x7F)) common.push_back(r & 0x7F);
+    if (common.empty()) return 0;
+    std::sort(common.begin(), common.end());
+    for (auto it = common.rbegin(); it != common.rend(); ++it)
+      if (dbm >= RateThreshold(*it)) return *it;
+    return common.front();
+  }
+
+  void LinkDown(CardRt& c, std::uint64_t t) {
+    RunState& s = c.st;
+    if (s.associated) {
+      s.linkDownMs = t;
+      s.linkEverDown = true;
+    }
+    if (s.ownCell) {
+      int idx = c.ordinal;
+      networks.erase(std::remove_if(networks.begin(), networks.end(), [&](const AirNetwork& n) { return n.ownerCard == idx; }),
+                     networks.end());
+    }
+    for (auto& st : stations)
+      if (st.apCard == c.ordinal) st.apCard = -1;
+    s.associated = false;
+    s.ownCell = false;
+    s.bssid = kNoMac;
+    s.linkRate = 0;
+    s.ip.clear();
+    s.mask.clear();
+    s.gateway.clear();
+    s.dns.clear();
+  }
+
+  void LinkUp(CardRt& c, std::uint64_t t, const Mac& bssid, int channel, double dbm) {
+    RunState& s = c.st;
+    s.associated = true;
+    s.bssid = bssid;
+    s.linkChannel = channel;
+    s.linkDbm = dbm;
+    s.linkUpMs = t;
+    s.authFailed = false;
+    s.scanning = false;
+  }
+
+  // Gives the card its address for the network it joined.
+  void TakeAddress(CardRt& c, const AirNetwork* n) {
+    RunState& s = c.st;
+    s.ip.clear();
+    s.mask.clear();
+    s.gateway.clear();
+    s.dns.clear();
+    if (s.apMode || s.infraMode == 0 || !n) return;
+    if (!c.spec.ip.dhcp) {
+      s.ip = c.spec.ip.address;
+      s.mask = c.spec.ip.mask;
+      s.gateway = c.spec.ip.gateway;
+      s.dns = c.spec.ip.dns;
+      return;
+    }
+    if (n->spec.lease && (!n->spec.privacy || s.keyOk)) {
+      s.ip = n->spec.lease->address;
+      s.mask = n->spec.lease->mask;
+      s.gateway = n->spec.lease->gateway;
+      s.dns = n->spec.lease->dns;
+      return;
+    }
+    // No DHCP answer: an automatic private address.
+    s.ip = Format("169.254.%u.%u", c.spec.mac[4], std::max<unsigned>(1, c.spec.mac[5]));
+    s.mask = "255.255.0.0";
+  }
+
+  // Tries to join or start a network from what the card can see now.
+  void Attempt(CardRt& c, int ci, std::uint64_t t) {
+    RunState& s = c.st;
+    if (!s.seeking || s.associated || !c.radioOn()) return;
+    if (s.apMode) {
+      int ch = Allowed(c, s.channel) ? s.channel : AllowedChannels(c).empty() ? 0 : AllowedChannels(c).front();
+      if (ch == 0) return;
+      LinkUp(c, t, c.spec.mac, ch, -50);
+      s.keyOk = true;
+      return;
+    }
+    AirNetwork* best = nullptr;
+    bool authFailure = false;
+    Mac failed{};
+    for (auto& n : networks) {
+      if (!Visible(c, n, ci)) continue;
+      if (n.spec.adhoc != (s.infraMode == 0)) continue;
+      if (s.wantedBssid) {
+        if (n.spec.bssid != *s.wantedBssid) continue;
+        bool fiveGhz = n.spec.channel > 14;
+        if ((s.bssidBand == 2) != fiveGhz) continue;
+      } else if (!s.ssid.empty() && n.spec.ssid != s.ssid) {
+        continue;
+      } else if (s.ssid.empty() && s.infraMode == 0) {
+        // An ad hoc card with no SSID joins any cell.
+      }
+      if (n.spec.privacy != s.wepOn) continue;
+      if (ChooseRate(c, n.spec.rates, n.dbm) == 0) continue;
+      if (n.spec.privacy && !n.spec.adhoc) {
+        bool keysOk = KeysMatch(s, n.spec);
+        bool shared = s.auth == 1 || (s.auth == 2 && n.spec.auth != 0);
+        if (shared && n.spec.auth == 0) continue;   // network refuses shared-key authentication
+        if (!shared && n.spec.auth == 1) continue;  // network demands shared-key authentication
+        if (shared && !keysOk) {
+          authFailure = true;
+          failed = n.spec.bssid;
+          continue;
+        }
+      }
+      if (!best || n.dbm > best->dbm) best = &n;
+    }
+    if (best) {
+      s.keyOk = !best->spec.privacy || KeysMatch(s, best->spec);
+      s.linkRate = ChooseRate(c, best->spec.rates, best->dbm);
+      LinkUp(c, t, best->spec.bssid, best->spec.channel, best->dbm);
+      TakeAddress(c, best);
+      return;
+    }
+    if (s.infraMode == 0 && !s.ssid.empty() && !s.wantedBssid) {
+      // No cell to join: start one.
+      int ch = Allowed(c, s.channel) ? s.channel : AllowedChannels(c).empty() ? 0 : AllowedChannels(c).front();
+      if (ch == 0) return;
+      AirNetwork cell;
+      cell.ownerCard = ci;
+      cell.spec.bssid = c.spec.mac;
+      cell.spec.bssid[0] = static_cast<std::uint8_t>((c.spec.mac[0] | 0x02) & 0xFE);
+      cell.spec.bssid[5] ^= static_cast<std::uint8_t>(rng.Next());
+      cell.spec.ssid = s.ssid;
+      cell.spec.channel = ch;
+      cell.spec.adhoc = true;
+      cell.spec.privacy = s.wepOn;
+      cell.spec.keys = s.keys;
+      cell.spec.defaultKey = s.txKey;
+      cell.spec.rates = DefaultRates(ch, !c.gFamily() && ch <= 14);
+      cell.spec.signal = -50;
+      cell.dbm = -50;
+      networks.push_back(cell);
+      s.ownCell = true;
+      s.keyOk = true;
+      s.linkRate = ChooseRate(c, cell.spec.rates, -50);
+      LinkUp(c, t, cell.spec.bssid, ch, -50);
+      return;
+    }
+    if (authFailure) {
+      s.authFailed = true;
+      s.failedBssid = failed;
+    }
+  }
+
+  void StartScan(CardRt& c, std::uint64_t t) {
+    RunState& s = c.st;
+    s.scanning = true;
+    s.scanEndMs = t + kScanMs;
+    std::weak_ptr<int> token = alive;
+    if (s.scanCall) wc::currentLoop().cancel(s.scanCall);
+    std::size_t index = std::size_t(c.ordinal);
+    s.scanCall = wc::currentLoop().callAfter(kScanMs + 1, [this, token, index]() {
+      if (token.expired()) return;
+      cards[index].st.scanCall = 0;
+      Advance();
+    });
+  }
+
+  void CompleteScan(CardRt& c, int ci, std::uint64_t t) {
+    RunState& s = c.st;
+    s.scanning = false;
+    s.results.clear();
+    std::vector<const AirNetwork*> seen;
+    for (const auto& n : networks)
+      if (Visible(c, n, ci)) seen.push_back(&n);
+    std::stable_sort(seen.begin(), seen.end(), [](const AirNetwork* a, const AirNetwork* b) { return a->dbm > b->dbm; });
+    for (const AirNetwork* n : seen) {
+      if (s.results.size() >= kMaxScanEntries) break;
+      ScanEntry e;
+      e.bssid = n->spec.bssid;
+      e.ssid = n->spec.ssid;
+      e.channel = n->spec.channel;
+      e.privacy = n->spec.privacy;
+      e.adhoc = n->spec.adhoc;
+      e.dbm = static_cast<int>(std::lround(n->dbm));
+      e.rates = n->spec.rates;
+      s.results.push_back(e);
+    }
+    if (s.seeking && !s.associated) {
+      Attempt(c, ci, t);
+      if (!s.associated) s.nextScanMs = t + kRetryMs;
+    }
+  }
+
+  void StepCard(CardRt& c, int ci, std::uint64_t t, double dt) {
+    if (!c.plugged || c.hung) return;
+    RunState& s = c.st;
+    if (!c.radioOn()) {
+      if (s.associated) LinkDown(c, t);
+      s.scanning = false;
+      s.results.clear();
+      return;
+    }
+    if (s.scanning && t >= s.scanEndMs) CompleteScan(c, ci, t);
+    if (s.associated && !s.apMode && !s.ownCell) {
+      AirNetwork* n = FindNetwork(s.bssid);
+      if (!n || !Visible(c, *n, ci)) {
+        LinkDown(c, t);
+        s.nextScanMs = t + 1000;
+      } else {
+        s.linkDbm = n->dbm;
+        s.linkRate = ChooseRate(c, n->spec.rates, n->dbm);
+        s.keyOk = !n->spec.privacy || KeysMatch(s, n->spec);
+      }
+    } else if (s.associated && !Allowed(c, s.linkChannel)) {
+      LinkDown(c, t);
+    }
+    if (s.associated && s.ownCell) {
+      // Signal of an own cell: the strongest peer that joined it, else a nominal level.
+      double best = -50;
+      for (const auto& o : cards)
+        if (&o != &c && o.plugged && o.st.associated && o.st.bssid == s.bssid) best = o.st.linkDbm;
+      s.linkDbm = best;
+    }
+    if (!s.associated && s.seeking && !s.scanning && t >= s.nextScanMs) StartScan(c, t);
+    if (s.apMode && s.associated) StepAccessPoint(c, ci, t);
+    if (s.associated) Traffic(c, dt);
+  }
+
+  bool StationAllowed(const CardRt& c, const AirStation& st) const {
+    const RunState& s = c.st;
+    auto in = [&](const std::vector<Mac>& l) { return std::find(l.begin(), l.end(), st.spec.mac) != l.end(); };
+    if (s.acMode == 1 && !in(s.accept)) return false;
+    if (s.acMode == 2 && in(s.deny)) return false;
+    bool fiveGhz = s.linkChannel > 14;
+    if (fiveGhz != (st.spec.type == 2)) return false;
+    std::uint32_t apMode = Get32(&s.apParams[4]);
+    if (c.gFamily()) {
+      if (apMode == 2 && st.spec.type == 0) return false;  // 802.11g only
+    }
+    return st.dbm >= kSensitivityDbm;
+  }
+
+  void StepAccessPoint(CardRt& c, int ci, std::uint64_t t) {
+    for (auto& st : stations) {
+      if (st.spec.card != c.spec.id) continue;
+      bool ok = StationAllowed(c, st);
+      if (st.apCard == ci && !ok) st.apCard = -1;
+      if (st.apCard < 0 && ok) {
+        st.apCard = ci;
+        st.assocMs = t;
+        st.aid = nextAid++;
+      }
+    }
+  }
+
+  int StationCount(int ci) const {
+    int n = 0;
+    for (const auto& st : stations) n += st.apCard == ci;
+    return n;
+  }
+
+  void Traffic(CardRt& c, double dt) {
+    RunState& s = c.st;
+    double load = 1.0;
+    if (s.apMode) load = 0.2 + StationCount(c.ordinal);
+    double tx = c.spec.txFramesPerSec * dt * load * (0.7 + 0.6 * rng.Uniform());
+    double rx = c.spec.rxFramesPerSec * dt * load * (0.7 + 0.6 * rng.Uniform());
+    double errP = std::clamp((-75.0 - s.linkDbm) / 40.0, 0.002, 0.3);
+    s.txFrames += tx * (1 - errP);
+    s.txErr += tx * errP;
+    s.retries += tx * errP * 2;
+    s.txBytes += tx * (1 - errP) * c.spec.bytesPerFrame;
+    if (s.keyOk) {
+      s.rxFrames += rx * (1 - errP);
+      s.rxBytes += rx * (1 - errP) * c.spec.bytesPerFrame;
+      s.rxErr += rx * errP;
+      s.crcErr += rx * errP * 0.5;
+      s.dupFrames += rx * 0.002;
+    } else {
+      // Frames that do not decrypt: counted as receive (ICV) errors, never delivered.
+      double bad = std::max(rx, 2.0 * dt * 4);
+      s.rxErr += bad;
+      s.icvErr += bad;
+      s.rxFrames += rx * 0.05;  // unencrypted management frames still arrive
+      s.rxBytes += rx * 0.05 * 60;
+    }
+    s.otherErr += rx * errP * 0.1;
+  }
+
+  void StepAir(double dt) {
+    for (auto& n : networks) {
+      if (n.ownerCard >= 0) continue;
+      n.dbm = n.spec.signal + (n.dbm - n.spec.signal) * std::exp(-dt / 4.0) + rng.Bell() * 1.3 * std::sqrt(dt);
+    }
+    for (auto& st : stations)
+      st.dbm = st.spec.signal + (st.dbm - st.spec.signal) * std::exp(-dt / 4.0) + rng.Bell() * 1.3 * std::sqrt(dt);
+  }
+
+  void Advance() {
+    std::uint64_t now = Now();
+    if (now < lastStepMs) return;
+    // A long pause (the machine slept) is folded into at most one minute of air.
+    if (now - lastStepMs > 60000) lastStepMs = now - 60000 - (now - lastStepMs) % kStepMs;
+    while (lastStepMs + kStepMs <= now) {
+      lastStepMs += kStepMs;
+      StepAir(kStepMs / 1000.0);
+      for (std::size_t i = 0; i < cards.size(); ++i) StepCard(cards[i], int(i), lastStepMs, kStepMs / 1000.0);
+    }
+  }
+
+  // ---- device events -----------------------------------------------------
+  wc::ndis::DeviceRecord Record(const CardRt& c) const {
+    wc::ndis::DeviceRecord r;
+    r.instanceId = c.spec.instanceId;
+    r.hardwareIds = {c.spec.hardwareId, c.spec.family == 3 ? "USB\\Class_FF" : "PCI\\CC_028000"};
+    r.driverKeyName = std::string(kNetClassGuid) + "\\" + c.spec.instance;
+    r.friendlyName = c.spec.friendlyName;
+    r.description = c.spec.description;
+    r.netCfgInstanceId = c.spec.guid;
+    return r;
+  }
+  void Notify(wc::ndis::DeviceEvent::Kind kind, const CardRt& c) {
+    wc::ndis::DeviceEvent ev;
+    ev.kind = kind;
+    ev.device = Record(c);
+    std::weak_ptr<int> token = alive;
+    wc::currentLoop().post([this, token, ev]() {
+      if (token.expired() || !listener) return;
+      auto l = listener;
+      l(ev);
+    });
+  }
+
+  CardRt* Card(const std::string& id) {
+    for (auto& c : cards)
+      if (c.spec.id == id || EqualsNoCase(c.spec.guid, id) || EqualsNoCase(c.spec.guid, "{" + id + "}")) return &c;
+    error = "no card \"" + id + "\"";
+    return nullptr;
+  }
+
+  // ---- requests ----------------------------------------------------------
+  Status Handle(CardRt& c, HandleRt& h, Request& r);
+  Status Query(CardRt& c, HandleRt& h, Request& r);
+  Status Set(CardRt& c, HandleRt& h, Request& r);
+  void FillBssidList(const CardRt& c, std::vector<std::uint8_t>& out) const;
+  void FillCountryList(const CardRt& c, std::vector<std::uint8_t>& out) const;
+  void Reassociate(CardRt& c, std::uint64_t t) {
+    LinkDown(c, t);
+    c.st.seeking = true;
+    c.st.authFailed = false;
+    if (c.radioOn() && !c.st.scanning) StartScan(c, t);
+  }
+};
+
+// What a request may carry for one OID.
+struct OidInfo {
+  std::uint32_t oid;
+  bool query, set;
+  std::uint32_t size;  // 0 = no data (sets) or variable (queries marked var)
+  bool variable;
+  std::uint32_t families;
+};
+
+namespace {
+const OidInfo kOids[] = {
+    {0xFFA0C000, true, false, 4, false, kAll},   {0xFFA0C001, true, true, 6, false, kAll},
+    {0xFFA0C002, true, true, 36, false, kAll},   {0xFFA0C004, false, true, 4, false, kAll},
+    {0xFFA0C005, false, true, 4, false, kAll},   {0xFFA0C006, true, false, 4, false, kAll},
+    {0xFFA0C008, true, true, 4, false, kAll},    {0xFFA0C009, true, true, 4, false, kAll},
+    {0xFFA0C00A, true, true, 4, false, kAll},    {0xFFA0C00B, true, false, 4, false, kAll},
+    {0xFFA0C00C, true, true, 4, false, kAll},    {0xFFA0C00F, true, true, 0, false, kAll},
+    {0xFFA0C010, true, true, 32, false, kAll},   {0xFFA0C011, true, false, 176, false, kAll},
+    {0xFFA0C012, false, true, 28, false, kAll},  {0xFFA0C013, false, true, 4, false, kAll},
+    {0xFFA0C014, false, true, 0, false, kAll},   {0xFFA0C015, true, true, 4, false, kAll},
+    {0xFFA0C016, true, false, 0, true, kAll},    {0xFFA0C017, true, true, 4, false, kAll},
+    {0xFFA0C019, false, true, 0, false, kAll},   {0xFFA0C01C, true, true, 4, false, kAll},
+    {0xFFA0C502, true, true, 4, false, kAll},    {0xFFA0C503, true, false, 4, false, kAll},
+    {0xFFA0C507, true, true, 17, false, kAll},   {0xFFA0C508, true, false, 8, false, kAll},
+    {0xFFA0C509, true, false, 8, false, kAll},   {0xFFA0C50A, true, false, 4, false, kAll},
+    {0xFFA0C50B, true, true, 4, false, kAll},    {0xFFA0C50C, true, false, 4, false, kAll},
+    {0xFFA0C50E, true, true, 4, false, kBFam},   {0xFFA0C50F, true, false, 724, false, kBFam | FamilyBit(7)},
+    {0xFFA0C511, true, true, 4, false, kGFam},   {0xFFA0C512, true, true, 20, false, kGFam},
+    {0xFFA0C513, true, false, 3588, false, kGFam}, {0xFFA0C514, true, false, 68, false, kAll},
+    {0xFFA0C515, false, true, 4, false, kAll},   {0xFFA0C516, false, true, 4, false, kGFam | FamilyBit(3)},
+    {0xFFA0C517, false, true, 4, false, kDual},  {0xFFA0C518, false, true, 4, false, kAll},
+    {0xFFA0C519, false, true, 1540, false, kAll}, {0xFFA0C51A, false, true, 1540, false, kAll},
+    {0xFFA0C520, true, true, 3, false, kAll},    {0xFFA0C521, true, false, 0, true, kAll},
+    {0xFFA0C530, true, true, 8, false, kAll},    {0xFFA0C801, true, true, 12, false, kAll},
+    {0xFFA0C803, true, true, 6, false, kAll},    {0xFFA0C805, true, false, 16, false, kAll},
+    {0xFFA0C806, false, true, 0, false, kBFam},
+    {0x00010107, true, false, 4, false, kAll},   {0x00010114, true, false, 4, false, kAll},
+    {0x00010116, true, false, 4, false, kAll},   {0x00020101, true, false, 4, false, kAll},
+    {0x00020102, true, false, 4, false, kAll},   {0x00020103, true, false, 4, false, kAll},
+    {0x00020104, true, false, 4, false, kAll},   {0x01010102, true, false, 6, false, kAll},
+};
+
+const OidInfo* FindOid(std::uint32_t oid) {
+  for (const auto& o : kOids)
+    if (o.oid == oid) return &o;
+  return nullptr;
+}
+}  // namespace
+
+Status SimDriver::Impl::Handle(CardRt& c, HandleRt& h, Request& r) {
+  r.bytesTransferred = 0;
+  r.bytesNeeded = 0;
+  const OidInfo* info = FindOid(r.oid);
+  if (!info || !c.has(info->families) ||
+      std::find(c.spec.unsupportedOids.begin(), c.spec.unsupportedOids.end(), r.oid) != c.spec.unsupportedOids.end())
+    return Status::NotSupported;
+  if ((r.oid == 0xFFA0C520 || r.oid == 0xFFA0C521) && !c.spec.countrySetting) return Status::NotSupported;
+  if (r.oid == 0xFFA0C530 && !c.spec.ccx) return Status::NotSupported;
+  if (r.length > 0 && r.buffer == nullptr) return Status::InvalidData;
+  if (r.type == RequestType::Query) {
+    if (!info->query) return Status::NotSupported;
+    std::uint32_t size = r.oid == 0xFFA0C00F ? std::uint32_t(c.ratesSize()) : info->size;
+    if (!info->variable && r.length < size) {
+      r.bytesNeeded = size;
+      return Status::InvalidLength;
+    }
+    return Query(c, h, r);
+  }
+  if (r.type != RequestType::Set || !info->set) return Status::NotSupported;
+  std::uint32_t size = r.oid == 0xFFA0C00F ? std::uint32_t(c.ratesSize()) : info->size;
+  if (r.length != size) {
+    r.bytesNeeded = size;
+    return Status::InvalidLength;
+  }
+  Status st = Set(c, h, r);
+  if (st == Status::Success) r.bytesTransferred = size;
+  return st;
+}
+
+void SimDriver::Impl::FillBssidList(const CardRt& c, std::vector<std::uint8_t>& out) const {
+  const auto& res = c.radioOn() ? c.st.results : std::vector<ScanEntry>{};
+  out.assign(4 + res.size() * kBssidEntrySize, 0);
+  Put32(out.data(), std::uint32_t(res.size()));
+  for (std::size_t i = 0; i < res.size(); ++i) {
+    std::uint8_t* e = out.data() + 4 + i * kBssidEntrySize;
+    const ScanEntry& s = res[i];
+    Put32(e, kBssidEntrySize);
+    std::memcpy(e + 4, s.bssid.data(), 6);
+    Put32(e + 12, std::uint32_t(s.ssid.size()));
+    std::memcpy(e + 16, s.ssid.data(), std::min<std::size_t>(32, s.ssid.size()));
+    Put32(e + 48, s.privacy ? 1 : 0);
+    Put32(e + 52, static_cast<std::uint32_t>(s.dbm));
+    Put32(e + 56, s.channel > 14 ? 2 : 3);  // OFDM 5 GHz / OFDM 2.4 GHz
+    Put32(e + 60, 32);
+    Put32(e + 64, 100);
+    Put32(e + 72, ChannelFrequency(s.channel));
+    Put32(e + 92, s.adhoc ? 0 : 1);
+    for (std::size_t k = 0; k < s.rates.size() && k < 16; ++k) e[96 + k] = s.rates[k];
+  }
+}
+
+void SimDriver::Impl::FillCountryList(const CardRt& c, std::vector<std::uint8_t>& out) const {
+  out.assign(4 + c.spec.countries.size() * 8, 0);
+  Put32(out.data(), std::uint32_t(c.spec.countries.size()));
+  for (std::size_t i = 0; i < c.spec.countries.size(); ++i) {
+    std::uint8_t* e = out.data() + 4 + i * 8;
+    Put32(e, 8);
+    e[4] = static_cast<std::uint8_t>(c.spec.countries[i][0]);
+    e[5] = static_cast<std::uint8_t>(c.spec.countries[i][1]);
+  }
+}
+
+Status SimDriver::Impl::Query(CardRt& c, HandleRt& h, Request& r) {
+  RunState& s = c.st;
+  std::uint8_t* b = r.buffer;
+  std::uint64_t now = Now();
+  auto u32 = [&](std::uint32_t v) {
+    Put32(b, v);
+    r.bytesTransferred = 4;
+    return Status::Success;
+  };
+  auto counter = [&](double v) {
+    std::uint64_t n = static_cast<std::uint64_t>(v);
+    if (r.length >= 8) {
+      Put64(b, n);
+      r.bytesTransferred = 8;
+    } else {
+      Put32(b, static_cast<std::uint32_t>(n));
+      r.bytesTransferred = 4;
+    }
+    return Status::Success;
+  };
+  auto variable = [&](const std::vector<std::uint8_t>& data) {
+    if (r.length < data.size()) {
+      r.bytesNeeded = std::uint32_t(data.size());
+      return Status::BufferTooShort;
+    }
+    std::memcpy(b, data.data(), data.size());
+    r.bytesTransferred = std::uint32_t(data.size());
+    return Status::Success;
+  };
+  switch (r.oid) {
+    case 0xFFA0C000: return u32(c.spec.interfaceVersion);
+    case 0xFFA0C001:
+      // While an authentication fails the card still names the access point it tries.
+      if (!s.associated && !s.authFailed) return Status::Failure;
+      std::memcpy(b, (s.associated ? s.bssid : s.failedBssid).data(), 6);
+      r.bytesTransferred = 6;
+      return Status::Success;
+    case 0xFFA0C002: {
+      std::string ssid = s.apMode || s.associated ? s.ssid : "";
+      if (s.associated && !s.apMode && !s.ownCell)
+        if (AirNetwork* n = FindNetwork(s.bssid)) ssid = n->spec.ssid;
+      std::memset(b, 0, 36);
+      Put32(b, std::uint32_t(std::min<std::size_t>(32, ssid.size())));
+      std::memcpy(b + 4, ssid.data(), std::min<std::size_t>(32, ssid.size()));
+      r.bytesTransferred = 36;
+      return Status::Success;
+    }
+    case 0xFFA0C006: return u32(static_cast<std::uint32_t>(static_cast<std::int32_t>(
+        std::lround(s.associated ? s.linkDbm : -96.0))));
+    case 0xFFA0C008: return u32(s.infraMode);
+    case 0xFFA0C009: return u32(s.frag);
+    case 0xFFA0C00A: return u32(s.rts);
+    case 0xFFA0C00B: return u32(c.spec.antennas);
+    case 0xFFA0C00C: return u32(static_cast<std::uint32_t>(s.rxAntenna));
+    case 0xFFA0C00F: {
+      std::size_t n = c.ratesSize();
+      std::memset(b, 0, n);
+      for (std::size_t i = 0; i < s.rates.size() && i < n; ++i) b[i] = s.rates[i];
+      r.bytesTransferred = std::uint32_t(n);
+      return Status::Success;
+    }
+    case 0xFFA0C010: {
+      std::memset(b, 0, 32);
+      int ch = s.associated ? s.linkChannel : s.channel;
+      Put32(b, 32);
+      Put32(b + 4, s.beacon);
+      Put32(b + 8, s.atim);
+      Put32(b + 12, ChannelFrequency(ch));
+      r.bytesTransferred = 32;
+      return Status::Success;
+    }
+    case 0xFFA0C011: {
+      std::memset(b, 0, 176);
+      Put32(b, 176);
+      Put64(b + 8, std::uint64_t(s.txFrames + s.txErr));
+      Put64(b + 16, std::uint64_t(s.txFrames * 0.1));
+      Put64(b + 24, std::uint64_t(s.txErr));
+      Put64(b + 32, std::uint64_t(s.retries));
+      Put64(b + 40, std::uint64_t(s.retries * 0.3));
+      Put64(b + 64, std::uint64_t(s.txErr));
+      Put64(b + 72, std::uint64_t(s.dupFrames));
+      Put64(b + 80, std::uint64_t(s.rxFrames));
+      Put64(b + 88, std::uint64_t(s.rxFrames * 0.2));
+      Put64(b + 96, std::uint64_t(s.crcErr));
+      Put64(b + 168, std::uint64_t(s.icvErr));
+      r.bytesTransferred = 176;
+      return Status::Success;
+    }
+    case 0xFFA0C015: return u32(s.power);
+    case 0xFFA0C016: {
+      std::vector<std::uint8_t> list;
+      FillBssidList(c, list);
+      return variable(list);
+    }
+    case 0xFFA0C017: return u32(s.auth);
+    case 0xFFA0C01C: return u32(!s.wepOn ? 1 : s.keys[s.txKey].empty() ? 2 : 0);
+    case 0xFFA0C502: return u32(s.preamble);
+    case 0xFFA0C503: {
+      std::uint32_t q = 0;
+      if (s.associated) {
+        q = std::uint32_t(std::clamp((s.linkDbm + 95.0) * 2.0, 0.0, 100.0));
+        if (!s.keyOk) q /= 3;
+      }
+      return u32(q);
+    }
+    case 0xFFA0C507:
+      if (!h.transform) return Status::Failure;
+      std::memcpy(b, h.transform->data(), 16);
+      r.bytesTransferred = 16;
+      return Status::Success;
+    case 0xFFA0C508: Put64(b, std::uint64_t(s.txBytes)); r.bytesTransferred = 8; return Status::Success;
+    case 0xFFA0C509: Put64(b, std::uint64_t(s.rxBytes)); r.bytesTransferred = 8; return Status::Success;
+    case 0xFFA0C50A: {
+      if (!c.radioOn()) return u32(0);
+      if (s.scanning) return u32(1);
+      if (s.associated && now - s.linkUpMs < kTransientMs) return u32(6);
+      if (!s.associated && s.linkEverDown && now - s.linkDownMs < kTransientMs) return u32(7);
+      if (!s.associated && s.authFailed) return u32(8);
+      return u32(0);
+    }
+    case 0xFFA0C50B: return u32(s.env);
+    case 0xFFA0C50C: return u32(c.hwRadio ? 1 : 0);
+    case 0xFFA0C50E: return u32(s.apMode ? 1 : 0);
+    case 0xFFA0C50F: {
+      std::memset(b, 0, 724);
+      std::uint32_t n = 0;
+      for (const auto& st : stations) {
+        if (st.apCard != c.ordinal || n >= 30) continue;
+        std::uint8_t* e = b + 4 + 24 * n++;
+        Put32(e, st.aid);
+        std::memcpy(e + 4, st.spec.mac.data(), 6);
+        Put32(e + 12, std::uint32_t(st.spec.type));
+        Put32(e + 16, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(st.dbm))));
+        Put32(e + 20, std::uint32_t((now - st.assocMs) / 1000));
+      }
+      Put32(b, n);
+      r.bytesTransferred = 724;
+      return Status::Success;
+    }
+    case 0xFFA0C511: return u32(s.apMode ? 2 : 1);
+    case 0xFFA0C512:
+      std::memcpy(b, s.apParams.data(), 20);
+      r.bytesTransferred = 20;
+      return Status::Success;
+    case 0xFFA0C513: {
+      std::memset(b, 0, 3588);
+      std::uint32_t n = 0;
+      for (const auto& st : stations) {
+        if (st.apCard != c.ordinal || n >= 128) continue;
+        std::uint8_t* e = b + 4 + 28 * n++;
+        Put32(e, st.aid);
+        std::memcpy(e + 4, st.spec.mac.data(), 6);
+        Put32(e + 12, std::uint32_t(st.spec.type));
+        // FILETIME: 100-ns units since 1601 on the simulated wall clock.
+        std::int64_t unixMs = epochUnix * 1000 + std::int64_t(st.assocMs) - std::int64_t(loadMs);
+        std::uint64_t ft = std::uint64_t(unixMs) * 10000ull + 116444736000000000ull;
+        Put32(e + 16, std::uint32_t(ft));
+        Put32(e + 20, std::uint32_t(ft >> 32));
+        Put32(e + 24, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(st.dbm))));
+      }
+      Put32(b, n);
+      r.bytesTransferred = 3588;
+      return Status::Success;
+    }
+    case 0xFFA0C514: {
+      std::memset(b, 0, 68);
+      auto ch = AllowedChannels(c);
+      std::uint32_t n = std::uint32_t(std::min<std::size_t>(64, ch.size()));
+      Put32(b, n);
+      for (std::uint32_t i = 0; i < n; ++i) b[4 + i] = static_cast<std::uint8_t>(ch[i]);
+      r.bytesTransferred = 68;
+      return Status::Success;
+    }
+    case 0xFFA0C520:
+      b[0] = static_cast<std::uint8_t>(s.country[0]);
+      b[1] = static_cast<std::uint8_t>(s.country[1]);
+      b[2] = ' ';
+      r.bytesTransferred = 3;
+      return Status::Success;
+    case 0xFFA0C521: {
+      std::vector<std::uint8_t> list;
+      FillCountryList(c, list);
+      return variable(list);
+    }
+    case 0xFFA0C530:
+      Put32(b, s.ccxFlags);
+      Put32(b + 4, s.ccxLimit);
+      r.bytesTransferred = 8;
+      return Status::Success;
+    case 0xFFA0C801:
+      if (!h.reg) return Status::Failure;
+      std::memcpy(b, h.reg->data(), 12);
+      r.bytesTransferred = 12;
+      return Status::Success;
+    case 0xFFA0C803:
+      if (!h.eeprom) return Status::Failure;
+      std::memcpy(b, h.eeprom->data(), 6);
+      r.bytesTransferred = 6;
+      return Status::Success;
+    case 0xFFA0C805:
+      Put32(b, 0);
+      Put32(b + 4, std::uint32_t(std::uint64_t(s.icvErr)));
+      Put32(b + 8, std::uint32_t(std::uint64_t(s.crcErr)));
+      Put32(b + 12, std::uint32_t(std::uint64_t(s.otherErr)));
+      r.bytesTransferred = 16;
+      return Status::Success;
+    case 0x00010107: return u32(s.associated ? std::uint32_t(s.linkRate) * 5000u : 0u);
+    case 0x00010114: return u32(s.associated ? 0 : 1);
+    case 0x00010116: return u32(c.spec.driverVersion);
+    case 0x00020101: return counter(s.txFrames);
+    case 0x00020102: return counter(s.rxFrames);
+    case 0x00020103: return counter(s.txErr);
+    case 0x00020104: return counter(s.rxErr);
+    case 0x01010102:
+      std::memcpy(b, c.spec.mac.data(), 6);
+      r.bytesTransferred = 6;
+      return Status::Success;
+    default: return Status::NotSupported;
+  }
+}
+
+Status SimDriver::Impl::Set(CardRt& c, HandleRt& h, Request& r) {
+  RunState& s = c.st;
+  const std::uint8_t* b = r.buffer;
+  std::uint64_t now = Now();
+  std::uint32_t v = r.length >= 4 ? Get32(b) : 0;
+  auto isv = static_cast<std::int32_t>(v);
+  switch (r.oid) {
+    case 0xFFA0C001: {
+      Mac m;
+      std::memcpy(m.data(), b, 6);
+      if (m == kBroadcast || m == kNoMac)
+        s.wantedBssid.reset();
+      else
+        s.wantedBssid = m;
+      Reassociate(c, now);
+      return Status::Success;
+    }
+    case 0xFFA0C002: {
+      if (v > 32) return Status::InvalidData;
+      std::string ssid(reinterpret_cast<const char*>(b + 4), v);
+      // "RADIO_ON" after switching the radio on resumes the network the card was set to.
+      if (ssid != "RADIO_ON") s.ssid = ssid;
+      s.wantedBssid.reset();
+      Reassociate(c, now);
+      return Status::Success;
+    }
+    case 0xFFA0C004:
+      if (v != 2 && v != 3) return Status::InvalidData;
+      s.bssidBand = v;
+      return Status::Success;
+    case 0xFFA0C005:
+      if (isv != 1 && isv != 5 && isv != 10 && isv != 20 && isv != -1) return Status::InvalidData;
+      s.txPower = isv;
+      return Status::Success;
+    case 0xFFA0C008:
+      if (v > 1) return Status::InvalidData;
+      if (v != s.infraMode) {
+        s.infraMode = v;
+        if (!s.apMode) Reassociate(c, now);
+      }
+      return Status::Success;
+    case 0xFFA0C009: s.frag = std::clamp<std::uint32_t>(v, 256, 2346); return Status::Success;
+    case 0xFFA0C00A: s.rts = std::min<std::uint32_t>(v, 2347); return Status::Success;
+    case 0xFFA0C00C:
+      if (isv != 0 && isv != -1 && !(isv == 1 && c.spec.antennas > 1)) return Status::InvalidData;
+      s.rxAntenna = isv;
+      return Status::Success;
+    case 0xFFA0C00F: {
+      std::vector<std::uint8_t> rates;
+      std::size_t n = c.ratesSize();
+      std::size_t i = 0;
+      for (; i < n && b[i] != 0; ++i) {
+        int rate = b[i] & 0x7F;
+        const std::uint8_t* list = c.gFamily() ? kGRates : kBRates;
+        std::size_t cnt = c.gFamily() ? 12 : 4;
+        if (std::find(list, list + cnt, rate) == list + cnt) return Status::InvalidData;
+        rates.push_back(static_cast<std::uint8_t>(rate));
+      }
+      for (; i < n; ++i)
+        if (b[i] != 0) return Status::InvalidData;  // bytes after the list must be 0
+      if (rates.empty()) return Status::InvalidData;
+      s.rates = rates;
+      return Status::Success;
+    }
+    case 0xFFA0C010: {
+      std::uint32_t beacon = Get32(b + 4), atim = Get32(b + 8), freq = Get32(b + 12);
+      int ch = FrequencyChannel(freq);
+      if (freq != 0 && ch == 0) return Status::InvalidData;
+      if (beacon != 0) s.beacon = std::clamp<std::uint32_t>(beacon, 20, 1000);
+      s.atim = std::min<std::uint32_t>(atim, 100);
+      if (ch != 0 && ch != s.channel) {
+        s.channel = ch;
+        if (s.apMode || s.ownCell) Reassociate(c, now);
+      }
+      return Status::Success;
+    }
+    case 0xFFA0C012: {
+      std::uint32_t index = Get32(b + 4), len = Get32(b + 8);
+      std::uint32_t k = index & ~0x80000000u;
+      if (k > 3 || (len != 5 && len != 13 && len != 16) || Get32(b) < 12 + len) return Status::InvalidData;
+      s.keys[k].assign(b + 12, b + 12 + len);
+      if (index & 0x80000000u) s.txKey = int(k);
+      return Status::Success;
+    }
+    case 0xFFA0C013:
+      if (v > 3) return Status::InvalidData;
+      s.keys[v].clear();
+      return Status::Success;
+    case 0xFFA0C014:
+      LinkDown(c, now);
+      s.seeking = false;
+      return Status::Success;
+    case 0xFFA0C015:
+      if (v > 2) return Status::InvalidData;
+      s.power = v;
+      return Status::Success;
+    case 0xFFA0C017:
+      if (v > 2) return Status::InvalidData;
+      s.auth = v;
+      return Status::Success;
+    case 0xFFA0C019:
+      if (!c.radioOn()) return Status::Failure;
+      if (!s.scanning) StartScan(c, now);
+      return Status::Success;
+    case 0xFFA0C01C:
+      if (v > 1) return Status::InvalidData;
+      s.wepOn = v == 0;
+      return Status::Success;
+    case 0xFFA0C502:
+      if (v > 2) return Status::InvalidData;
+      s.preamble = v;
+      return Status::Success;
+    case 0xFFA0C507: {
+      if (b[16] > 1) return Status::InvalidData;
+      Block in{}, out{};
+      std::memcpy(in.data(), b, 16);
+      if (!TransformKeyBlock(c.spec.keySecret, b[16] == 1, in, &out)) return Status::Failure;
+      h.transform = out;
+      return Status::Success;
+    }
+    case 0xFFA0C50B:
+      if (v > 1) return Status::InvalidData;
+      s.env = v;
+      return Status::Success;
+    case 0xFFA0C50E:
+    case 0xFFA0C511: {
+      bool ap;
+      if (r.oid == 0xFFA0C50E) {
+        if (v > 1) return Status::InvalidData;
+        ap = v == 1;
+      } else {
+        if (v != 1 && v != 2) return Status::InvalidData;
+        ap = v == 2;
+      }
+      if (ap != s.apMode) {
+        s.apMode = ap;
+        Reassociate(c, now);
+      }
+      return Status::Success;
+    }
+    case 0xFFA0C512: {
+      std::array<std::uint8_t, 20> p;
+      std::memcpy(p.data(), b, 20);
+      Put32(&p[12], std::clamp<std::uint32_t>(Get32(&p[12]), 1, 255));
+      Put32(&p[16], Get32(&p[16]) ? 1 : 0);
+      s.apParams = p;
+      return Status::Success;
+    }
+    case 0xFFA0C515:
+      if (v > 1) return Status::InvalidData;
+      s.cfb = v;
+      return Status::Success;
+    case 0xFFA0C516:
+      if (v > 1) return Status::InvalidData;
+      if ((v == 1) != s.swRadio) {
+        s.swRadio = v == 1;
+        if (!s.swRadio) {
+          LinkDown(c, now);
+          s.scanning = false;
+        } else {
+          s.seeking = true;
+          s.nextScanMs = now;
+        }
+      }
+      return Status::Success;
+    case 0xFFA0C517:
+      if (v < 1 || v > 3) return Status::InvalidData;
+      s.band = v;
+      return Status::Success;
+    case 0xFFA0C518:
+      if (v > 2) return Status::InvalidData;
+      s.acMode = v;
+      return Status::Success;
+    case 0xFFA0C519:
+    case 0xFFA0C51A: {
+      if (v > 128) return Status::InvalidData;
+      std::vector<Mac> list;
+      for (std::uint32_t k = 0; k < v; ++k) {
+        const std::uint8_t* e = b + 4 + 12 * k;
+        if (Get32(e) != 12) return Status::InvalidData;
+        Mac m;
+        std::memcpy(m.data(), e + 4, 6);
+        list.push_back(m);
+      }
+      (r.oid == 0xFFA0C519 ? s.accept : s.deny) = list;
+      return Status::Success;
+    }
+    case 0xFFA0C520: {
+      std::string code{char(b[0]), char(b[1])};
+      if (std::find(c.spec.countries.begin(), c.spec.countries.end(), code) == c.spec.countries.end())
+        return Status::InvalidData;
+      s.country = code;
+      return Status::Success;
+    }
+    case 0xFFA0C530:
+      s.ccxFlags = v & (0x100u | 0x10000u | 0x20000u);
+      s.ccxLimit = std::min<std::uint32_t>(Get32(b + 4), 65535);
+      return Status::Success;
+    case 0xFFA0C801: {
+      if (v != 1) return Status::InvalidData;
+      std::uint32_t addr = Get32(b + 4);
+      auto it = c.spec.macRegisters.find(addr);
+      std::array<std::uint8_t, 12> rec{};
+      Put32(rec.data(), 1);
+      Put32(rec.data() + 4, addr);
+      Put32(rec.data() + 8, it == c.spec.macRegisters.end() ? 0u : it->second);
+      h.reg = rec;
+      return Status::Success;
+    }
+    case 0xFFA0C803: {
+      if (b[0] != 1 || b[1] != 1) return Status::InvalidData;
+      std::uint8_t word = b[2];
+      std::uint16_t value = 0;
+      if (word == 19)
+        value = c.spec.regDomain;
+      else if (word <= 2)
+        value = std::uint16_t(c.spec.mac[word * 2] | (c.spec.mac[word * 2 + 1] << 8));
+      auto it = c.spec.eeprom.find(word);
+      if (it != c.spec.eeprom.end()) value = it->second;
+      std::array<std::uint8_t, 6> rec{1, 1, word, 0, std::uint8_t(value), std::uint8_t(value >> 8)};
+      h.eeprom = rec;
+      return Status::Success;
+    }
+    case 0xFFA0C806: return Status::Success;
+    default: return Status::NotSupported;
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+SimDriver::SimDriver(Scenario scenario) : impl_(std::make_unique<Impl>()) {
+  Impl& m = *impl_;
+  m.scenario = std::move(scenario);
+  m.rng.s = m.scenario.seed;
+  m.loadMs = m.Now();
+  m.lastStepMs = m.loadMs;
+  m.epochUnix = m.scenario.clockEpoch ? *m.scenario.clockEpoch : static_cast<std::int64_t>(std::time(nullptr));
+  for (const auto& n : m.scenario.networks) {
+    AirNetwork a;
+    a.spec = n;
+    a.dbm = n.signal;
+    m.networks.push_back(a);
+  }
+  for (const auto& s : m.scenario.stations) {
+    AirStation a;
+    a.spec = s;
+    a.dbm = s.signal;
+    m.stations.push_back(a);
+  }
+  for (std::size_t i = 0; i < m.scenario.cards.size(); ++i) {
+    CardRt c;
+    c.spec = m.scenario.cards[i];
+    c.ordinal = int(i);
+    c.hwRadio = c.spec.hardwareRadio;
+    m.Install(c);
+    m.cards.push_back(std::move(c));
+  }
+  m.zcActive = m.scenario.zeroConfigActive;
+  for (const auto& id : m.scenario.zeroConfigManaged)
+    if (CardRt* c = m.Card(id)) m.zcManaged.insert(ToUpperAscii(c->spec.guid.substr(1, 36)));
+  m.WriteZeroConfig();
+  for (auto& c : m.cards) {
+    if (!c.spec.plugged) continue;
+    c.plugged = true;
+    m.Start(c, m.loadMs);
+  }
+}
+
+SimDriver::~SimDriver() {
+  for (auto& c : impl_->cards)
+    if (c.st.scanCall) wc::currentLoop().cancel(c.st.scanCall);
+}
+
+std::intptr_t SimDriver::open(const std::string& deviceName) {
+  Impl& m = *impl_;
+  m.Advance();
+  for (auto& c : m.cards) {
+    if (!c.plugged) continue;
+    if (EqualsNoCase(deviceName, c.deviceName()) || deviceName == c.spec.instance) {
+      std::intptr_t h = m.nextHandle++;
+      HandleRt rt;
+      rt.card = c.ordinal;
+      rt.generation = c.generation;
+      m.handles[h] = rt;
+      return h;
+    }
+  }
+  return -1;
+}
+
+void SimDriver::close(std::intptr_t handle) { impl_->handles.erase(handle); }
+
+Status SimDriver::request(std::intptr_t handle, Request& r) {
+  Impl& m = *impl_;
+  r.bytesTransferred = 0;
+  r.bytesNeeded = 0;
+  auto it = m.handles.find(handle);
+  if (it == m.handles.end()) return Status::InvalidHandle;
+  CardRt& c = m.cards[std::size_t(it->second.card)];
+  if (!c.plugged || c.generation != it->second.generation) return Status::AdapterRemoved;
+  if (c.hung) return Status::Failure;
+  m.Advance();
+  return m.Handle(c, it->second, r);
+}
+
+std::string SimDriver::netCardRegistryPath() { return kNetClassPath; }
+
+std::vector<wc::ndis::DeviceRecord> SimDriver::devices() {
+  std::vector<wc::ndis::DeviceRecord> out;
+  for (const auto& c : impl_->cards)
+    if (c.plugged) out.push_back(impl_->Record(c));
+  return out;
+}
+
+void SimDriver::setDeviceListener(std::function<void(const wc::ndis::DeviceEvent&)> listener) {
+  impl_->listener = std::move(listener);
+}
+
+std::vector<wc::ndis::IpAdapter> SimDriver::ipAdapters() {
+  Impl& m = *impl_;
+  m.Advance();
+  std::vector<wc::ndis::IpAdapter> out;
+  for (const auto& c : m.cards) {
+    if (!c.plugged) continue;
+    wc::ndis::IpAdapter a;
+    a.name = c.spec.guid;
+    a.description = c.spec.description;
+    bool has = c.st.associated && !c.st.ip.empty() && !c.hung;
+    a.addresses.push_back({has ? c.st.ip : "0.0.0.0", has ? c.st.mask : "0.0.0.0"});
+    if (has && !c.st.gateway.empty()) a.gateways.push_back(c.st.gateway);
+    a.dhcpEnabled = c.spec.ip.dhcp;
+    a.index = 16 + std::uint32_t(c.ordinal);
+    out.push_back(a);
+  }
+  return out;
+}
+
+std::vector<std::string> SimDriver::dnsServers() {
+  Impl& m = *impl_;
+  m.Advance();
+  for (const auto& c : m.cards)
+    if (c.plugged && c.st.associated && !c.st.dns.empty()) return c.st.dns;
+  return {};
+}
+
+std::vector<CardStatus> SimDriver::cards() {
+  Impl& m = *impl_;
+  m.Advance();
+  std::vector<CardStatus> out;
+  for (const auto& c : m.cards) {
+    CardStatus s;
+    s.id = c.spec.id;
+    s.deviceName = c.deviceName();
+    s.guid = c.spec.guid;
+    s.friendlyName = c.spec.friendlyName;
+    s.driverKey = c.driverKey();
+    s.family = c.spec.family;
+    s.plugged = c.plugged;
+    s.hung = c.hung;
+    s.hardwareRadio = c.hwRadio;
+    s.softwareRadio = c.st.swRadio;
+    s.mode = c.mode();
+    s.associated = c.plugged && c.st.associated;
+    if (s.associated) {
+      s.bssid = MacText(c.st.bssid);
+      s.channel = c.st.linkChannel;
+      s.signalDbm = int(std::lround(c.st.linkDbm));
+      s.ip = c.st.ip;
+      s.ssid = c.st.ssid;
+      if (!c.st.apMode && !c.st.ownCell)
+        if (AirNetwork* n = m.FindNetwork(c.st.bssid)) s.ssid = n->spec.ssid;
+    }
+    s.stations = m.StationCount(c.ordinal);
+    out.push_back(s);
+  }
+  return out;
+}
+
+bool SimDriver::plug(const std::string& id) {
+  Impl& m = *impl_;
+  m.Advance();
+  CardRt* c = m.Card(id);
+  if (!c) return false;
+  if (c->plugged) {
+    m.error = "card \"" + id + "\" is already plugged in";
+    return false;
+  }
+  c->plugged = true;
+  m.Start(*c, m.Now());
+  m.Notify(wc::ndis::DeviceEvent::Kind::Arrival, *c);
+  return true;
+}
+
+bool SimDriver::unplug(const std::string& id) {
+  Impl& m = *impl_;
+  m.Advance();
+  CardRt* c = m.Card(id);
+  if (!c) return false;
+  if (!c->plugged) {
+    m.error = "card \"" + id + "\" is not plugged in";
+    return false;
+  }
+  m.LinkDown(*c, m.Now());
+  if (c->st.scanCall) wc::currentLoop().cancel(c->st.scanCall);
+  c->st.scanCall = 0;
+  c->plugged = false;
+  c->generation++;
+  m.Notify(wc::ndis::DeviceEvent::Kind::Removal, *c);
+  return true;
+}
+
+bool SimDriver::setHardwareRadio(const std::string& id, bool on) {
+  Impl& m = *impl_;
+  m.Advance();
+  CardRt* c = m.Card(id);
+  if (!c) return false;
+  if (c->hwRadio == on) return true;
+  c->hwRadio = on;
+  if (!on) {
+    m.LinkDown(*c, m.Now());
+    c->st.scanning = false;
+    c->st.results.clear();
+  } else {
+    c->st.nextScanMs = m.Now();
+  }
+  return true;
+}
+
+bool SimDriver::hang(const std::string& id) {
+  Impl& m = *impl_;
+  m.Advance();
+  CardRt* c = m.Card(id);
+  if (!c) return false;
+  c->hung = true;
+  return true;
+}
+
+bool SimDriver::wake(const std::string& id) {
+  Impl& m = *impl_;
+  CardRt* c = m.Card(id);
+  if (!c) return false;
+  c->hung = false;
+  m.Advance();
+  return true;
+}
+
+bool SimDriver::addNetwork(const NetworkSpec& n) {
+  Impl& m = *impl_;
+  m.Advance();
+  if (m.FindNetwork(n.bssid)) {
+    m.error = "a network with BSSID " + MacText(n.bssid) + " exists already";
+    return false;
+  }
+  if (ChannelFrequency(n.channel) == 0 || n.ssid.empty() || n.ssid.size() > 32) {
+    m.error = "a network needs a channel with a frequency and an SSID of 1-32 characters";
+    return false;
+  }
+  AirNetwork a;
+  a.spec = n;
+  if (a.spec.rates.empty()) a.spec.rates = DefaultRates(n.channel, false);
+  a.dbm = n.signal;
+  m.networks.push_back(a);
+  return true;
+}
+
+bool SimDriver::removeNetwork(const Mac& bssid) {
+  Impl& m = *impl_;
+  m.Advance();
+  auto it = std::find_if(m.networks.begin(), m.networks.end(),
+                         [&](const AirNetwork& n) { return n.spec.bssid == bssid && n.ownerCard < 0; });
+  if (it == m.networks.end()) {
+    m.error = "no network with BSSID " + MacText(bssid);
+    return false;
+  }
+  m.networks.erase(it);
+  return true;
+}
+
+bool SimDriver::addStation(const StationSpec& st) {
+  Impl& m = *impl_;
+  m.Advance();
+  if (m.FindStation(st.mac)) {
+    m.error = "a station with address " + MacText(st.mac) + " exists already";
+    return false;
+  }
+  StationSpec spec = st;
+  if (spec.card.empty() && !m.cards.empty()) spec.card = m.cards.front().spec.id;
+  if (!m.Card(spec.card)) return false;
+  AirStation a;
+  a.spec = spec;
+  a.dbm = spec.signal;
+  m.stations.push_back(a);
+  return true;
+}
+
+bool SimDriver::removeStation(const Mac& mac) {
+  Impl& m = *impl_;
+  m.Advance();
+  auto it = std::find_if(m.stations.begin(), m.stations.end(), [&](const AirStation& s) { return s.spec.mac == mac; });
+  if (it == m.stations.end()) {
+    m.error = "no station with address " + MacText(mac);
+    return false;
+  }
+  m.stations.erase(it);
+  return true;
+}
+
+bool SimDriver::setSignal(const Mac& mac, double dbm) {
+  Impl& m = *impl_;
+  m.Advance();
+  if (AirNetwork* n = m.FindNetwork(mac); n && n->ownerCard < 0) {
+    n->spec.signal = dbm;
+    n->dbm = dbm;
+    return true;
+  }
+  if (AirStation* s = m.FindStation(mac)) {
+    s->spec.signal = dbm;
+    s->dbm = dbm;
+    return true;
+  }
+  m.error = "no network or station with address " + MacText(mac);
+  return false;
+}
+
+bool SimDriver::setZeroConfigActive(bool active) {
+  impl_->zcActive = active;
+  impl_->WriteZeroConfig();
+  return true;
+}
+
+bool SimDriver::setZeroConfigManaged(const std::string& id, bool managed) {
+  Impl& m = *impl_;
+  CardRt* c = m.Card(id);
+  if (!c) return false;
+  std::string g = ToUpperAscii(c->spec.guid.substr(1, 36));
+  if (managed)
+    m.zcManaged.insert(g);
+  else
+    m.zcManaged.erase(g);
+  m.WriteZeroConfig();
+  return true;
+}
+
+const std::string& SimDriver::lastError() const { return impl_->error; }
+void SimDriver::advance() { impl_->Advance(); }
+const Scenario& SimDriver::scenario() const { return impl_->scenario; }
+
+std::shared_ptr<SimDriver> CreateSimDriver(const std::string& path) {
+  if (!path.empty()) return std::make_shared<SimDriver>(LoadScenarioFile(path));
+  if (const char* env = std::getenv("WCPANEL_SCENARIO"); env && *env)
+    return std::make_shared<SimDriver>(LoadScenarioFile(env));
+  return std::make_shared<SimDriver>(ParseScenario(DefaultScenarioText(), "<built-in default scenario>"));
+}
+
+}  // namespace wc::sim
