@@ -112,6 +112,10 @@ struct Statement {
 
 struct Hive {
   Hive(const char* l, const char* env, bool user) : label(l), envName(env), userHive(user) {}
+  // At exit: close cleanly, so that the log is folded back into the main file.
+  ~Hive() {
+    if (db && pid == ::getpid()) Close();
+  }
   const char* label;    // "HKEY_CURRENT_USER"
   const char* envName;  // "WCPANEL_HKCU"
   bool userHive;
@@ -1057,7 +1061,7 @@ struct Transaction::State {
   bool open = false;
 };
 
-Transaction::Transaction(HKEY anyKeyOfHive) : state_(std::make_unique<State>()) {
+Transaction::Transaction(HKEY anyKeyOfHive, bool readOnly) : state_(std::make_unique<State>()) {
   Hive* hive = HiveOf(anyKeyOfHive);
   if (!hive) {
     status_ = ERROR_INVALID_HANDLE;
@@ -1075,7 +1079,7 @@ Transaction::Transaction(HKEY anyKeyOfHive) : state_(std::make_unique<State>()) 
     return;
   }
   int depth = hive->txDepth + 1;
-  int r = depth == 1 ? hive->Exec("BEGIN IMMEDIATE")
+  int r = depth == 1 ? hive->Exec(readOnly ? "BEGIN" : "BEGIN IMMEDIATE")
                      : hive->Exec(Format("SAVEPOINT tx%d", depth).c_str());
   if (r != SQLITE_OK) {
     status_ = hive->Fail(r, "starting a transaction");

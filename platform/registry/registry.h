@@ -130,9 +130,12 @@ LONG CheckHive(HKEY root, std::string* detail = nullptr);
 //   wc::reg::Transaction tx(wc::reg::HKEY_CURRENT_USER);
 //   ... writes ...
 //   LONG rc = tx.Commit();
+//
+// A read-only transaction (readOnly = true) gives a consistent view of the
+// store without taking its write lock (for exports and multi-step reads).
 class Transaction {
  public:
-  explicit Transaction(HKEY anyKeyOfHive);
+  explicit Transaction(HKEY anyKeyOfHive, bool readOnly = false);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
