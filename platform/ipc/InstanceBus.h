@@ -5,7 +5,10 @@
 //
 // On the bus a message is the signal Message(s name, t wparam, x lparam) of
 // interface org.wcpanel.Instance at object path /org/wcpanel/Instance. Received
-// signals are accepted only from senders running as the same Unix user.
+// signals are accepted only from senders running as the same Unix user, which
+// the receiver asks the bus for; a sender that leaves the bus at once may be gone
+// before that answer, so short-lived senders stay connected a moment after
+// flush() (wcmsg waits 300 ms).
 //
 // Delivery happens on the Qt event loop of the thread that called connect(); a
 // QCoreApplication (or QApplication) must exist by then. Without a reachable

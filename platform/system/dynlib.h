@@ -17,7 +17,7 @@ namespace wc::sys {
 
 struct LoadedLibrary;
 using HMODULE = LoadedLibrary*;
-using FARPROC = std::intptr_t (*)();
+using FARPROC = void (*)();  // cast to the real signature (GetProc does it)
 
 // Null when the name is refused, the file is missing or it cannot be loaded.
 HMODULE LoadLibrary(const char* name);

@@ -2,6 +2,7 @@
 // instance on the desktop's session bus.
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include "platform/ipc/InstanceBus.h"
 
 namespace {
+
+constexpr int kSenderGraceMs = 300;
 
 void usage(FILE* out) {
   std::fprintf(out,
@@ -91,5 +94,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wcmsg: the session bus did not confirm the message\n");
     return 1;
   }
+  // Receivers accept a message only after asking the bus which user sent it; the
+  // bus can answer only while this sender is still connected, so stay a moment.
+  QTimer::singleShot(kSenderGraceMs, &app, &QCoreApplication::quit);
+  app.exec();
   return 0;
 }

@@ -120,7 +120,9 @@ TEST(DottedQuad, AcceptsOnlyCanonicalIpv4) {
   for (const auto& c : cases) {
     std::string canon;
     EXPECT_EQ(ParseDottedQuad(c.text, &canon), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(canon, c.text);
+    if (c.ok) {
+      EXPECT_EQ(canon, c.text);
+    }
   }
 }
 

@@ -44,7 +44,9 @@ TEST_F(PathsTest, RootFollowsTheEnvironment) {
   EXPECT_EQ(MapWindowsPath("C:\\f"), "/tmp/xdg/wcpanel/root/c/f");
   unsetenv("XDG_DATA_HOME");
   const char* home = getenv("HOME");
-  if (home && *home) EXPECT_EQ(WindowsRoot(), std::string(home) + "/.local/share/wcpanel/root");
+  if (home && *home) {
+    EXPECT_EQ(WindowsRoot(), std::string(home) + "/.local/share/wcpanel/root");
+  }
 }
 
 }  // namespace
