@@ -88,7 +88,9 @@ BOOL CWlanAdapter::GetIpInfo(std::string* ip, std::string* mask, std::string* ga
       }
     } else {
       std::string desc = FieldText(a->description);
-      if (desc == m_strDescription1 || (os <= 100 && desc == m_strDescription2)) {
+      // An empty description (the dual band has no second one) names no adapter.
+      if ((!m_strDescription1.empty() && desc == m_strDescription1) ||
+          (os <= 100 && !m_strDescription2.empty() && desc == m_strDescription2)) {
         found = a;
         break;
       }

@@ -81,6 +81,11 @@ void DriverTest::CreateKey(const std::string& path) {
   reg::RegCloseKey(k);
 }
 
+void DriverTest::ResetDriverKey() {
+  reg::DeleteKeyTree(reg::HKEY_LOCAL_MACHINE, kDriverKey);
+  CreateKey(kDriverKey);
+}
+
 void DriverTest::SetSz(const std::string& path, const std::string& name, const std::string& value) {
   ASSERT_EQ(reg::WriteString(reg::HKEY_LOCAL_MACHINE, path, name, value), ERROR_SUCCESS);
 }

@@ -42,6 +42,8 @@ class DriverTest : public ::testing::Test {
   // Value of a key's value as RegValue data text; "<missing>" when absent.
   std::string Value(const std::string& name, const std::string& path = kDriverKey);
   void CreateKey(const std::string& path);
+  // Empties the driver key (deletes it with everything below and creates it again).
+  void ResetDriverKey();
   void SetSz(const std::string& path, const std::string& name, const std::string& value);
 
   std::string dir_;
