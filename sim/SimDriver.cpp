@@ -348,7 +348,9 @@ struct SimDriver::Impl {
 
     long v = 0;
     std::string text;
-    if (ReadParam(c, "Ssid", &text)) s.ssid = text.substr(0, 32);
+    // A card that was never given a network stays idle until the utility sets one.
+    bool configured = ReadParam(c, "Ssid", &text);
+    if (configured) s.ssid = text.substr(0, 32);
     if (ReadParamInt(c, "BssType", &v)) {
       if (v == 2) s.infraMode = 0;
       if (v == 3) s.apMode = true;
@@ -400,9 +402,10 @@ struct SimDriver::Impl {
     }
     if (ReadParam(c, "RadioOn", &text) && text == "0") s.swRadio = false;
 
-    s.seeking = true;
+    s.seeking = configured || s.apMode;
     s.nextScanMs = now;
     c.hung = false;
+    if (s.apMode) Attempt(c, c.ordinal, now);
   }
 
   // ---- regulatory --------------------------------------------------------
@@ -669,7 +672,8 @@ struct SimDriver::Impl {
         if (&o != &c && o.plugged && o.st.associated && o.st.bssid == s.bssid) best = o.st.linkDbm;
       s.linkDbm = best;
     }
-    if (!s.associated && s.seeking && !s.scanning && t >= s.nextScanMs) StartScan(c, t);
+    if (!s.associated && s.seeking && s.apMode) Attempt(c, ci, t);
+    if (!s.associated && s.seeking && !s.scanning && !s.apMode && t >= s.nextScanMs) StartScan(c, t);
     if (s.apMode && s.associated) StepAccessPoint(c, ci, t);
     if (s.associated) Traffic(c, dt);
   }
@@ -754,6 +758,11 @@ struct SimDriver::Impl {
       StepAir(kStepMs / 1000.0);
       for (std::size_t i = 0; i < cards.size(); ++i) StepCard(cards[i], int(i), lastStepMs, kStepMs / 1000.0);
     }
+    // A scan ends exactly when its time is up, not at the next step.
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+      CardRt& c = cards[i];
+      if (c.plugged && !c.hung && c.radioOn() && c.st.scanning && now >= c.st.scanEndMs) CompleteScan(c, int(i), now);
+    }
   }
 
   // ---- device events -----------------------------------------------------
@@ -796,7 +805,11 @@ struct SimDriver::Impl {
     LinkDown(c, t);
     c.st.seeking = true;
     c.st.authFailed = false;
-    if (c.radioOn() && !c.st.scanning) StartScan(c, t);
+    if (!c.radioOn()) return;
+    if (c.st.apMode)
+      Attempt(c, c.ordinal, t);
+    else if (!c.st.scanning)
+      StartScan(c, t);
   }
 };
 

@@ -1,0 +1,213 @@
+// Shared fixture of the simulated-driver tests: a loop with a settable clock,
+// a private machine hive per test, and small request helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/eventloop.h"
+#include "platform/registry/registry.h"
+#include "sim/SimDriver.h"
+
+namespace simtest {
+
+// Virtual clock: time moves only when the test says so; due calls run in order.
+class TestLoop : public wc::EventLoop {
+ public:
+  std::uint64_t nowMs() const override { return now_; }
+  void sleepMs(std::uint32_t ms) override { now_ += ms; }
+  int watchReadable(int, std::function<void()>) override { return 0; }
+  void unwatch(int) override {}
+  void post(std::function<void()> fn) override { posted_.push_back(std::move(fn)); }
+  int callAfter(std::uint64_t ms, std::function<void()> fn) override {
+    int id = next_++;
+    calls_[id] = {now_ + ms, std::move(fn)};
+    return id;
+  }
+  void cancel(int id) override { calls_.erase(id); }
+
+  void runPosted() {
+    while (!posted_.empty()) {
+      auto fn = std::move(posted_.front());
+      posted_.pop_front();
+      fn();
+    }
+  }
+  // Moves the clock forward, running every call that falls due on the way.
+  void advance(std::uint64_t ms) {
+    std::uint64_t end = now_ + ms;
+    for (;;) {
+      runPosted();
+      auto it = calls_.end();
+      for (auto i = calls_.begin(); i != calls_.end(); ++i)
+        if (i->second.first <= end && (it == calls_.end() || i->second.first < it->second.first)) it = i;
+      if (it == calls_.end()) break;
+      now_ = std::max(now_, it->second.first);
+      auto fn = std::move(it->second.second);
+      calls_.erase(it);
+      fn();
+    }
+    now_ = end;
+    runPosted();
+  }
+  std::size_t pendingCalls() const { return calls_.size(); }
+
+ private:
+  std::uint64_t now_ = 1000000;
+  int next_ = 1;
+  std::map<int, std::pair<std::uint64_t, std::function<void()>>> calls_;
+  std::deque<std::function<void()>> posted_;
+};
+
+constexpr std::uint32_t OID_SSID = 0xFFA0C002, OID_BSSID = 0xFFA0C001, OID_BSSID_MODE = 0xFFA0C004,
+                        OID_INFRA = 0xFFA0C008, OID_RATES = 0xFFA0C00F, OID_CONFIG = 0xFFA0C010,
+                        OID_STATS = 0xFFA0C011, OID_ADD_KEY = 0xFFA0C012, OID_REMOVE_KEY = 0xFFA0C013,
+                        OID_DISASSOC = 0xFFA0C014, OID_BSSID_LIST = 0xFFA0C016, OID_AUTH = 0xFFA0C017,
+                        OID_SCAN = 0xFFA0C019, OID_WEP = 0xFFA0C01C, OID_KEY_XFORM = 0xFFA0C507,
+                        OID_SCAN_STATE = 0xFFA0C50A, OID_HW_RADIO = 0xFFA0C50C, OID_AP_11B = 0xFFA0C50E,
+                        OID_STATION_LIST = 0xFFA0C50F, OID_DEVICE_TYPE = 0xFFA0C511, OID_STATION_DETAILS = 0xFFA0C513,
+                        OID_CHANNELS = 0xFFA0C514, OID_RADIO = 0xFFA0C516, OID_BAND = 0xFFA0C517,
+                        OID_AC_MODE = 0xFFA0C518, OID_ACCEPT = 0xFFA0C519, OID_DENY = 0xFFA0C51A,
+                        OID_COUNTRY = 0xFFA0C520, OID_COUNTRY_LIST = 0xFFA0C521, OID_MAC_REG = 0xFFA0C801,
+                        OID_EEPROM = 0xFFA0C803, OID_ERRORS = 0xFFA0C805, OID_LINK_SPEED = 0x00010107,
+                        OID_MEDIA = 0x00010114, OID_VERSION = 0xFFA0C000;
+
+inline std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t off) {
+  return std::uint32_t(b[off]) | std::uint32_t(b[off + 1]) << 8 | std::uint32_t(b[off + 2]) << 16 |
+         std::uint32_t(b[off + 3]) << 24;
+}
+inline std::vector<std::uint8_t> Le32(std::uint32_t v) {
+  return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+}
+
+struct Answer {
+  wc::ndis::Status status;
+  std::vector<std::uint8_t> data;  // the whole buffer after the request
+  std::uint32_t transferred = 0, needed = 0;
+};
+
+class SimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("wcsim-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    ASSERT_EQ(wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, (dir_ / "hklm.db").string()), ERROR_SUCCESS);
+    wc::setCurrentLoop(&loop_);
+  }
+  void TearDown() override {
+    handles_.clear();
+    driver_.reset();
+    wc::setCurrentLoop(nullptr);
+    wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, "");
+    std::filesystem::remove_all(dir_);
+  }
+
+  wc::sim::SimDriver& Load(const std::string& json) {
+    driver_ = std::make_unique<wc::sim::SimDriver>(wc::sim::ParseScenario(json, "test.json"));
+    return *driver_;
+  }
+  wc::sim::SimDriver& LoadFile(const std::string& name) {
+    driver_ = std::make_unique<wc::sim::SimDriver>(wc::sim::LoadScenarioFile(std::string(WC_SIM_SCENARIO_DIR) + "/" + name));
+    return *driver_;
+  }
+  // Handle of the n-th card (opened on first use).
+  std::intptr_t H(std::size_t card = 0) {
+    auto it = handles_.find(card);
+    if (it != handles_.end()) return it->second;
+    auto cards = driver_->cards();
+    std::intptr_t h = driver_->open(cards.at(card).deviceName);
+    handles_[card] = h;
+    return h;
+  }
+  Answer Query(std::uint32_t oid, std::uint32_t length, std::size_t card = 0) {
+    Answer a;
+    a.data.assign(length, 0);
+    wc::ndis::Request r;
+    r.type = wc::ndis::RequestType::Query;
+    r.oid = oid;
+    r.buffer = length ? a.data.data() : nullptr;
+    r.length = length;
+    a.status = driver_->request(H(card), r);
+    a.transferred = r.bytesTransferred;
+    a.needed = r.bytesNeeded;
+    return a;
+  }
+  Answer Set(std::uint32_t oid, std::vector<std::uint8_t> payload, std::size_t card = 0) {
+    Answer a;
+    a.data = std::move(payload);
+    wc::ndis::Request r;
+    r.type = wc::ndis::RequestType::Set;
+    r.oid = oid;
+    r.buffer = a.data.empty() ? nullptr : a.data.data();
+    r.length = std::uint32_t(a.data.size());
+    a.status = driver_->request(H(card), r);
+    a.transferred = r.bytesTransferred;
+    a.needed = r.bytesNeeded;
+    return a;
+  }
+  std::uint32_t QueryU32(std::uint32_t oid, std::size_t card = 0) {
+    Answer a = Query(oid, 4, card);
+    EXPECT_EQ(a.status, wc::ndis::Status::Success) << std::hex << oid;
+    return U32(a.data, 0);
+  }
+  void SetU32(std::uint32_t oid, std::uint32_t v, std::size_t card = 0) {
+    EXPECT_EQ(Set(oid, Le32(v), card).status, wc::ndis::Status::Success) << std::hex << oid;
+  }
+  void SetSsid(const std::string& ssid, std::size_t card = 0) {
+    std::vector<std::uint8_t> b(36, 0);
+    b[0] = std::uint8_t(ssid.size());
+    std::memcpy(b.data() + 4, ssid.data(), ssid.size());
+    EXPECT_EQ(Set(OID_SSID, b, card).status, wc::ndis::Status::Success);
+  }
+  std::string QuerySsid(std::size_t card = 0) {
+    Answer a = Query(OID_SSID, 36, card);
+    return std::string(reinterpret_cast<const char*>(a.data.data()) + 4, std::min<std::uint32_t>(32, U32(a.data, 0)));
+  }
+  void AddKey(std::uint32_t index, const std::vector<std::uint8_t>& key, std::size_t card = 0) {
+    std::vector<std::uint8_t> b(28, 0);
+    auto put = [&](std::size_t off, std::uint32_t v) { std::memcpy(b.data() + off, Le32(v).data(), 4); };
+    put(0, 28);
+    put(4, index);
+    put(8, std::uint32_t(key.size()));
+    std::memcpy(b.data() + 12, key.data(), key.size());
+    EXPECT_EQ(Set(OID_ADD_KEY, b, card).status, wc::ndis::Status::Success);
+  }
+  bool Connected(std::size_t card = 0) { return QueryU32(OID_MEDIA, card) == 0; }
+  std::string Bssid(std::size_t card = 0) {
+    Answer a = Query(OID_BSSID, 6, card);
+    if (a.status != wc::ndis::Status::Success) return "";
+    wc::sim::Mac m;
+    std::memcpy(m.data(), a.data.data(), 6);
+    return wc::sim::MacText(m);
+  }
+  std::string Param(const std::string& name, const std::string& instance = "0001") {
+    std::string v;
+    wc::reg::ReadString(wc::reg::HKEY_LOCAL_MACHINE, std::string(wc::sim::kNetClassPath) + "\\" + instance, name, &v);
+    return v;
+  }
+  void WriteParam(const std::string& name, const std::string& value, const std::string& instance = "0001") {
+    ASSERT_EQ(wc::reg::WriteString(wc::reg::HKEY_LOCAL_MACHINE, std::string(wc::sim::kNetClassPath) + "\\" + instance,
+                                   name, value),
+              ERROR_SUCCESS);
+  }
+
+  TestLoop loop_;
+  std::unique_ptr<wc::sim::SimDriver> driver_;
+  std::map<std::size_t, std::intptr_t> handles_;
+  std::filesystem::path dir_;
+  static inline int counter_ = 0;
+};
+
+}  // namespace simtest
