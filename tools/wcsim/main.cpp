@@ -1,0 +1,182 @@
+// wcsim: runs the simulated driver as its own process on the driver socket, and
+// controls a running one through the control socket beside it.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/base/eventloop.h"
+#include "platform/ndis/socketdriver.h"
+#include "sim/Control.h"
+#include "sim/SimDriver.h"
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+void Usage(FILE* out) {
+  std::fputs(
+      "usage: wcsim serve --scenario FILE [--socket PATH]\n"
+      "       wcsim [--socket PATH] COMMAND ...\n"
+      "\n"
+      "serve             run the scenario's simulated cards on the driver socket\n"
+      "                  (default $XDG_RUNTIME_DIR/wcpanel/driver.sock); control\n"
+      "                  commands are taken on PATH.control\n"
+      "commands:\n"
+      "  list                          cards with their state (JSON)\n"
+      "  plug CARD | unplug CARD       hot-plug a card (CARD: id or GUID)\n"
+      "  radio CARD on|off             the card's hardware radio switch\n"
+      "  hang CARD | wake CARD         make the card stop answering, or answer again\n"
+      "  add-network JSON              a network object as in the scenario format\n"
+      "  remove-network BSSID\n"
+      "  add-station JSON              a station object as in the scenario format\n"
+      "  remove-station MAC\n"
+      "  signal MAC DBM                mean signal level of a network or station\n"
+      "  zeroconf on|off               zero-configuration service active or not\n"
+      "  zeroconf CARD managed|unmanaged\n"
+      "  raw JSON                      send a control command object as it is\n"
+      "exit status: 0 done, 1 refused by the simulator, 2 usage, 3 no simulator reachable\n",
+      out);
+}
+
+int Serve(const std::string& scenarioPath, const std::string& socketPath) {
+  wc::PollLoop loop;
+  wc::setCurrentLoop(&loop);
+  std::shared_ptr<wc::sim::SimDriver> driver;
+  try {
+    driver = wc::sim::CreateSimDriver(scenarioPath);
+  } catch (const wc::sim::ScenarioError& e) {
+    std::fprintf(stderr, "wcsim: %s\n", e.what());
+    return 2;
+  }
+  wc::ndis::DriverServer server(driver, socketPath, loop);
+  std::string error;
+  if (!server.start(&error)) {
+    std::fprintf(stderr, "wcsim: cannot serve %s: %s\n", socketPath.c_str(), error.c_str());
+    return 3;
+  }
+  wc::sim::ControlServer control(*driver, wc::sim::ControlSocketPath(socketPath), loop);
+  if (!control.start(&error)) {
+    std::fprintf(stderr, "wcsim: cannot serve control socket: %s\n", error.c_str());
+    return 3;
+  }
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  std::printf("wcsim: serving %zu card(s) on %s\n", driver->cards().size(), socketPath.c_str());
+  std::fflush(stdout);
+  while (!g_stop) loop.runOnce(200);
+  server.stop();
+  wc::setCurrentLoop(nullptr);
+  return 0;
+}
+
+int Control(const std::string& socketPath, const std::vector<std::string>& a) {
+  using nlohmann::json;
+  json cmd;
+  auto need = [&](std::size_t n) { return a.size() == n; };
+  const std::string& c = a[0];
+  if (c == "list" && need(1)) {
+    cmd = {{"cmd", "list"}};
+  } else if ((c == "plug" || c == "unplug" || c == "hang" || c == "wake") && need(2)) {
+    cmd = {{"cmd", c}, {"card", a[1]}};
+  } else if (c == "radio" && need(3) && (a[2] == "on" || a[2] == "off")) {
+    cmd = {{"cmd", "radio"}, {"card", a[1]}, {"on", a[2] == "on"}};
+  } else if ((c == "add-network" || c == "add-station") && need(2)) {
+    json obj = json::parse(a[1], nullptr, false);
+    if (obj.is_discarded()) {
+      std::fprintf(stderr, "wcsim: %s: the argument is not valid JSON\n", c.c_str());
+      return 2;
+    }
+    cmd = {{"cmd", c}, {c == "add-network" ? "network" : "station", obj}};
+  } else if (c == "remove-network" && need(2)) {
+    cmd = {{"cmd", c}, {"bssid", a[1]}};
+  } else if (c == "remove-station" && need(2)) {
+    cmd = {{"cmd", c}, {"mac", a[1]}};
+  } else if (c == "signal" && need(3)) {
+    char* end = nullptr;
+    double dbm = std::strtod(a[2].c_str(), &end);
+    if (a[2].empty() || *end) {
+      std::fprintf(stderr, "wcsim: signal: DBM must be a number\n");
+      return 2;
+    }
+    cmd = {{"cmd", c}, {"mac", a[1]}, {"dbm", dbm}};
+  } else if (c == "zeroconf" && need(2) && (a[1] == "on" || a[1] == "off")) {
+    cmd = {{"cmd", c}, {"active", a[1] == "on"}};
+  } else if (c == "zeroconf" && need(3) && (a[2] == "managed" || a[2] == "unmanaged")) {
+    cmd = {{"cmd", c}, {"card", a[1]}, {"managed", a[2] == "managed"}};
+  } else if (c == "raw" && need(2)) {
+    std::string answer, error;
+    if (!wc::sim::SendControl(wc::sim::ControlSocketPath(socketPath), a[1], &answer, &error)) {
+      std::fprintf(stderr, "wcsim: %s\n", error.c_str());
+      return 3;
+    }
+    std::printf("%s\n", answer.c_str());
+    return answer.find("\"ok\":true") != std::string::npos ? 0 : 1;
+  } else {
+    Usage(stderr);
+    return 2;
+  }
+  std::string answer, error;
+  if (!wc::sim::SendControl(wc::sim::ControlSocketPath(socketPath), cmd.dump(), &answer, &error)) {
+    std::fprintf(stderr, "wcsim: %s\n", error.c_str());
+    return 3;
+  }
+  json reply = json::parse(answer, nullptr, false);
+  if (reply.is_discarded() || !reply.is_object()) {
+    std::fprintf(stderr, "wcsim: unreadable answer\n");
+    return 3;
+  }
+  if (!reply.value("ok", false)) {
+    std::fprintf(stderr, "wcsim: %s\n", reply.value("error", std::string("refused")).c_str());
+    return 1;
+  }
+  if (reply.contains("cards"))
+    std::printf("%s\n", reply["cards"].dump(2).c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string socketPath, scenario;
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--help" || args[i] == "-h") {
+      Usage(stdout);
+      return 0;
+    }
+    if (args[i] == "--socket" && i + 1 < args.size()) {
+      socketPath = args[++i];
+    } else if (args[i] == "--scenario" && i + 1 < args.size()) {
+      scenario = args[++i];
+    } else {
+      rest.push_back(args[i]);
+    }
+  }
+  if (socketPath.empty()) socketPath = wc::ndis::defaultDriverSocketPath();
+  if (rest.empty()) {
+    Usage(stderr);
+    return 2;
+  }
+  if (rest[0] == "serve") {
+    if (rest.size() != 1 || scenario.empty()) {
+      Usage(stderr);
+      return 2;
+    }
+    return Serve(scenario, socketPath);
+  }
+  if (!scenario.empty()) {
+    Usage(stderr);
+    return 2;
+  }
+  return Control(socketPath, rest);
+}
