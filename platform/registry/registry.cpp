@@ -3,16 +3,20 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/base/strutil.h"
@@ -121,6 +125,7 @@ struct Hive {
   bool userHive;
   std::recursive_mutex mu;
   sqlite3* db = nullptr;
+  int lockFd = -1;  // the store file, held open while db is
   pid_t pid = 0;
   std::string path;          // file in use while db is open
   std::string overridePath;  // from SetHiveFile
@@ -162,10 +167,21 @@ struct Hive {
     stmts.clear();
     if (db) sqlite3_close_v2(db);
     db = nullptr;
+    if (lockFd >= 0) ::close(lockFd);
+    lockFd = -1;
+  }
+
+  // Drops a connection inherited across fork without touching it.
+  void Forget() {
+    stmts.clear();
+    db = nullptr;
+    if (lockFd >= 0) ::close(lockFd);  // the child holds no record locks of its own
+    lockFd = -1;
   }
 
   // The database connection, opened and checked on first use in this process.
   LONG Ensure();
+  LONG OpenChecked();
 
   sqlite3_stmt* Prepare(const char* sql) {
     auto it = stmts.find(sql);
@@ -181,14 +197,44 @@ struct Hive {
   }
 
   int Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+  // A statement left on a row keeps its read snapshot open past COMMIT; the
+  // next write could then never start. Every transaction end resets them.
+  void ResetStatements() {
+    for (auto& [sql, st] : stmts) {
+      if (sqlite3_stmt_busy(st)) sqlite3_reset(st);
+    }
+  }
+
+  // Starts a transaction. SQLite's busy handler covers most waits for another
+  // process, but a start can still be refused as busy without it being called
+  // (seen with several processes opening and writing a WAL store at once), so
+  // starts are retried here until the same timeout. A read transaction takes
+  // its snapshot at once, so that its first statement cannot meet that refusal.
+  int BeginTransaction(const char* sql, bool takeSnapshot) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    long pauseUs = 200;
+    while (true) {
+      int rc = Exec(sql);
+      if (rc == SQLITE_OK && takeSnapshot) {
+        sqlite3_stmt* st = Prepare("SELECT 1 FROM keys WHERE id = 1");
+        rc = st ? sqlite3_step(st) : sqlite3_errcode(db);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_OK;
+        if (st) sqlite3_reset(st);
+        if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) Exec("ROLLBACK");
+      }
+      if ((rc & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) return rc;
+      std::this_thread::sleep_for(std::chrono::microseconds(pauseUs));
+      pauseUs = std::min(pauseUs * 2, 20000L);
+    }
+  }
 };
 
 LONG Hive::Ensure() {
   if (db && pid != ::getpid()) {
     // Inherited across fork: the connection belongs to the parent. Forget it
     // without closing (closing would touch the parent's locks).
-    stmts.clear();
-    db = nullptr;
+    Forget();
   }
   if (db) return ERROR_SUCCESS;
   path = ResolvePath();
@@ -206,7 +252,25 @@ LONG Hive::Ensure() {
     Report(Format("cannot open (%s)", std::strerror(errno)));
     return ERROR_CANTOPEN;
   }
-  ::close(fd);
+  // Processes opening the store at the same moment take turns through the
+  // checks, the switch to write-ahead logging and the creation of the schema
+  // (SQLite's own locks would answer "busy" to some of these steps). flock
+  // locks are separate from the record locks SQLite uses on the same file.
+  // The descriptor stays open as long as the connection: closing any descriptor
+  // of the file would drop the record locks SQLite holds on it.
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  LONG result = OpenChecked();
+  ::flock(fd, LOCK_UN);
+  if (result == ERROR_SUCCESS) {
+    lockFd = fd;
+  } else {
+    ::close(fd);
+  }
+  return result;
+}
+
+LONG Hive::OpenChecked() {
 
   sqlite3* h = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -270,7 +334,7 @@ LONG Hive::Ensure() {
     if (result == ERROR_SUCCESS && appId == 0) {
       // A new store. Another process may be creating it at the same moment: the
       // write lock decides, and the loser sees the schema in place.
-      rc = Exec("BEGIN IMMEDIATE");
+      rc = BeginTransaction("BEGIN IMMEDIATE", false);
       if (rc == SQLITE_OK) {
         int nowId = 0;
         rc = readInt("PRAGMA application_id", &nowId);
@@ -386,7 +450,7 @@ class Op {
     LONG rc = hive_->Ensure();
     if (rc != ERROR_SUCCESS) return rc;
     nested_ = hive_->txDepth > 0;
-    int r = hive_->Exec(nested_ ? "SAVEPOINT op" : (write_ ? "BEGIN IMMEDIATE" : "BEGIN"));
+    int r = nested_ ? hive_->Exec("SAVEPOINT op") : hive_->BeginTransaction(write_ ? "BEGIN IMMEDIATE" : "BEGIN", !write_);
     if (r != SQLITE_OK) return hive_->Fail(r, "starting a transaction");
     begun_ = true;
     return ERROR_SUCCESS;
@@ -396,6 +460,7 @@ class Op {
   LONG End(LONG result) {
     if (!begun_) return result;
     begun_ = false;
+    hive_->ResetStatements();
     if (write_) ++hive_->localChanges;
     if (nested_) {
       if (result != ERROR_SUCCESS) hive_->Exec("ROLLBACK TO op");
@@ -1001,9 +1066,7 @@ LONG SetHiveFile(HKEY root, const std::string& path) {
   if (HasNul(path)) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::recursive_mutex> lock(hive->mu);
   if (hive->txDepth > 0) return ERROR_BUSY;
-  if (hive->db && hive->pid == ::getpid()) hive->Close();
-  hive->db = nullptr;
-  hive->stmts.clear();
+  if (hive->pid == ::getpid()) hive->Close(); else hive->Forget();
   hive->overridePath = path;
   ++hive->generation;
   hive->reported.clear();
@@ -1021,9 +1084,7 @@ void ReopenHives() {
   for (Hive* hive : {&gHkcu, &gHklm}) {
     std::lock_guard<std::recursive_mutex> lock(hive->mu);
     if (hive->txDepth > 0) continue;
-    if (hive->db && hive->pid == ::getpid()) hive->Close();
-    hive->db = nullptr;
-    hive->stmts.clear();
+    if (hive->pid == ::getpid()) hive->Close(); else hive->Forget();
     ++hive->generation;
     hive->reported.clear();
   }
@@ -1079,10 +1140,10 @@ Transaction::Transaction(HKEY anyKeyOfHive, bool readOnly) : state_(std::make_un
     return;
   }
   int depth = hive->txDepth + 1;
-  int r = depth == 1 ? hive->Exec(readOnly ? "BEGIN" : "BEGIN IMMEDIATE")
+  int r = depth == 1 ? hive->BeginTransaction(readOnly ? "BEGIN" : "BEGIN IMMEDIATE", readOnly)
                      : hive->Exec(Format("SAVEPOINT tx%d", depth).c_str());
   if (r != SQLITE_OK) {
-    status_ = hive->Fail(r, "starting a transaction");
+    status_ = hive->Fail(r, "starting a batch transaction");
     if (status_ == ERROR_SUCCESS) status_ = ERROR_GEN_FAILURE;
     return;
   }
@@ -1099,6 +1160,7 @@ LONG Transaction::Commit() {
   Hive* hive = state_->hive;
   state_->open = false;
   ++hive->localChanges;
+  hive->ResetStatements();
   LONG result = hive->txError;
   if (state_->depth == 1) {
     if (result == ERROR_SUCCESS) {
@@ -1125,6 +1187,7 @@ void Transaction::Rollback() {
   Hive* hive = state_->hive;
   state_->open = false;
   ++hive->localChanges;
+  hive->ResetStatements();
   if (state_->depth == 1) {
     if (hive->db && !sqlite3_get_autocommit(hive->db)) hive->Exec("ROLLBACK");
     hive->txError = ERROR_SUCCESS;
