@@ -99,8 +99,12 @@ bool SetZeroConfigManaged(const std::string& guid, bool managed) {
   if (g.empty() || g.find('\0') != std::string::npos) return false;
   auto list = ZeroConfigManagedInterfaces();
   auto same = [&](const std::string& m) { return EqualsNoCase(stripBraces(m), g); };
-  list.erase(std::remove_if(list.begin(), list.end(), same), list.end());
-  if (managed) list.push_back(g);
+  bool listed = std::any_of(list.begin(), list.end(), same);
+  if (listed == managed) return true;  // already so; keep the list as it is
+  if (managed)
+    list.push_back(g);
+  else
+    list.erase(std::remove_if(list.begin(), list.end(), same), list.end());
   return writeRaw(kZeroConfManagedValue, REG_MULTI_SZ, EncodeMultiString(list));
 }
 
