@@ -1,0 +1,24 @@
+// The Site Survey page: the last scan and the stored profiles (dialog 107).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/toolkit.h"
+
+class CWlanAdapter;
+class CConfigurationDlg;
+
+class CScanResult : public CPropertyPage {
+ public:
+  enum { IDD = 107 };
+  CScanResult() : CPropertyPage(IDD) {}
+
+  CWlanAdapter* m_pAdapter = nullptr;
+  CWnd* m_pMainWnd = nullptr;
+  CConfigurationDlg* m_pConfigDlg = nullptr;
+  // Names of the stored profiles, in registry enumeration order (the tray menu lists them).
+  std::vector<std::string> m_profileNames;
+  int m_iFirstChannel = 1;
+  int m_iLastChannel = 14;
+};

@@ -1,0 +1,36 @@
+// The main window's private messages and the three registered messages shared
+// with other instances and outside tools.
+#pragma once
+
+#include "platform/ui/winuser.h"
+
+enum : UINT {
+  WM_START_LINK_WATCH = wc::ui::WM_USER + 2,
+  WM_TRAY_STATUS = wc::ui::WM_USER + 3,
+  WM_PROFILE_STORE = wc::ui::WM_USER + 4,
+  WM_CARD_GONE = wc::ui::WM_USER + 5,
+  WM_MEDIA_CHANGED = wc::ui::WM_USER + 7,
+  WM_SHOW_PROFILE = wc::ui::WM_USER + 9,
+  WM_SET_PAGE_LAYOUT = wc::ui::WM_USER + 11,
+  WM_CONNECT_PROFILE = wc::ui::WM_USER + 13,
+  WM_SET_RADIO = wc::ui::WM_USER + 14,
+  WM_RELOAD_PROFILES = wc::ui::WM_USER + 16,
+  WM_ACL_STORE = wc::ui::WM_USER + 17,
+  WM_ACL_ADD_STATION = wc::ui::WM_USER + 18,
+};
+
+// Registered once per process before the application object starts.
+extern const UINT WM_CARD_SELECTED;     // "MSG to Notify Specific Card was Selected"
+extern const UINT WM_SHUTDOWN_REQUEST;  // "Shutdown WcPanel.exe Message"
+extern const UINT WM_TRAY_CALLBACK;     // "TBarDlgMessage"
+
+// Command ids of the main window.
+enum : UINT {
+  IDC_CARD_COMBO = 1437,
+  IDC_SHEET_PLACEHOLDER = 1093,
+  IDC_HIDE_OK = 1248,
+  IDC_HIDDEN_CANCEL = 1019,
+  IDC_APPLY = 1254,
+  IDC_LOGO = 1359,
+  IDM_ABOUTBOX = 16,
+};

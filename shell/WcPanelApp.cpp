@@ -1,0 +1,95 @@
+#include "shell/WcPanelApp.h"
+
+#include <vector>
+
+#include "platform/ipc/InstanceBus.h"
+#include "platform/registry/registry.h"
+#include "shell/Messages.h"
+#include "shell/WcPanelDlg.h"
+
+using namespace wc::reg;
+
+// Registered at file scope, before the application object runs.
+const UINT WM_CARD_SELECTED = RegisterWindowMessage("MSG to Notify Specific Card was Selected");
+const UINT WM_SHUTDOWN_REQUEST = RegisterWindowMessage("Shutdown WcPanel.exe Message");
+const UINT WM_TRAY_CALLBACK = RegisterWindowMessage("TBarDlgMessage");
+
+HWND g_hMainWnd = 0;
+
+namespace {
+constexpr UINT kAcceleratorTable = 165;
+
+// Registered messages broadcast by this process travel over the session bus, and
+// those of other instances (and of outside tools) come back from it. Without a
+// bus the program runs alone: broadcasts then reach only its own windows.
+void ConnectInstanceBus() {
+  auto& bus = wc::ipc::InstanceBus::instance();
+  if (!bus.connect()) return;
+  bus.setReceiver([](const std::string& name, std::uint64_t wParam, std::int64_t lParam) {
+    DeliverBroadcast(name, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+  });
+  SetBroadcastHook([](const std::string& name, WPARAM wParam, LPARAM lParam) {
+    wc::ipc::InstanceBus::instance().broadcast(name, wParam, lParam);
+  });
+}
+}  // namespace
+
+CWcPanelApp::CWcPanelApp() : CWinApp("wcpanel") {}
+
+void ClearStoredCardList() {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\velmor\\wcpanel\\Available Card", 0, KEY_ALL_ACCESS, &key) !=
+      ERROR_SUCCESS) {
+    return;
+  }
+  DWORD count = 0;
+  RegQueryInfoKey(key, &count, nullptr, nullptr, nullptr, nullptr);
+  std::vector<std::string> names;
+  for (DWORD i = 0; i < count; ++i) {
+    char name[261] = {};
+    DWORD len = sizeof name;
+    LONG rc = RegEnumKeyEx(key, i, name, &len);
+    if (rc == ERROR_NO_MORE_ITEMS) break;
+    if (rc != ERROR_SUCCESS) continue;
+    names.emplace_back(name, len);
+  }
+  for (const auto& n : names) RegDeleteKey(key, n.c_str());
+  RegCloseKey(key);
+}
+
+void CWcPanelApp::ParseCommandLine(CWcPanelDlg& dlg, const std::string& commandLine) {
+  std::string work = commandLine;
+  auto takeSwitch = [&work](const std::string& sw) {
+    size_t at = work.find(sw);
+    if (at == std::string::npos) return false;
+    work.erase(at, sw.size());
+    size_t first = work.find_first_not_of(' ');
+    work.erase(0, first == std::string::npos ? work.size() : first);
+    return true;
+  };
+  if (takeSwitch("/Test :p")) dlg.m_bTestMode = TRUE;
+  if (takeSwitch("/sos")) ClearStoredCardList();
+}
+
+void CWcPanelApp::BeforeModal(CWcPanelDlg&) {}
+
+BOOL CWcPanelApp::InitInstance() {
+  m_hAccel = LoadAccelerators(kAcceleratorTable);
+  ConnectInstanceBus();
+  CWcPanelDlg dlg;
+  m_pMainWnd = &dlg;
+  SetRegistryKey("velmor");
+  ParseCommandLine(dlg, m_lpCmdLine);
+  ClearStoredCardList();
+  BeforeModal(dlg);
+  dlg.DoModal();
+  m_pMainWnd = nullptr;
+  g_hMainWnd = 0;
+  return FALSE;
+}
+
+BOOL CWcPanelApp::ProcessMessageFilter(int code, MSG* msg) {
+  if (code < 0) CWinApp::ProcessMessageFilter(code, msg);
+  if (g_hMainWnd && m_hAccel && TranslateAccelerator(g_hMainWnd, m_hAccel, msg)) return TRUE;
+  return CWinApp::ProcessMessageFilter(code, msg);
+}

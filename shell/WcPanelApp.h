@@ -1,0 +1,38 @@
+// The application object: loads the accelerator table, parses the command line,
+// clears the stored card list and runs the main window modally for the life of
+// the process.
+#pragma once
+
+#include <string>
+
+#include "platform/ui/toolkit.h"
+
+class CWcPanelDlg;
+
+class CWcPanelApp : public CWinApp {
+ public:
+  CWcPanelApp();
+  BOOL InitInstance() override;
+  BOOL ProcessMessageFilter(int code, MSG* msg) override;
+
+  // Applies the switches "/Test :p" and "/sos" of the command line to the main window.
+  void ParseCommandLine(CWcPanelDlg& dlg, const std::string& commandLine);
+
+  // Whether the accelerator table loaded (Enter has no special meaning without it).
+  bool HasAccelerators() const { return m_hAccel != nullptr; }
+
+  // Runs inside InitInstance right before the main window's modal run (tests use it
+  // to reach the window); the default does nothing.
+  virtual void BeforeModal(CWcPanelDlg& dlg);
+
+ private:
+  HACCEL m_hAccel = nullptr;
+};
+
+// The main window handle the message filter translates Enter for; 0 until the
+// main window publishes it in OnInitDialog.
+extern HWND g_hMainWnd;
+
+// Opens HKCU\Software\velmor\wcpanel\Available Card and deletes all its subkeys;
+// the key itself stays.
+void ClearStoredCardList();

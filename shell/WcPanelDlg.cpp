@@ -1,0 +1,296 @@
+#include "shell/WcPanelDlg.h"
+
+#include <cstring>
+
+#include "driver/WlanAdapter.h"
+#include "platform/registry/registry.h"
+#include "platform/system/dynlib.h"
+#include "profiles/ConfigurationDlg.h"
+#include "shell/AboutDlg.h"
+#include "shell/Messages.h"
+#include "shell/WcPanelApp.h"
+
+namespace {
+constexpr UINT kAppIcon = 143;
+constexpr UINT kStateIconFirst = 144;
+constexpr UINT kAboutMenuString = 101;
+constexpr UINT kTrayIconId = 77;
+// The text handed to the optional library's start-up hook (16 characters).
+constexpr char kScmPropText[] = "WcPanelUtility01";
+static_assert(sizeof kScmPropText == 17);
+}  // namespace
+
+CWcPanelDlg::CWcPanelDlg(CWnd* parent) : CDialog(IDD, parent) {
+  m_pCardManager = new CCardManager;
+  m_hIcon = LoadIcon(kAppIcon);
+  ON_MESSAGE(WM_SET_PAGE_LAYOUT, &CWcPanelDlg::OnSetPageLayout);
+  ON_MESSAGE(WM_RELOAD_PROFILES, &CWcPanelDlg::OnReloadProfiles);
+  ON_REGISTERED_MESSAGE(WM_CARD_SELECTED, &CWcPanelDlg::OnCardSelected);
+  ON_BN_CLICKED(IDC_HIDE_OK, &CWcPanelDlg::OnHide);
+}
+
+CWcPanelDlg::~CWcPanelDlg() {
+  delete m_pCardManager;
+  delete m_pTrayProfileName;
+  delete m_pAdapter;
+  delete m_pAccessControl;
+}
+
+void CWcPanelDlg::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_CARD_COMBO, m_cardCombo);
+}
+
+BOOL CWcPanelDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  g_hMainWnd = m_hWnd;
+
+  std::string about = LoadString(kAboutMenuString);
+  if (!about.empty()) {
+    if (CMenu* sys = GetSystemMenu(FALSE)) {
+      sys->AppendMenu(MF_SEPARATOR);
+      sys->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
+    }
+  }
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
+
+  // Optional outside library: called once if present, silently skipped otherwise.
+  {
+    wc::sys::ScopedLibrary lib("VuzEdorEvov.dll");
+    if (lib) {
+      if (auto detect = lib.proc<int (*)(const char*)>("DetectScmProp")) detect(kScmPropText);
+    }
+  }
+
+  m_pAccessControl = new CAccessControl(this, m_pAdapter);
+  for (int i = 0; i < 4; ++i) m_hStateIcon[i] = LoadIcon(kStateIconFirst + i);
+
+  // Card selection starts by telling older instances to end.
+  BroadcastCardSelected();
+
+  m_pageSurvey.m_profileNames.clear();
+  LoadProfileNames();
+
+  m_pageStatus.m_pMainWnd = this;
+  m_pageSurvey.m_pMainWnd = this;
+
+  if (!m_bTestMode) m_sheet.EnableStackedTabs(FALSE);
+  m_sheet.AddPage(&m_pageStatus);
+  m_sheet.AddPage(&m_pageSurvey);
+  m_sheet.AddPage(&m_pageRadio);
+  m_sheet.AddPage(&m_pageQos);
+  m_sheet.AddPage(&m_pageStatistics);
+  m_sheet.AddPage(&m_pageAbout);
+  m_bRadioQosPages = TRUE;
+
+  m_sheet.Create(this, WS_CHILD | WS_VISIBLE, WS_EX_STATICEDGE | WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE);
+  m_sheet.ModifyStyleEx(0, WS_EX_CONTROLPARENT);
+  m_sheet.ModifyStyle(0, WS_TABSTOP);
+
+  m_pageStatus.m_uOsKind = OsKind();
+
+  if (CWnd* place = GetDlgItem(IDC_SHEET_PLACEHOLDER)) {
+    RECT rc{};
+    place->GetWindowRect(&rc);
+    ScreenToClient(&rc);
+    m_sheet.SetWindowPos(nullptr, rc.left - 7, rc.top - 7, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+
+  if (!m_bRadioOn) {
+    m_pageStatus.StopTimer(CConfig::TIMER_STATUS);
+    m_pageStatus.StopTimer(CConfig::TIMER_SCAN_STATE);
+  }
+
+  // The program starts hidden behind its notification icon. A desktop without a
+  // notification area could never bring the window back, so there it stays shown.
+  if (IsNotificationAreaAvailable()) {
+    ShowWindow(SW_SHOWMINNOACTIVE);
+  } else {
+    ShowWindow(SW_SHOWNORMAL);
+  }
+  SetTimer(TIMER_HIDE, 10);
+  return TRUE;
+}
+
+void CWcPanelDlg::BroadcastCardSelected() {
+  PostMessage(HWND_BROADCAST, WM_CARD_SELECTED, static_cast<WPARAM>(m_hWnd), 0);
+}
+
+LRESULT CWcPanelDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_SHUTDOWN_REQUEST) {
+    if (!m_bTrayIconRemoved) {
+      Shell_NotifyIcon(NIM_DELETE, &m_nid);
+      m_bTrayIconRemoved = TRUE;
+    }
+    EndDialog(0);
+    return 0;
+  }
+  if (msg == WM_COMMAND && LOWORD(wParam) == IDC_APPLY) {
+    // The Enter accelerator arrives with notification code 1, a button click with 0.
+    OnApply();
+    return 0;
+  }
+  if (msg == WM_QUERYDRAGICON) return reinterpret_cast<LRESULT>(m_hIcon);
+  return CDialog::WindowProc(msg, wParam, lParam);
+}
+
+LRESULT CWcPanelDlg::OnCardSelected(WPARAM wParam, LPARAM) {
+  if (static_cast<HWND>(wParam) != m_hWnd) OnOK();
+  return 0;
+}
+
+BOOL CWcPanelDlg::DestroyWindow() {
+  // The notification icon goes first, with a plain record.
+  std::memset(m_nid.szTip, 0, sizeof m_nid.szTip);
+  m_nid.cbSize = 488;
+  m_nid.hWnd = m_hWnd;
+  m_nid.uID = kTrayIconId;
+  m_nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  m_nid.uCallbackMessage = WM_TRAY_CALLBACK;
+  m_nid.hIcon = m_hStateIcon[2];
+  Shell_NotifyIcon(NIM_DELETE, &m_nid);
+  m_bTrayIconRemoved = TRUE;
+  return CDialog::DestroyWindow();
+}
+
+void CWcPanelDlg::OnDestroy() {
+  CDialog::OnDestroy();
+  if (!m_bTrayIconRemoved) {
+    Shell_NotifyIcon(NIM_DELETE, &m_nid);
+    m_bTrayIconRemoved = TRUE;
+  }
+  if (g_hMainWnd == m_hWnd) g_hMainWnd = 0;
+}
+
+void CWcPanelDlg::OnSysCommand(UINT id, LPARAM lParam) {
+  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+    CAboutDlg about;
+    about.DoModal();
+    return;
+  }
+  CDialog::OnSysCommand(id, lParam);
+}
+
+void CWcPanelDlg::OnPaint() {
+  // A minimised window is drawn by the window manager from the icon set in
+  // OnInitDialog; otherwise the dialog paints as usual.
+  CDialog::OnPaint();
+}
+
+void CWcPanelDlg::OnClose() { OnHide(); }
+
+void CWcPanelDlg::OnHide() {
+  m_pageStatus.m_bWindowHidden = TRUE;
+  ShowWindow(SW_HIDE);
+}
+
+void CWcPanelDlg::ShowMainWindow() {
+  SetForegroundWindow();
+  ShowWindow(SW_SHOWNORMAL);
+  m_pageStatus.m_bWindowHidden = FALSE;
+}
+
+void CWcPanelDlg::OnApply() {
+  auto pressIfWaiting = [](CConfigurationDlg* dlg, std::initializer_list<int> modes) {
+    if (!dlg || !dlg->m_pPageGeneral || !dlg->m_pPageGeneral->m_bDialogOpen) return;
+    int mode = dlg->m_iMode;
+    bool accepted = false;
+    for (int m : modes) accepted = accepted || m == mode;
+    if (!dlg->m_pPageGeneral->m_strSsid.empty() && accepted && dlg->GetSafeHwnd()) dlg->PressButton(IDC_CFG_APPLY);
+    dlg->m_pPageGeneral->m_bDialogOpen = FALSE;
+  };
+  pressIfWaiting(m_pageStatus.m_pConfigDlg, {CFG_MODE_CURRENT});
+  pressIfWaiting(m_pageSurvey.m_pConfigDlg, {CFG_MODE_CONNECT, CFG_MODE_EDIT_PROFILE});
+}
+
+void CWcPanelDlg::OnTimer(UINT_PTR id) {
+  if (m_bCardRemoved || !m_pAdapter) return;
+  if (id == TIMER_HIDE) {
+    if (IsNotificationAreaAvailable()) {
+      m_pageStatus.m_bWindowHidden = TRUE;
+      ShowWindow(SW_HIDE);
+    }
+    KillTimer(TIMER_HIDE);
+  }
+  CDialog::OnTimer(id);
+}
+
+void CWcPanelDlg::removePage(CPropertyPage* page) {
+  if (page && m_sheet.GetPageIndex(page) >= 0) m_sheet.RemovePage(page);
+}
+
+LRESULT CWcPanelDlg::OnSetPageLayout(WPARAM wParam, LPARAM) {
+  UpdateData(TRUE);
+  if (m_iChipFamily == 2 || m_iChipFamily == 7) m_bGFamily = TRUE;
+  if (!m_bGFamily && m_bRadioQosPages) {
+    removePage(&m_pageRadio);
+    removePage(&m_pageQos);
+    m_bRadioQosPages = FALSE;
+  }
+  CConfigurationDlg* statusDlg = m_pageStatus.m_pConfigDlg;
+  auto pageAt1 = [this]() -> CPropertyPage* { return m_sheet.GetPageCount() > 1 ? m_sheet.GetPage(1) : nullptr; };
+
+  if (wParam == 1) {
+    if (statusDlg) statusDlg->m_bStation = 1;
+    if (pageAt1() != &m_pageStations) return -1;
+    removePage(&m_pageStations);
+    if (m_pAccessControl && m_iChipFamily == 2) removePage(m_pAccessControl);
+    if (m_bGFamily) {
+      removePage(&m_pageRadio);
+      removePage(&m_pageQos);
+    }
+    removePage(&m_pageStatistics);
+    removePage(&m_pageAbout);
+    m_sheet.AddPage(&m_pageSurvey);
+    if (m_bGFamily) {
+      m_sheet.AddPage(&m_pageRadio);
+      m_sheet.AddPage(&m_pageQos);
+    }
+    m_sheet.AddPage(&m_pageStatistics);
+    m_sheet.AddPage(&m_pageAbout);
+    m_pageStatus.ShowSignalControls(TRUE);
+    if (statusDlg) statusDlg->m_bStation = 1;
+    return 0;
+  }
+
+  if (statusDlg) statusDlg->m_bStation = 0;
+  if (wParam != 2) return 0;
+  if (pageAt1() != &m_pageSurvey) return -1;
+  removePage(&m_pageSurvey);
+  if (m_bGFamily) {
+    removePage(&m_pageRadio);
+    removePage(&m_pageQos);
+  }
+  removePage(&m_pageStatistics);
+  removePage(&m_pageAbout);
+  m_sheet.AddPage(&m_pageStations);
+  if (m_pAccessControl && m_iChipFamily == 2) m_sheet.AddPage(m_pAccessControl);
+  if (m_bGFamily) {
+    m_sheet.AddPage(&m_pageRadio);
+    m_sheet.AddPage(&m_pageQos);
+  }
+  m_sheet.AddPage(&m_pageStatistics);
+  m_sheet.AddPage(&m_pageAbout);
+  m_pageStatus.ShowSignalControls(FALSE);
+  return 0;
+}
+
+LRESULT CWcPanelDlg::OnReloadProfiles(WPARAM, LPARAM) {
+  LoadProfileNames();
+  return 1;
+}
+
+void CWcPanelDlg::LoadProfileNames() {
+  using namespace wc::reg;
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\velmor\\wcpanel\\Profile", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+    return;
+  for (DWORD i = 0;; ++i) {
+    char name[261] = {};
+    DWORD len = sizeof name;
+    if (RegEnumKeyEx(key, i, name, &len) != ERROR_SUCCESS) break;
+    if (len > 0) m_pageSurvey.m_profileNames.emplace_back(name, len);
+  }
+  RegCloseKey(key);
+}
