@@ -384,6 +384,40 @@ LONG ExportKey(HKEY key, const std::string& fullName, std::string* out, std::str
   return ERROR_SUCCESS;
 }
 
+// The path as stored (names keep the case they were created with), whatever
+// case the caller typed.
+LONG StoredPath(HKEY root, const std::string& path, std::string* stored) {
+  stored->clear();
+  HKEY cur = root;
+  LONG rc = ERROR_SUCCESS;
+  size_t start = 0;
+  while (rc == ERROR_SUCCESS && start < path.size()) {
+    size_t end = path.find('\\', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(start, end - start);
+    start = end + 1;
+    std::string found;
+    for (DWORD i = 0;; ++i) {
+      char name[kMaxKeyNameLength + 1];
+      DWORD len = sizeof name;
+      rc = RegEnumKeyEx(cur, i, name, &len);
+      if (rc != ERROR_SUCCESS) break;
+      if (EqualsNoCase(std::string_view(name, len), part)) {
+        found.assign(name, len);
+        break;
+      }
+    }
+    if (rc == ERROR_NO_MORE_ITEMS) rc = ERROR_FILE_NOT_FOUND;
+    HKEY next = nullptr;
+    if (rc == ERROR_SUCCESS) rc = RegOpenKeyEx(cur, found.c_str(), 0, KEY_READ, &next);
+    if (cur != root) RegCloseKey(cur);
+    cur = next;
+    if (rc == ERROR_SUCCESS) *stored += (stored->empty() ? "" : "\\") + found;
+  }
+  if (cur && cur != root) RegCloseKey(cur);
+  return rc;
+}
+
 }  // namespace
 
 LONG ExportRegFile(bool machine, const std::string& path, std::string* out, std::string* errorText) {
@@ -394,13 +428,15 @@ LONG ExportRegFile(bool machine, const std::string& path, std::string* out, std:
     return tx.status();
   }
   HKEY key = nullptr;
-  LONG rc = RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key);
+  std::string stored;
+  LONG rc = StoredPath(root, path, &stored);
+  if (rc == ERROR_SUCCESS) rc = RegOpenKeyEx(root, stored.c_str(), 0, KEY_READ, &key);
   if (rc != ERROR_SUCCESS) {
     *errorText = std::string(RootName(machine)) + (path.empty() ? "" : "\\" + path) + ": " + ErrorText(rc);
     return rc;
   }
   std::string text = std::string(kHeader) + "\n\n";
-  rc = ExportKey(key, std::string(RootName(machine)) + (path.empty() ? "" : "\\" + path), &text, errorText);
+  rc = ExportKey(key, std::string(RootName(machine)) + (stored.empty() ? "" : "\\" + stored), &text, errorText);
   RegCloseKey(key);
   if (rc != ERROR_SUCCESS) return rc;
   tx.Commit();

@@ -1,0 +1,165 @@
+// wcreg run as its own process against a store this test also opens.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/registry/appprofile.h"
+#include "platform/registry/registry.h"
+#include "proc_util.h"
+#include "profile_fixture.h"
+#include "regtest_util.h"
+
+namespace wc::reg {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+// Every key and value below root\path, with types and bytes, in store order.
+std::string Dump(HKEY root, const std::string& path) {
+  HKEY k = nullptr;
+  if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return "<missing>";
+  std::string out = "[" + path + "]\n";
+  for (DWORD i = 0;; ++i) {
+    char name[256];
+    BYTE data[4096];
+    DWORD nl = sizeof name, dl = sizeof data, type = 0;
+    if (RegEnumValue(k, i, name, &nl, &type, data, &dl) != ERROR_SUCCESS) break;
+    out += std::string(name) + ":" + std::to_string(type) + ":" + std::string(reinterpret_cast<char*>(data), dl) + "\n";
+  }
+  std::vector<std::string> subs;
+  for (DWORD i = 0;; ++i) {
+    char name[261];
+    DWORD nl = sizeof name;
+    if (RegEnumKeyEx(k, i, name, &nl) != ERROR_SUCCESS) break;
+    subs.push_back(name);
+  }
+  RegCloseKey(k);
+  for (const std::string& s : subs) out += Dump(root, path + "\\" + s);
+  return out;
+}
+
+class WcregTest : public test::TempHives {
+ protected:
+  int Wcreg(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
+    args.insert(args.begin(), {WCREG_PATH, "--hkcu", hkcu_, "--hklm", hklm_});
+    return test::Run(args, out, err);
+  }
+};
+
+TEST_F(WcregTest, ExportImportRoundTripRestoresProfiles) {
+  AppProfile app;
+  app.SetRegistryKey("velmor");
+  ASSERT_EQ(test::SaveProfile(app, "Office", 6), ERROR_SUCCESS);
+  ASSERT_EQ(test::SaveProfile(app, "home \"quoted\" \\ name", 1), ERROR_SUCCESS);
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\velmor\\wcpanel\\Odd", KEY_ALL_ACCESS, &k, nullptr),
+            ERROR_SUCCESS);
+  const BYTE multi[] = {'a', 0, 'b', 0, 0};
+  ASSERT_EQ(RegSetValueEx(k, "List", REG_MULTI_SZ, multi, sizeof multi), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueEx(k, "Two lines", REG_SZ, reinterpret_cast<const BYTE*>("a\nb"), 4), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueEx(k, nullptr, REG_SZ, reinterpret_cast<const BYTE*>("unnamed"), 8), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueEx(k, "Empty", REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+  RegCloseKey(k);
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\velmor\\wcpanel\\Available Card", KEY_ALL_ACCESS, &k,
+                           nullptr),
+            ERROR_SUCCESS);  // an empty key survives too
+  RegCloseKey(k);
+  const std::string before = Dump(HKEY_CURRENT_USER, "Software\\velmor\\wcpanel");
+
+  const std::string file = dir_ + "/backup.reg";
+  std::string err;
+  ASSERT_EQ(Wcreg({"export", "HKCU\\Software\\velmor\\wcpanel", file}, nullptr, &err), 0) << err;
+  const std::string exported = ReadFile(file);
+  EXPECT_EQ(exported.rfind("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\velmor\\wcpanel]\n", 0), 0u) << exported;
+  EXPECT_NE(exported.find("\"Channel\"=dword:00000007"), std::string::npos);
+
+  ASSERT_EQ(Wcreg({"delete", "HKEY_CURRENT_USER\\Software\\velmor\\wcpanel"}, nullptr, &err), 0) << err;
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER, "Software\\velmor\\wcpanel"), "<missing>");
+  ASSERT_EQ(Wcreg({"import", file}, nullptr, &err), 0) << err;
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER, "Software\\velmor\\wcpanel"), before);
+  std::string again;
+  ASSERT_EQ(Wcreg({"export", "hkcu\\software\\VELMOR\\wcpanel"}, &again), 0);
+  EXPECT_EQ(again, exported);
+}
+
+TEST_F(WcregTest, MalformedImportChangesNothing) {
+  ASSERT_EQ(WriteDword(HKEY_CURRENT_USER, "Software\\keep", "v", 1), ERROR_SUCCESS);
+  const std::string before = Dump(HKEY_CURRENT_USER, "Software");
+  const std::string file = dir_ + "/bad.reg";
+  WriteFile(file,
+            "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\new]\n\"a\"=dword:00000001\n[-HKCU\\Software\\keep]\n"
+            "[HKCU\\Software\\new2]\n\"b\"=\"fine\"\n\"c\"=dword:xyz\n");
+  std::string err;
+  EXPECT_EQ(Wcreg({"import", file}, nullptr, &err), 2);
+  EXPECT_NE(err.find("bad.reg:8:"), std::string::npos) << err;
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER, "Software"), before);
+  EXPECT_EQ(Wcreg({"import", dir_ + "/no-such.reg"}, nullptr, &err), 2);
+}
+
+TEST_F(WcregTest, CommandsAndExitCodes) {
+  std::string out, err;
+  EXPECT_EQ(Wcreg({"set", "HKLM\\System\\X", "Name", "sz", "hello world"}), 0);
+  EXPECT_EQ(Wcreg({"set", "HKLM\\System\\X", "Num", "dword", "0x10100"}), 0);
+  EXPECT_EQ(Wcreg({"set", "HKLM\\System\\X", "Ids", "multi_sz", "A-1", "B-2"}), 0);
+  EXPECT_EQ(Wcreg({"set", "HKLM\\System\\X", "Bin", "binary", "0a,1B,ff"}), 0);
+  EXPECT_EQ(Wcreg({"set", "HKLM\\System\\X\\Sub", "", "sz", "dflt"}), 0);
+  DWORD v = 0;
+  ASSERT_EQ(ReadDword(HKEY_LOCAL_MACHINE, "System\\X", "Num", &v), ERROR_SUCCESS);
+  EXPECT_EQ(v, 0x10100u);
+  struct Get {
+    const char* name;
+    const char* printed;
+  } gets[] = {{"Name", "hello world\n"}, {"num", "65792\n"}, {"Ids", "A-1\nB-2\n"}, {"Bin", "0a,1b,ff\n"}};
+  for (const Get& g : gets) {
+    EXPECT_EQ(Wcreg({"get", "HKLM\\System\\X", g.name}, &out), 0) << g.name;
+    EXPECT_EQ(out, g.printed);
+  }
+  EXPECT_EQ(Wcreg({"list", "HKEY_LOCAL_MACHINE\\System\\X"}, &out), 0);
+  EXPECT_EQ(out,
+            "Sub\\\n\"Name\"=\"hello world\"\n\"Num\"=dword:00010100\n\"Ids\"=hex(7):41,2d,31,00,42,2d,32,00,00\n"
+            "\"Bin\"=hex:0a,1b,ff\n");
+  EXPECT_EQ(Wcreg({"delete", "HKLM\\System\\X", "Name"}), 0);
+  EXPECT_EQ(Wcreg({"get", "HKLM\\System\\X", "Name"}), 1);
+  EXPECT_EQ(Wcreg({"delete", "HKLM\\System\\X", "Name"}), 1);
+  EXPECT_EQ(Wcreg({"list", "HKLM\\Nope"}), 1);
+  EXPECT_EQ(Wcreg({"export", "HKLM\\Nope"}), 1);
+
+  // Usage errors.
+  EXPECT_EQ(Wcreg({"delete", "HKLM"}, nullptr, &err), 2);
+  EXPECT_NE(err.find("hive root"), std::string::npos) << err;
+  EXPECT_EQ(Wcreg({"delete", "HKEY_CURRENT_USER\\"}), 2);
+  EXPECT_EQ(Wcreg({"get", "HKEY_USERS\\x", "a"}), 2);
+  EXPECT_EQ(Wcreg({"set", "HKLM\\x", "a", "dword", "4294967296"}), 2);
+  EXPECT_EQ(Wcreg({"set", "HKLM\\x", "a", "dword", "-1"}), 2);
+  EXPECT_EQ(Wcreg({"set", "HKLM\\x", "a", "binary", "abc"}), 2);
+  EXPECT_EQ(Wcreg({"set", "HKLM\\x", "a", "qword", "1"}), 2);
+  EXPECT_EQ(Wcreg({"frobnicate"}), 2);
+  EXPECT_EQ(Wcreg({}), 2);
+  EXPECT_EQ(Wcreg({"--help"}, &out), 0);
+  EXPECT_NE(out.find("Exit status"), std::string::npos);
+  HKEY k = nullptr;
+  EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "x", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(WcregTest, DamagedStoreIsAStoreErrorAndStaysAsItWas) {
+  const std::string junk(5000, 'J');
+  WriteFile(hkcu_, junk);
+  std::string err;
+  EXPECT_EQ(Wcreg({"set", "HKCU\\a", "b", "sz", "c"}, nullptr, &err), 3);
+  EXPECT_NE(err.find(hkcu_), std::string::npos) << err;
+  EXPECT_EQ(Wcreg({"list", "HKCU"}), 3);
+  EXPECT_EQ(ReadFile(hkcu_), junk);
+}
+
+}  // namespace
+}  // namespace wc::reg
