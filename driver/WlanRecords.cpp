@@ -8,8 +8,14 @@
 namespace wc::drv {
 
 std::string MacToText(const BYTE* mac, bool upperCase) {
-  return upperCase ? Format("%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5])
-                   : Format("%02x-%02x-%02x-%02x-%02x-%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+  // "%02X-%02X-..." written directly: the scan and station lists format one per row.
+  const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string s(17, '-');
+  for (int i = 0; i < 6; ++i) {
+    s[3 * i] = digits[mac[i] >> 4];
+    s[3 * i + 1] = digits[mac[i] & 0x0F];
+  }
+  return s;
 }
 
 int SignalPercent(int dbm) {
