@@ -100,6 +100,7 @@ class Reader {
 
 // Request frame payload. data carries the caller's buffer (present when the
 // caller gave one): the driver may read it for sets and for queries alike.
+// The decoded data is a view into the payload, valid as long as the payload.
 struct RequestMsg {
   std::int64_t handle = -1;
   RequestType type = RequestType::Query;
@@ -112,7 +113,7 @@ std::vector<std::uint8_t> encodeRequest(std::int64_t handle, const Request& r);
 std::optional<RequestMsg> decodeRequest(std::span<const std::uint8_t> payload);
 
 // Answer to a request. data is the whole buffer after a query (empty for sets
-// and null buffers).
+// and null buffers); a view into the payload, like RequestMsg::data.
 struct RequestAnswer {
   Status status = Status::Failure;
   std::uint32_t bytesTransferred = 0;

@@ -75,7 +75,8 @@ TEST(Payloads, RoundTrip) {
   q.oid = 0xFFA0C002;
   q.buffer = buf;
   q.length = 5;
-  auto m = decodeRequest(encodeRequest(77, q));
+  Bytes wire = encodeRequest(77, q);  // decoded views point into it
+  auto m = decodeRequest(wire);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->handle, 77);
   EXPECT_EQ(m->type, RequestType::Set);
@@ -85,7 +86,8 @@ TEST(Payloads, RoundTrip) {
 
   Request none;
   none.type = RequestType::Set;
-  auto n = decodeRequest(encodeRequest(1, none));
+  Bytes wireNone = encodeRequest(1, none);
+  auto n = decodeRequest(wireNone);
   ASSERT_TRUE(n);
   EXPECT_FALSE(n->hasBuffer);
   EXPECT_TRUE(n->data.empty());
@@ -93,7 +95,8 @@ TEST(Payloads, RoundTrip) {
   q.type = RequestType::Query;
   q.bytesTransferred = 3;
   q.bytesNeeded = 9;
-  auto a = decodeRequestAnswer(encodeRequestAnswer(Status::InvalidLength, q));
+  Bytes wireAnswer = encodeRequestAnswer(Status::InvalidLength, q);
+  auto a = decodeRequestAnswer(wireAnswer);
   ASSERT_TRUE(a);
   EXPECT_EQ(a->status, Status::InvalidLength);
   EXPECT_EQ(a->bytesTransferred, 3u);
