@@ -314,13 +314,16 @@ struct WLAN_BSSID_ENTRY {
   int Channel() const { return wc::drv::ChannelFromFrequency(Configuration.DSConfig); }
 };
 constexpr std::size_t kBssidListShown = 64;
+// The scan results as the program holds them once walked.
+using WLAN_BSSID_LIST = std::vector<WLAN_BSSID_ENTRY>;
+// The country codes of a walked country list.
+using WLAN_COUNTRY_LIST = std::vector<std::string>;
 
 // Walks the scan list in p[0..n): at most min(count, maxEntries) entries; the walk
 // ends at an entry whose length is 0 or runs past n. Fields past an entry's own
 // length read as zero.
-std::vector<WLAN_BSSID_ENTRY> DecodeBssidList(const BYTE* p, std::size_t n,
-                                              std::size_t maxEntries = kBssidListShown);
+WLAN_BSSID_LIST DecodeBssidList(const BYTE* p, std::size_t n, std::size_t maxEntries = kBssidListShown);
 
 // Countries: count, then entries of (uint own length, zero-terminated two-letter code).
-std::vector<std::string> DecodeCountryList(const BYTE* p, std::size_t n);
+WLAN_COUNTRY_LIST DecodeCountryList(const BYTE* p, std::size_t n);
 
