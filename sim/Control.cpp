@@ -18,6 +18,9 @@ using nlohmann::json;
 
 namespace {
 
+// Texts from a peer may hold invalid UTF-8; they are replaced, never thrown on.
+std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 json Fail(const std::string& what) { return json{{"ok", false}, {"error", what}}; }
 
 json CardJson(const CardStatus& c) {
@@ -67,8 +70,8 @@ json Run(SimDriver& d, const json& cmd) {
     const char* key = name == "add-network" ? "network" : "station";
     if (!cmd.contains(key)) return Fail("\"" + name + "\" needs \"" + key + "\"");
     try {
-      if (name == "add-network") return done(d.addNetwork(ParseNetworkText(cmd[key].dump(), "add-network")));
-      return done(d.addStation(ParseStationText(cmd[key].dump(), "add-station")));
+      if (name == "add-network") return done(d.addNetwork(ParseNetworkText(Dump(cmd[key]), "add-network")));
+      return done(d.addStation(ParseStationText(Dump(cmd[key]), "add-station")));
     } catch (const ScenarioError& e) {
       return Fail(e.what());
     }
@@ -100,10 +103,10 @@ std::string ControlCommand(SimDriver& driver, const std::string& line) {
   json cmd;
   try {
     cmd = json::parse(line);
-  } catch (const json::parse_error&) {
+  } catch (const json::exception&) {
     return Fail("the command is not valid JSON").dump();
   }
-  return Run(driver, cmd).dump();
+  return Dump(Run(driver, cmd));
 }
 
 std::string ControlSocketPath(const std::string& driverSocketPath) { return driverSocketPath + ".control"; }

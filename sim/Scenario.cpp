@@ -436,6 +436,8 @@ Scenario ParseScenario(const std::string& text, const std::string& source) {
     doc = json::parse(text);
   } catch (const json::parse_error& e) {
     throw ScenarioError(source + ": " + Format("not valid JSON at byte %zu", static_cast<std::size_t>(e.byte)));
+  } catch (const json::exception& e) {
+    throw ScenarioError(source + ": not valid JSON (" + e.what() + ")");
   }
   r.Keys(doc, "", {"seed", "clockEpoch", "zeroConfig", "cards", "networks", "stations", "description"});
   Scenario s;
@@ -515,6 +517,8 @@ json ParseJson(const std::string& text, const std::string& source) {
     return json::parse(text);
   } catch (const json::parse_error& e) {
     throw ScenarioError(source + ": " + Format("not valid JSON at byte %zu", static_cast<std::size_t>(e.byte)));
+  } catch (const json::exception& e) {
+    throw ScenarioError(source + ": not valid JSON (" + e.what() + ")");
   }
 }
 }  // namespace

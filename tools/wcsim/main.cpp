@@ -125,7 +125,7 @@ int Control(const std::string& socketPath, const std::vector<std::string>& a) {
     return 2;
   }
   std::string answer, error;
-  if (!wc::sim::SendControl(wc::sim::ControlSocketPath(socketPath), cmd.dump(), &answer, &error)) {
+  if (!wc::sim::SendControl(wc::sim::ControlSocketPath(socketPath), cmd.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), &answer, &error)) {
     std::fprintf(stderr, "wcsim: %s\n", error.c_str());
     return 3;
   }
