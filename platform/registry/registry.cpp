@@ -7,16 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 
 #include "platform/base/strutil.h"
@@ -206,28 +203,8 @@ struct Hive {
     }
   }
 
-  // Starts a transaction. SQLite's busy handler covers most waits for another
-  // process, but a start can still be refused as busy without it being called
-  // (seen with several processes opening and writing a WAL store at once), so
-  // starts are retried here until the same timeout. A read transaction takes
-  // its snapshot at once, so that its first statement cannot meet that refusal.
-  int BeginTransaction(const char* sql, bool takeSnapshot) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
-    long pauseUs = 200;
-    while (true) {
-      int rc = Exec(sql);
-      if (rc == SQLITE_OK && takeSnapshot) {
-        sqlite3_stmt* st = Prepare("SELECT 1 FROM keys WHERE id = 1");
-        rc = st ? sqlite3_step(st) : sqlite3_errcode(db);
-        if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_OK;
-        if (st) sqlite3_reset(st);
-        if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) Exec("ROLLBACK");
-      }
-      if ((rc & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) return rc;
-      std::this_thread::sleep_for(std::chrono::microseconds(pauseUs));
-      pauseUs = std::min(pauseUs * 2, 20000L);
-    }
-  }
+  // Starts a transaction; waits for other processes through the busy handler.
+  int BeginTransaction(const char* sql) { return Exec(sql); }
 };
 
 LONG Hive::Ensure() {
@@ -334,7 +311,7 @@ LONG Hive::OpenChecked() {
     if (result == ERROR_SUCCESS && appId == 0) {
       // A new store. Another process may be creating it at the same moment: the
       // write lock decides, and the loser sees the schema in place.
-      rc = BeginTransaction("BEGIN IMMEDIATE", false);
+      rc = BeginTransaction("BEGIN IMMEDIATE");
       if (rc == SQLITE_OK) {
         int nowId = 0;
         rc = readInt("PRAGMA application_id", &nowId);
@@ -450,7 +427,7 @@ class Op {
     LONG rc = hive_->Ensure();
     if (rc != ERROR_SUCCESS) return rc;
     nested_ = hive_->txDepth > 0;
-    int r = nested_ ? hive_->Exec("SAVEPOINT op") : hive_->BeginTransaction(write_ ? "BEGIN IMMEDIATE" : "BEGIN", !write_);
+    int r = nested_ ? hive_->Exec("SAVEPOINT op") : hive_->BeginTransaction(write_ ? "BEGIN IMMEDIATE" : "BEGIN");
     if (r != SQLITE_OK) return hive_->Fail(r, "starting a transaction");
     begun_ = true;
     return ERROR_SUCCESS;
@@ -1140,7 +1117,7 @@ Transaction::Transaction(HKEY anyKeyOfHive, bool readOnly) : state_(std::make_un
     return;
   }
   int depth = hive->txDepth + 1;
-  int r = depth == 1 ? hive->BeginTransaction(readOnly ? "BEGIN" : "BEGIN IMMEDIATE", readOnly)
+  int r = depth == 1 ? hive->BeginTransaction(readOnly ? "BEGIN" : "BEGIN IMMEDIATE")
                      : hive->Exec(Format("SAVEPOINT tx%d", depth).c_str());
   if (r != SQLITE_OK) {
     status_ = hive->Fail(r, "starting a batch transaction");
