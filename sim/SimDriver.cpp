@@ -251,7 +251,15 @@ struct SimDriver::Impl {
   std::set<std::string> zcManaged;  // GUIDs without braces, upper case
   std::uint32_t nextAid = 1;
 
-  std::uint64_t Now() const { return wc::currentLoop().nowMs(); }
+  // The loop's clock, kept monotonic when another loop with an earlier clock is
+  // installed later (the window toolkit replaces the start-up loop).
+  mutable std::uint64_t lastRaw = 0, clockOffset = 0;
+  std::uint64_t Now() const {
+    std::uint64_t raw = wc::currentLoop().nowMs();
+    if (raw < lastRaw) clockOffset += lastRaw - raw;
+    lastRaw = raw;
+    return raw + clockOffset;
+  }
 
   // ---- registry ----------------------------------------------------------
   void Install(const CardRt& c) {

@@ -24,6 +24,7 @@ namespace simtest {
 // Virtual clock: time moves only when the test says so; due calls run in order.
 class TestLoop : public wc::EventLoop {
  public:
+  explicit TestLoop(std::uint64_t start = 1000000) : now_(start) {}
   std::uint64_t nowMs() const override { return now_; }
   void sleepMs(std::uint32_t ms) override { now_ += ms; }
   int watchReadable(int, std::function<void()>) override { return 0; }
@@ -63,7 +64,7 @@ class TestLoop : public wc::EventLoop {
   std::size_t pendingCalls() const { return calls_.size(); }
 
  private:
-  std::uint64_t now_ = 1000000;
+  std::uint64_t now_;
   int next_ = 1;
   std::map<int, std::pair<std::uint64_t, std::function<void()>>> calls_;
   std::deque<std::function<void()>> posted_;

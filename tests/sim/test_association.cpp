@@ -254,6 +254,16 @@ TEST_F(Association, SoftwareRadioAndRadioOnSsid) {
   EXPECT_EQ(QuerySsid(), "home");
 }
 
+TEST_F(Association, AirKeepsMovingWhenALoopWithAnEarlierClockIsInstalled) {
+  SetSsid("home");
+  TestLoop later(5000);  // its clock starts far behind the first one
+  wc::setCurrentLoop(&later);
+  EXPECT_FALSE(Connected());  // first reading on the new clock continues the old time
+  later.advance(2500);
+  EXPECT_TRUE(Connected());
+  wc::setCurrentLoop(&loop_);
+}
+
 TEST_F(Association, SignalWanders) {
   SetSsid("home");
   loop_.advance(2500);
