@@ -36,6 +36,8 @@ SocketDriver::SocketDriver(std::string path) : SocketDriver(std::move(path), Opt
 SocketDriver::SocketDriver(std::string path, Options options) : path_(std::move(path)), opt_(options) {}
 
 SocketDriver::~SocketDriver() {
+  alive_.reset();
+  cancelResubscribe();
   dropSubscription();
   disconnect();
 }
@@ -89,6 +91,7 @@ bool SocketDriver::readAnswer(int fd, FrameType type, std::uint32_t seq, std::ve
     if (monoMs() > deadline) return false;
     ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);  // bounded by SO_RCVTIMEO
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (n < 0 && errno == ECONNRESET)) closedEarly_ = rx_.empty();
     if (n <= 0) return false;  // closed, timed out or failed
     rx_.insert(rx_.end(), chunk, chunk + n);
   }
@@ -99,7 +102,10 @@ bool SocketDriver::transact(FrameType type, const std::vector<std::uint8_t>& pay
   if (fd_ < 0) return false;
   std::uint32_t seq = ++seq_;
   auto frame = proto::encodeFrame(type, 0, seq, payload);
-  if (!sockio::sendAll(fd_, frame, opt_.timeoutMs) || !readAnswer(fd_, type, seq, answer)) {
+  closedEarly_ = false;
+  bool sent = sockio::sendAll(fd_, frame, opt_.timeoutMs);
+  if (!sent && (errno == EPIPE || errno == ECONNRESET)) closedEarly_ = true;
+  if (!sent || !readAnswer(fd_, type, seq, answer)) {
     // A late or partial answer would desynchronise the stream: start afresh.
     disconnect();
     return false;
@@ -107,10 +113,19 @@ bool SocketDriver::transact(FrameType type, const std::vector<std::uint8_t>& pay
   return true;
 }
 
+bool SocketDriver::call(FrameType type, const std::vector<std::uint8_t>& payload, std::vector<std::uint8_t>& answer) {
+  bool wasConnected = fd_ >= 0;
+  if (!ensureConnected()) return false;
+  if (transact(type, payload, answer)) return true;
+  // A connection kept from a server that has since gone away closes at once:
+  // these requests hold no handle, so they may go to whoever serves now.
+  if (!wasConnected || !closedEarly_ || !ensureConnected()) return false;
+  return transact(type, payload, answer);
+}
+
 std::intptr_t SocketDriver::open(const std::string& deviceName) {
-  if (!ensureConnected()) return -1;
   std::vector<std::uint8_t> ans;
-  if (!transact(FrameType::Open, proto::encodeString(deviceName), ans)) return -1;
+  if (!call(FrameType::Open, proto::encodeString(deviceName), ans)) return -1;
   auto h = proto::decodeHandle(ans);
   if (!h) {
     disconnect();
@@ -161,7 +176,7 @@ Status SocketDriver::request(std::intptr_t handle, Request& req) {
 
 std::string SocketDriver::netCardRegistryPath() {
   std::vector<std::uint8_t> ans;
-  if (!ensureConnected() || !transact(FrameType::NetCardPath, {}, ans)) return {};
+  if (!call(FrameType::NetCardPath, {}, ans)) return {};
   auto s = proto::decodeString(ans);
   if (!s) disconnect();
   return s.value_or(std::string());
@@ -169,7 +184,7 @@ std::string SocketDriver::netCardRegistryPath() {
 
 std::vector<DeviceRecord> SocketDriver::devices() {
   std::vector<std::uint8_t> ans;
-  if (!ensureConnected() || !transact(FrameType::Devices, {}, ans)) return {};
+  if (!call(FrameType::Devices, {}, ans)) return {};
   auto v = proto::decodeDevices(ans);
   if (!v) disconnect();
   return v.value_or(std::vector<DeviceRecord>{});
@@ -177,7 +192,7 @@ std::vector<DeviceRecord> SocketDriver::devices() {
 
 std::vector<IpAdapter> SocketDriver::ipAdapters() {
   std::vector<std::uint8_t> ans;
-  if (!ensureConnected() || !transact(FrameType::IpAdapters, {}, ans)) return {};
+  if (!call(FrameType::IpAdapters, {}, ans)) return {};
   auto v = proto::decodeIpAdapters(ans);
   if (!v) disconnect();
   return v.value_or(std::vector<IpAdapter>{});
@@ -185,7 +200,7 @@ std::vector<IpAdapter> SocketDriver::ipAdapters() {
 
 std::vector<std::string> SocketDriver::dnsServers() {
   std::vector<std::uint8_t> ans;
-  if (!ensureConnected() || !transact(FrameType::Dns, {}, ans)) return {};
+  if (!call(FrameType::Dns, {}, ans)) return {};
   auto v = proto::decodeStrings(ans);
   if (!v) disconnect();
   return v.value_or(std::vector<std::string>{});
@@ -194,7 +209,10 @@ std::vector<std::string> SocketDriver::dnsServers() {
 void SocketDriver::setDeviceListener(std::function<void(const DeviceEvent&)> listener) {
   listener_ = std::move(listener);
   if (!listener_) {
+    cancelResubscribe();
     dropSubscription();
+    lost_ = false;
+    known_.clear();
     return;
   }
   if (evFd_ < 0) subscribe();
@@ -217,6 +235,59 @@ void SocketDriver::subscribe() {
   evBuf_.clear();
   evLoop_ = &currentLoop();
   evWatch_ = evLoop_->watchReadable(evFd_, [this] { onEventsReadable(); });
+  cancelResubscribe();
+  // With evFd_ set, this cannot subscribe again from inside ensureConnected().
+  known_ = devices();
+  if (lost_) {
+    lost_ = false;
+    std::vector<DeviceEvent> arrivals;
+    for (const auto& d : known_) arrivals.push_back(DeviceEvent{DeviceEvent::Kind::Arrival, d});
+    postEvents(std::move(arrivals));
+  }
+}
+
+void SocketDriver::postEvents(std::vector<DeviceEvent> events) {
+  if (events.empty()) return;
+  std::weak_ptr<bool> alive = alive_;
+  // Never from inside a driver call: the listener runs on the loop.
+  currentLoop().post([this, alive, events = std::move(events)] {
+    if (!alive.lock()) return;
+    for (const auto& e : events) {
+      auto listener = listener_;
+      if (listener) listener(e);
+    }
+  });
+}
+
+void SocketDriver::subscriptionLost() {
+  dropSubscription();
+  lost_ = true;
+  std::vector<DeviceEvent> removals;
+  for (const auto& d : known_) removals.push_back(DeviceEvent{DeviceEvent::Kind::Removal, d});
+  known_.clear();
+  postEvents(std::move(removals));
+  scheduleResubscribe();
+}
+
+void SocketDriver::scheduleResubscribe() {
+  if (retryCall_ >= 0 || !listener_) return;
+  std::weak_ptr<bool> alive = alive_;
+  retryLoop_ = &currentLoop();
+  retryCall_ = retryLoop_->callAfter(std::uint64_t(opt_.resubscribeMs), [this, alive] {
+    if (!alive.lock()) return;
+    retryCall_ = -1;
+    retryLoop_ = nullptr;
+    if (!listener_ || evFd_ >= 0) return;
+    subscribe();
+    if (evFd_ < 0) scheduleResubscribe();
+  });
+}
+
+void SocketDriver::cancelResubscribe() {
+  if (retryCall_ < 0) return;
+  if (retryLoop_ && retryLoop_ == &currentLoop()) retryLoop_->cancel(retryCall_);
+  retryCall_ = -1;
+  retryLoop_ = nullptr;
 }
 
 void SocketDriver::dropSubscription() {
@@ -237,7 +308,7 @@ void SocketDriver::onEventsReadable() {
   ssize_t n = ::recv(evFd_, chunk, sizeof chunk, MSG_DONTWAIT);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
   if (n <= 0) {
-    dropSubscription();
+    subscriptionLost();
     return;
   }
   evBuf_.insert(evBuf_.end(), chunk, chunk + n);
@@ -259,8 +330,12 @@ void SocketDriver::onEventsReadable() {
     events.push_back(std::move(*e));
     off += size;
   }
+  for (const auto& e : events) {
+    std::erase_if(known_, [&](const DeviceRecord& d) { return d.instanceId == e.device.instanceId; });
+    if (e.kind == DeviceEvent::Kind::Arrival) known_.push_back(e.device);
+  }
   if (bad) {
-    dropSubscription();
+    subscriptionLost();
   } else {
     evBuf_.erase(evBuf_.begin(), evBuf_.begin() + std::ptrdiff_t(off));
   }

@@ -30,7 +30,8 @@ std::string defaultDriverSocketPath();
 class SocketDriver : public Driver {
  public:
   struct Options {
-    int timeoutMs = 2000;  // longest wait for one answer
+    int timeoutMs = 2000;      // longest wait for one answer
+    int resubscribeMs = 1000;  // retry interval after the event connection was lost
   };
   explicit SocketDriver(std::string path);
   SocketDriver(std::string path, Options options);
@@ -41,7 +42,9 @@ class SocketDriver : public Driver {
   Status request(std::intptr_t handle, Request& request) override;
   std::string netCardRegistryPath() override;
   std::vector<DeviceRecord> devices() override;
-  // Events arrive on a second connection watched on wc::currentLoop().
+  // Events arrive on a second connection watched on wc::currentLoop(). When the
+  // driver process goes away, every device it had is reported removed; when a
+  // server answers again (retried on the loop), its devices are reported arrived.
   void setDeviceListener(std::function<void(const DeviceEvent&)> listener) override;
   std::vector<IpAdapter> ipAdapters() override;
   std::vector<std::string> dnsServers() override;
@@ -60,10 +63,17 @@ class SocketDriver : public Driver {
   void disconnect();
   // One request, one answer; any transport or protocol fault disconnects.
   bool transact(proto::FrameType type, const std::vector<std::uint8_t>& payload, std::vector<std::uint8_t>& answer);
+  // transact() for requests without a handle: once more on a fresh connection
+  // when a kept one turns out closed.
+  bool call(proto::FrameType type, const std::vector<std::uint8_t>& payload, std::vector<std::uint8_t>& answer);
   bool readAnswer(int fd, proto::FrameType type, std::uint32_t seq, std::vector<std::uint8_t>& answer);
   void subscribe();
   void dropSubscription();
   void onEventsReadable();
+  void subscriptionLost();
+  void scheduleResubscribe();
+  void cancelResubscribe();
+  void postEvents(std::vector<DeviceEvent> events);
 
   std::string path_;
   Options opt_;
@@ -73,12 +83,18 @@ class SocketDriver : public Driver {
   std::map<std::intptr_t, Remote> handles_;
   std::intptr_t nextHandle_ = 1;
   std::vector<std::uint8_t> rx_;
+  bool closedEarly_ = false;  // the last transact failed because the peer had closed
 
   std::function<void(const DeviceEvent&)> listener_;
   int evFd_ = -1;
   int evWatch_ = -1;
   EventLoop* evLoop_ = nullptr;
   std::vector<std::uint8_t> evBuf_;
+  std::vector<DeviceRecord> known_;  // devices of the subscribed server, kept by its events
+  bool lost_ = false;                // the subscription broke (rather than being dropped)
+  int retryCall_ = -1;
+  EventLoop* retryLoop_ = nullptr;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class DriverServer {

@@ -267,7 +267,7 @@ TEST(SocketTransport, DeviceEventsArriveOnTheClientLoopAndFollowARestart) {
   PollLoop loop;
   setCurrentLoop(&loop);
   {
-    SocketDriver c(path);
+    SocketDriver c(path, SocketDriver::Options{2000, 50});
     std::vector<DeviceEvent> got;
     c.setDeviceListener([&](const DeviceEvent& e) { got.push_back(e); });
     ASSERT_TRUE(c.subscribed());
@@ -285,18 +285,27 @@ TEST(SocketTransport, DeviceEventsArriveOnTheClientLoopAndFollowARestart) {
     EXPECT_EQ(got[1].kind, DeviceEvent::Kind::Removal);
     EXPECT_EQ(got[1].device.instanceId, FixtureDriver::defaultDevice(0).instanceId);
 
-    // The server goes away: the subscription ends; a new server's first open takes it up again.
+    // The server goes away: what it had is reported removed.
     st.reset();
-    for (int i = 0; i < 20 && c.subscribed(); ++i) loop.runOnce(100);
-    EXPECT_FALSE(c.subscribed());
-    st = std::make_unique<ServerThread>(f, path);
-    ASSERT_TRUE(st->start());
-    EXPECT_GE(c.open(second.deviceName()), 0);
-    EXPECT_TRUE(c.subscribed());
-    st->run([&] { f->unplug(second.instanceId); });
     pumpUntil(3);
     ASSERT_EQ(got.size(), 3u);
+    EXPECT_FALSE(c.subscribed());
     EXPECT_EQ(got[2].kind, DeviceEvent::Kind::Removal);
+    EXPECT_EQ(got[2].device.instanceId, second.instanceId);
+
+    // A new server is found by the retry on the loop, and what it has is reported arrived.
+    f = fixture();
+    st = std::make_unique<ServerThread>(f, path);
+    ASSERT_TRUE(st->start());
+    pumpUntil(4);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_TRUE(c.subscribed());
+    EXPECT_EQ(got[3].kind, DeviceEvent::Kind::Arrival);
+    EXPECT_EQ(got[3].device.instanceId, FixtureDriver::defaultDevice(0).instanceId);
+    st->run([&] { f->unplug(FixtureDriver::defaultDevice(0).instanceId); });
+    pumpUntil(5);
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[4].kind, DeviceEvent::Kind::Removal);
 
     c.setDeviceListener(nullptr);
     EXPECT_FALSE(c.subscribed());
