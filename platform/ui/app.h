@@ -44,7 +44,6 @@ class CWinApp {
   void BeginWaitCursor();
   void EndWaitCursor();
   void RestoreWaitCursor();
-  int waitCursorDepth() const { return waitDepth_; }
 
   std::string m_pszAppName;
   std::string m_pszRegistryKey;
@@ -61,16 +60,23 @@ class CWinApp {
 
  private:
   std::unique_ptr<wc::reg::AppProfile> profile_;
-  int waitDepth_ = 0;
 };
 
 // The application object (the last one constructed), or nullptr.
 CWinApp* AfxGetApp();
+// The wait cursor (nested: the cursor returns when every Begin has its End).
+void AfxBeginWaitCursor();
+void AfxEndWaitCursor();
+// Shows the wait cursor again if one is pending (after a message box replaced it).
+void AfxRestoreWaitCursor();
+int AfxWaitCursorDepth();
 // Shows the toolkit's real message boxes (QMessageBox); installed by CWinApp::Run.
 void InstallQtMessageBoxes();
 // Runs the message filter of the application for one message of a modal loop;
 // returns TRUE when the filter swallowed it.
 BOOL CallMessageFilter(int code, MSG* msg);
+// Ends CWinApp::Run's message loop (programs whose InitInstance returns TRUE).
+void PostQuitMessage(int exitCode);
 // Makes sure a QApplication exists (tests and tools without CWinApp::Run).
 void EnsureQtApplication();
 

@@ -35,6 +35,7 @@ class CButton : public CWnd {
   // Presses the button as a click would (BN_CLICKED to the parent; check boxes
   // and radio buttons change their state first).
   void Click();
+  LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 };
 
 class CEdit : public CWnd {
@@ -126,6 +127,7 @@ class CProgressCtrl : public CWnd {
   int OffsetPos(int delta);
   int SetStep(int step);
   int StepIt();
+  LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
   int step_ = 10;

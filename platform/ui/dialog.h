@@ -48,6 +48,7 @@ class CDialog : public CWnd {
   void PrevDlgCtrl();
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnWndMsg(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   UINT m_nIDTemplate = 0;

@@ -81,6 +81,10 @@ class UiLoop : public wc::EventLoop {
   // Runs the loop until run.ended; returns run.result.
   virtual int runModal(ModalRun& run) = 0;
   virtual void endModal(ModalRun& run, int result) = 0;
+  // Modal dialogs, message boxes and menus count themselves open while they run,
+  // so the message filter knows that a key arrives inside a modal loop.
+  void enterModal() { ++modalDepth_; }
+  void leaveModal() { --modalDepth_; }
   bool inModalLoop() const { return modalDepth_ > 0; }
   int modalDepth() const { return modalDepth_; }
 

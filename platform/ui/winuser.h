@@ -367,6 +367,25 @@ enum : UINT {
   STN_DBLCLK = 1,
 };
 inline constexpr int CB_ERR = -1;
+// Button and progress-bar messages (the control classes send them to themselves,
+// so a subclass can intercept them).
+enum : UINT {
+  BM_GETCHECK = 0x00F0,
+  BM_SETCHECK = 0x00F1,
+  BM_GETSTATE = 0x00F2,
+  BM_SETSTATE = 0x00F3,
+  BM_SETSTYLE = 0x00F4,
+  BM_CLICK = 0x00F5,
+  PBM_SETRANGE = WM_USER + 1,
+  PBM_SETPOS = WM_USER + 2,
+  PBM_DELTAPOS = WM_USER + 3,
+  PBM_SETSTEP = WM_USER + 4,
+  PBM_STEPIT = WM_USER + 5,
+  PBM_SETRANGE32 = WM_USER + 6,
+  PBM_GETRANGE = WM_USER + 7,
+  PBM_GETPOS = WM_USER + 8,
+};
+enum : UINT { SB_THUMBPOSITION = 4, SB_ENDSCROLL = 8 };
 inline constexpr int LB_ERR = -1;
 
 // ---- WM_NOTIFY records ------------------------------------------------------------

@@ -44,6 +44,8 @@ class CWnd {
   BOOL CreateEx(DWORD exStyle, LPCTSTR className, const std::string& text, DWORD style, const RECT& rect, CWnd* parent,
                 UINT id);
   virtual BOOL DestroyWindow();
+  // Called after the window is gone (an object that deletes itself does it here).
+  virtual void PostNcDestroy() {}
   // Binds this object to the dialog's control id (notifications then reach it and
   // its overrides take effect); calls PreSubclassWindow.
   BOOL SubclassDlgItem(UINT id, CWnd* parent);
@@ -245,6 +247,7 @@ class CWnd {
     bool defaultWanted = false;
   };
   Current current_;
+  std::shared_ptr<bool> alive_;
   std::unordered_map<UINT, std::function<LRESULT(WPARAM, LPARAM)>> msgHandlers_;
   std::map<std::pair<UINT, UINT>, std::function<void()>> controlHandlers_;  // (id, code)
   std::map<std::pair<UINT, UINT>, std::function<void(NMHDR*, LRESULT*)>> notifyHandlers_;  // (id, code)
