@@ -77,6 +77,8 @@ bool FilterKeyPress(QObject* target, QKeyEvent* e) {
   if (!vk || vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) return false;
   HWND hwnd = HandleOfWidget(w);
   QWidget* top = w->window();
+  // A disabled window takes no keys at all.
+  if (HWND topHwnd = HandleOfWidget(top); topHwnd && TopLevelDisabled(topHwnd)) return true;
   bool inMenu = qobject_cast<QMenu*>(top) != nullptr;
   bool inBox = qobject_cast<QMessageBox*>(top) != nullptr;
   bool modal = uiLoop().inModalLoop() || inMenu || inBox;

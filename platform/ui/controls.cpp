@@ -1104,7 +1104,7 @@ int CListCtrl::InsertColumn(int col, const std::string& heading, int format, int
       for (int r = 0; r < tv->topLevelItemCount(); ++r) {
         QTreeWidgetItem* it = tv->topLevelItem(r);
         it->setText(c, it->text(c - 1));
-        it->setTextAlignment(c, it->textAlignment(c - 1));
+        it->setTextAlignment(c, static_cast<Qt::Alignment>(it->textAlignment(c - 1)));
       }
     }
     for (int r = 0; r < tv->topLevelItemCount(); ++r) tv->topLevelItem(r)->setText(col, QString());

@@ -206,6 +206,8 @@ QFont DialogFont(const std::string& face, int pointSize);
 // Message-filter routing of a key press in a modal loop; true when swallowed.
 bool FilterKeyPress(QObject* target, QKeyEvent* e);
 UINT VirtualKeyOf(const QKeyEvent* e);
+// Whether the top-level window above hwnd (or hwnd itself) is disabled.
+bool TopLevelDisabled(HWND hwnd);
 // Every window record (diagnostics).
 std::size_t WindowCount();
 

@@ -115,7 +115,7 @@ bool CDialog::buildFromTemplate(QWidget* parentWidget, bool child, std::string* 
   w->setAccessibleName(ToQ(t->caption));
   if (style & WS_DISABLED) {
     d->style |= WS_DISABLED;
-    w->setEnabled(false);
+    if (child) w->setEnabled(false);
   }
   return true;
 }

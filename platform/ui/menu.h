@@ -13,29 +13,25 @@ namespace wc::ui {
 
 class CWnd;
 
-enum : UINT {
-  MF_STRING = 0x0,
-  MF_ENABLED = 0x0,
-  MF_UNCHECKED = 0x0,
-  MF_BYCOMMAND = 0x0,
-  MF_GRAYED = 0x1,
-  MF_DISABLED = 0x2,
-  MF_CHECKED = 0x8,
-  MF_POPUP = 0x10,
-  MF_BYPOSITION = 0x400,
-  MF_SEPARATOR = 0x800,
-  MFT_RADIOCHECK = 0x200,
-};
-enum : UINT {
-  TPM_LEFTALIGN = 0x0,
-  TPM_LEFTBUTTON = 0x0,
-  TPM_RIGHTBUTTON = 0x2,
-  TPM_CENTERALIGN = 0x4,
-  TPM_RIGHTALIGN = 0x8,
-  TPM_BOTTOMALIGN = 0x20,
-  TPM_NONOTIFY = 0x80,
-  TPM_RETURNCMD = 0x100,
-};
+inline constexpr UINT MF_STRING = 0x0;
+inline constexpr UINT MF_ENABLED = 0x0;
+inline constexpr UINT MF_UNCHECKED = 0x0;
+inline constexpr UINT MF_BYCOMMAND = 0x0;
+inline constexpr UINT MF_GRAYED = 0x1;
+inline constexpr UINT MF_DISABLED = 0x2;
+inline constexpr UINT MF_CHECKED = 0x8;
+inline constexpr UINT MF_POPUP = 0x10;
+inline constexpr UINT MF_BYPOSITION = 0x400;
+inline constexpr UINT MF_SEPARATOR = 0x800;
+inline constexpr UINT MFT_RADIOCHECK = 0x200;
+inline constexpr UINT TPM_LEFTALIGN = 0x0;
+inline constexpr UINT TPM_LEFTBUTTON = 0x0;
+inline constexpr UINT TPM_RIGHTBUTTON = 0x2;
+inline constexpr UINT TPM_CENTERALIGN = 0x4;
+inline constexpr UINT TPM_RIGHTALIGN = 0x8;
+inline constexpr UINT TPM_BOTTOMALIGN = 0x20;
+inline constexpr UINT TPM_NONOTIFY = 0x80;
+inline constexpr UINT TPM_RETURNCMD = 0x100;
 
 class CMenu {
  public:

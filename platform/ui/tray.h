@@ -12,8 +12,12 @@
 
 namespace wc::ui {
 
-enum : DWORD { NIM_ADD = 0, NIM_MODIFY = 1, NIM_DELETE = 2 };
-enum : UINT { NIF_MESSAGE = 0x1, NIF_ICON = 0x2, NIF_TIP = 0x4 };
+inline constexpr DWORD NIM_ADD = 0;
+inline constexpr DWORD NIM_MODIFY = 1;
+inline constexpr DWORD NIM_DELETE = 2;
+inline constexpr UINT NIF_MESSAGE = 0x1;
+inline constexpr UINT NIF_ICON = 0x2;
+inline constexpr UINT NIF_TIP = 0x4;
 
 struct NOTIFYICONDATA {
   DWORD cbSize = 488;

@@ -106,286 +106,286 @@ struct MSG {
 };
 
 // ---- message numbers ------------------------------------------------------
-enum : UINT {
-  WM_NULL = 0x0000,
-  WM_CREATE = 0x0001,
-  WM_DESTROY = 0x0002,
-  WM_MOVE = 0x0003,
-  WM_SIZE = 0x0005,
-  WM_ACTIVATE = 0x0006,
-  WM_SETFOCUS = 0x0007,
-  WM_KILLFOCUS = 0x0008,
-  WM_ENABLE = 0x000A,
-  WM_SETTEXT = 0x000C,
-  WM_GETTEXT = 0x000D,
-  WM_PAINT = 0x000F,
-  WM_CLOSE = 0x0010,
-  WM_QUIT = 0x0012,
-  WM_ERASEBKGND = 0x0014,
-  WM_SHOWWINDOW = 0x0018,
-  WM_SETCURSOR = 0x0020,
-  WM_DRAWITEM = 0x002B,
-  WM_SETFONT = 0x0030,
-  WM_GETFONT = 0x0031,
-  WM_QUERYDRAGICON = 0x0037,
-  WM_NOTIFY = 0x004E,
-  WM_CONTEXTMENU = 0x007B,
-  WM_GETDLGCODE = 0x0087,
-  WM_KEYDOWN = 0x0100,
-  WM_KEYUP = 0x0101,
-  WM_CHAR = 0x0102,
-  WM_SYSKEYDOWN = 0x0104,
-  WM_SYSKEYUP = 0x0105,
-  WM_INITDIALOG = 0x0110,
-  WM_COMMAND = 0x0111,
-  WM_SYSCOMMAND = 0x0112,
-  WM_TIMER = 0x0113,
-  WM_HSCROLL = 0x0114,
-  WM_VSCROLL = 0x0115,
-  WM_INITMENUPOPUP = 0x0117,
-  WM_CTLCOLOREDIT = 0x0133,
-  WM_CTLCOLORBTN = 0x0135,
-  WM_CTLCOLORDLG = 0x0136,
-  WM_CTLCOLORSTATIC = 0x0138,
-  WM_MOUSEMOVE = 0x0200,
-  WM_LBUTTONDOWN = 0x0201,
-  WM_LBUTTONUP = 0x0202,
-  WM_LBUTTONDBLCLK = 0x0203,
-  WM_RBUTTONDOWN = 0x0204,
-  WM_RBUTTONUP = 0x0205,
-  WM_RBUTTONDBLCLK = 0x0206,
-  WM_MOUSEWHEEL = 0x020A,
-  WM_DEVICECHANGE = 0x0219,
-  WM_MOUSEHOVER = 0x02A1,
-  WM_MOUSELEAVE = 0x02A3,
-  WM_ICONERASEBKGND = 0x0027,
-  WM_USER = 0x0400,
-  WM_APP = 0x8000,
-};
+inline constexpr UINT WM_NULL = 0x0000;
+inline constexpr UINT WM_CREATE = 0x0001;
+inline constexpr UINT WM_DESTROY = 0x0002;
+inline constexpr UINT WM_MOVE = 0x0003;
+inline constexpr UINT WM_SIZE = 0x0005;
+inline constexpr UINT WM_ACTIVATE = 0x0006;
+inline constexpr UINT WM_SETFOCUS = 0x0007;
+inline constexpr UINT WM_KILLFOCUS = 0x0008;
+inline constexpr UINT WM_ENABLE = 0x000A;
+inline constexpr UINT WM_SETTEXT = 0x000C;
+inline constexpr UINT WM_GETTEXT = 0x000D;
+inline constexpr UINT WM_PAINT = 0x000F;
+inline constexpr UINT WM_CLOSE = 0x0010;
+inline constexpr UINT WM_QUIT = 0x0012;
+inline constexpr UINT WM_ERASEBKGND = 0x0014;
+inline constexpr UINT WM_SHOWWINDOW = 0x0018;
+inline constexpr UINT WM_SETCURSOR = 0x0020;
+inline constexpr UINT WM_DRAWITEM = 0x002B;
+inline constexpr UINT WM_SETFONT = 0x0030;
+inline constexpr UINT WM_GETFONT = 0x0031;
+inline constexpr UINT WM_QUERYDRAGICON = 0x0037;
+inline constexpr UINT WM_NOTIFY = 0x004E;
+inline constexpr UINT WM_CONTEXTMENU = 0x007B;
+inline constexpr UINT WM_GETDLGCODE = 0x0087;
+inline constexpr UINT WM_KEYDOWN = 0x0100;
+inline constexpr UINT WM_KEYUP = 0x0101;
+inline constexpr UINT WM_CHAR = 0x0102;
+inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
+inline constexpr UINT WM_SYSKEYUP = 0x0105;
+inline constexpr UINT WM_INITDIALOG = 0x0110;
+inline constexpr UINT WM_COMMAND = 0x0111;
+inline constexpr UINT WM_SYSCOMMAND = 0x0112;
+inline constexpr UINT WM_TIMER = 0x0113;
+inline constexpr UINT WM_HSCROLL = 0x0114;
+inline constexpr UINT WM_VSCROLL = 0x0115;
+inline constexpr UINT WM_INITMENUPOPUP = 0x0117;
+inline constexpr UINT WM_CTLCOLOREDIT = 0x0133;
+inline constexpr UINT WM_CTLCOLORBTN = 0x0135;
+inline constexpr UINT WM_CTLCOLORDLG = 0x0136;
+inline constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
+inline constexpr UINT WM_MOUSEMOVE = 0x0200;
+inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
+inline constexpr UINT WM_LBUTTONUP = 0x0202;
+inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
+inline constexpr UINT WM_RBUTTONUP = 0x0205;
+inline constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
+inline constexpr UINT WM_DEVICECHANGE = 0x0219;
+inline constexpr UINT WM_MOUSEHOVER = 0x02A1;
+inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
+inline constexpr UINT WM_ICONERASEBKGND = 0x0027;
+inline constexpr UINT WM_USER = 0x0400;
+inline constexpr UINT WM_APP = 0x8000;
 
 // Registered messages are numbered in this range.
 inline constexpr UINT kFirstRegisteredMessage = 0xC000;
 inline constexpr UINT kLastRegisteredMessage = 0xFFFF;
 
 // Message filter codes passed to CWinApp::ProcessMessageFilter.
-enum : int { MSGF_DIALOGBOX = 0, MSGF_MESSAGEBOX = 1, MSGF_MENU = 2 };
+inline constexpr int MSGF_DIALOGBOX = 0;
+inline constexpr int MSGF_MESSAGEBOX = 1;
+inline constexpr int MSGF_MENU = 2;
 
 // PeekMessage flags.
-enum : UINT { PM_NOREMOVE = 0, PM_REMOVE = 1 };
+inline constexpr UINT PM_NOREMOVE = 0;
+inline constexpr UINT PM_REMOVE = 1;
 
 // WM_GETDLGCODE answers: a control that wants Enter/Escape itself.
-enum : UINT { DLGC_WANTARROWS = 0x1, DLGC_WANTTAB = 0x2, DLGC_WANTALLKEYS = 0x4, DLGC_WANTMESSAGE = 0x4, DLGC_WANTCHARS = 0x80 };
+inline constexpr UINT DLGC_WANTARROWS = 0x1;
+inline constexpr UINT DLGC_WANTTAB = 0x2;
+inline constexpr UINT DLGC_WANTALLKEYS = 0x4;
+inline constexpr UINT DLGC_WANTMESSAGE = 0x4;
+inline constexpr UINT DLGC_WANTCHARS = 0x80;
 
 // ---- virtual keys -----------------------------------------------------------
-enum : UINT {
-  VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12,
-  VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24,
-  VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E,
-  VK_F1 = 0x70, VK_F10 = 0x79, VK_F12 = 0x7B,
-};
+inline constexpr UINT VK_BACK = 0x08;
+inline constexpr UINT VK_TAB = 0x09;
+inline constexpr UINT VK_RETURN = 0x0D;
+inline constexpr UINT VK_SHIFT = 0x10;
+inline constexpr UINT VK_CONTROL = 0x11;
+inline constexpr UINT VK_MENU = 0x12;
+inline constexpr UINT VK_ESCAPE = 0x1B;
+inline constexpr UINT VK_SPACE = 0x20;
+inline constexpr UINT VK_PRIOR = 0x21;
+inline constexpr UINT VK_NEXT = 0x22;
+inline constexpr UINT VK_END = 0x23;
+inline constexpr UINT VK_HOME = 0x24;
+inline constexpr UINT VK_LEFT = 0x25;
+inline constexpr UINT VK_UP = 0x26;
+inline constexpr UINT VK_RIGHT = 0x27;
+inline constexpr UINT VK_DOWN = 0x28;
+inline constexpr UINT VK_INSERT = 0x2D;
+inline constexpr UINT VK_DELETE = 0x2E;
+inline constexpr UINT VK_F1 = 0x70;
+inline constexpr UINT VK_F10 = 0x79;
+inline constexpr UINT VK_F12 = 0x7B;
 // Modifier bits of accelerator entries.
-enum : BYTE { FVIRTKEY = 0x01, FNOINVERT = 0x02, FSHIFT = 0x04, FCONTROL = 0x08, FALT = 0x10 };
+inline constexpr BYTE FVIRTKEY = 0x01;
+inline constexpr BYTE FNOINVERT = 0x02;
+inline constexpr BYTE FSHIFT = 0x04;
+inline constexpr BYTE FCONTROL = 0x08;
+inline constexpr BYTE FALT = 0x10;
 // Key-state bits in mouse messages' wParam.
-enum : UINT { MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8 };
+inline constexpr UINT MK_LBUTTON = 0x1;
+inline constexpr UINT MK_RBUTTON = 0x2;
+inline constexpr UINT MK_SHIFT = 0x4;
+inline constexpr UINT MK_CONTROL = 0x8;
 
 // ---- window styles -------------------------------------------------------------
-enum : DWORD {
-  WS_OVERLAPPED = 0x00000000,
-  WS_POPUP = 0x80000000,
-  WS_CHILD = 0x40000000,
-  WS_MINIMIZE = 0x20000000,
-  WS_VISIBLE = 0x10000000,
-  WS_DISABLED = 0x08000000,
-  WS_CLIPSIBLINGS = 0x04000000,
-  WS_CLIPCHILDREN = 0x02000000,
-  WS_CAPTION = 0x00C00000,
-  WS_BORDER = 0x00800000,
-  WS_DLGFRAME = 0x00400000,
-  WS_VSCROLL = 0x00200000,
-  WS_HSCROLL = 0x00100000,
-  WS_SYSMENU = 0x00080000,
-  WS_THICKFRAME = 0x00040000,
-  WS_GROUP = 0x00020000,
-  WS_TABSTOP = 0x00010000,
-  WS_MINIMIZEBOX = 0x00020000,
-  WS_MAXIMIZEBOX = 0x00010000,
-};
-enum : DWORD {
-  WS_EX_DLGMODALFRAME = 0x00000001,
-  WS_EX_TOPMOST = 0x00000008,
-  WS_EX_TRANSPARENT = 0x00000020,
-  WS_EX_TOOLWINDOW = 0x00000080,
-  WS_EX_WINDOWEDGE = 0x00000100,
-  WS_EX_CLIENTEDGE = 0x00000200,
-  WS_EX_CONTROLPARENT = 0x00010000,
-  WS_EX_STATICEDGE = 0x00020000,
-};
+inline constexpr DWORD WS_OVERLAPPED = 0x00000000;
+inline constexpr DWORD WS_POPUP = 0x80000000;
+inline constexpr DWORD WS_CHILD = 0x40000000;
+inline constexpr DWORD WS_MINIMIZE = 0x20000000;
+inline constexpr DWORD WS_VISIBLE = 0x10000000;
+inline constexpr DWORD WS_DISABLED = 0x08000000;
+inline constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
+inline constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
+inline constexpr DWORD WS_CAPTION = 0x00C00000;
+inline constexpr DWORD WS_BORDER = 0x00800000;
+inline constexpr DWORD WS_DLGFRAME = 0x00400000;
+inline constexpr DWORD WS_VSCROLL = 0x00200000;
+inline constexpr DWORD WS_HSCROLL = 0x00100000;
+inline constexpr DWORD WS_SYSMENU = 0x00080000;
+inline constexpr DWORD WS_THICKFRAME = 0x00040000;
+inline constexpr DWORD WS_GROUP = 0x00020000;
+inline constexpr DWORD WS_TABSTOP = 0x00010000;
+inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+inline constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
+inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+inline constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
+inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
+inline constexpr DWORD WS_EX_WINDOWEDGE = 0x00000100;
+inline constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
+inline constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
+inline constexpr DWORD WS_EX_STATICEDGE = 0x00020000;
 // Dialog styles.
-enum : DWORD {
-  DS_SETFONT = 0x40,
-  DS_MODALFRAME = 0x80,
-  DS_3DLOOK = 0x0004,
-  DS_CENTER = 0x0800,
-  DS_CONTROL = 0x0400,
-};
+inline constexpr DWORD DS_SETFONT = 0x40;
+inline constexpr DWORD DS_MODALFRAME = 0x80;
+inline constexpr DWORD DS_3DLOOK = 0x0004;
+inline constexpr DWORD DS_CENTER = 0x0800;
+inline constexpr DWORD DS_CONTROL = 0x0400;
 // Button styles.
-enum : DWORD {
-  BS_PUSHBUTTON = 0x0,
-  BS_DEFPUSHBUTTON = 0x1,
-  BS_CHECKBOX = 0x2,
-  BS_AUTOCHECKBOX = 0x3,
-  BS_RADIOBUTTON = 0x4,
-  BS_3STATE = 0x5,
-  BS_AUTO3STATE = 0x6,
-  BS_GROUPBOX = 0x7,
-  BS_AUTORADIOBUTTON = 0x9,
-  BS_OWNERDRAW = 0xB,
-  BS_TYPEMASK = 0xF,
-  BS_LEFTTEXT = 0x20,
-  BS_BITMAP = 0x80,
-  BS_FLAT = 0x8000,
-};
+inline constexpr DWORD BS_PUSHBUTTON = 0x0;
+inline constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
+inline constexpr DWORD BS_CHECKBOX = 0x2;
+inline constexpr DWORD BS_AUTOCHECKBOX = 0x3;
+inline constexpr DWORD BS_RADIOBUTTON = 0x4;
+inline constexpr DWORD BS_3STATE = 0x5;
+inline constexpr DWORD BS_AUTO3STATE = 0x6;
+inline constexpr DWORD BS_GROUPBOX = 0x7;
+inline constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
+inline constexpr DWORD BS_OWNERDRAW = 0xB;
+inline constexpr DWORD BS_TYPEMASK = 0xF;
+inline constexpr DWORD BS_LEFTTEXT = 0x20;
+inline constexpr DWORD BS_BITMAP = 0x80;
+inline constexpr DWORD BS_FLAT = 0x8000;
 // Static styles.
-enum : DWORD {
-  SS_LEFT = 0x0,
-  SS_CENTER = 0x1,
-  SS_RIGHT = 0x2,
-  SS_ICON = 0x3,
-  SS_BLACKFRAME = 0x7,
-  SS_LEFTNOWORDWRAP = 0xC,
-  SS_OWNERDRAW = 0xD,
-  SS_BITMAP = 0xE,
-  SS_ETCHEDHORZ = 0x10,
-  SS_TYPEMASK = 0x1F,
-  SS_NOPREFIX = 0x80,
-  SS_NOTIFY = 0x100,
-  SS_CENTERIMAGE = 0x200,
-  SS_SUNKEN = 0x1000,
-};
+inline constexpr DWORD SS_LEFT = 0x0;
+inline constexpr DWORD SS_CENTER = 0x1;
+inline constexpr DWORD SS_RIGHT = 0x2;
+inline constexpr DWORD SS_ICON = 0x3;
+inline constexpr DWORD SS_BLACKFRAME = 0x7;
+inline constexpr DWORD SS_LEFTNOWORDWRAP = 0xC;
+inline constexpr DWORD SS_OWNERDRAW = 0xD;
+inline constexpr DWORD SS_BITMAP = 0xE;
+inline constexpr DWORD SS_ETCHEDHORZ = 0x10;
+inline constexpr DWORD SS_TYPEMASK = 0x1F;
+inline constexpr DWORD SS_NOPREFIX = 0x80;
+inline constexpr DWORD SS_NOTIFY = 0x100;
+inline constexpr DWORD SS_CENTERIMAGE = 0x200;
+inline constexpr DWORD SS_SUNKEN = 0x1000;
 // Edit styles.
-enum : DWORD {
-  ES_LEFT = 0x0,
-  ES_CENTER = 0x1,
-  ES_RIGHT = 0x2,
-  ES_MULTILINE = 0x4,
-  ES_UPPERCASE = 0x8,
-  ES_LOWERCASE = 0x10,
-  ES_PASSWORD = 0x20,
-  ES_AUTOVSCROLL = 0x40,
-  ES_AUTOHSCROLL = 0x80,
-  ES_NOHIDESEL = 0x100,
-  ES_READONLY = 0x800,
-  ES_WANTRETURN = 0x1000,
-  ES_NUMBER = 0x2000,
-};
+inline constexpr DWORD ES_LEFT = 0x0;
+inline constexpr DWORD ES_CENTER = 0x1;
+inline constexpr DWORD ES_RIGHT = 0x2;
+inline constexpr DWORD ES_MULTILINE = 0x4;
+inline constexpr DWORD ES_UPPERCASE = 0x8;
+inline constexpr DWORD ES_LOWERCASE = 0x10;
+inline constexpr DWORD ES_PASSWORD = 0x20;
+inline constexpr DWORD ES_AUTOVSCROLL = 0x40;
+inline constexpr DWORD ES_AUTOHSCROLL = 0x80;
+inline constexpr DWORD ES_NOHIDESEL = 0x100;
+inline constexpr DWORD ES_READONLY = 0x800;
+inline constexpr DWORD ES_WANTRETURN = 0x1000;
+inline constexpr DWORD ES_NUMBER = 0x2000;
 // Combo box styles.
-enum : DWORD {
-  CBS_SIMPLE = 0x1,
-  CBS_DROPDOWN = 0x2,
-  CBS_DROPDOWNLIST = 0x3,
-  CBS_OWNERDRAWFIXED = 0x10,
-  CBS_AUTOHSCROLL = 0x40,
-  CBS_SORT = 0x100,
-  CBS_HASSTRINGS = 0x200,
-};
+inline constexpr DWORD CBS_SIMPLE = 0x1;
+inline constexpr DWORD CBS_DROPDOWN = 0x2;
+inline constexpr DWORD CBS_DROPDOWNLIST = 0x3;
+inline constexpr DWORD CBS_OWNERDRAWFIXED = 0x10;
+inline constexpr DWORD CBS_AUTOHSCROLL = 0x40;
+inline constexpr DWORD CBS_SORT = 0x100;
+inline constexpr DWORD CBS_HASSTRINGS = 0x200;
 // List view styles and extended styles.
-enum : DWORD {
-  LVS_ICON = 0x0,
-  LVS_REPORT = 0x1,
-  LVS_SMALLICON = 0x2,
-  LVS_LIST = 0x3,
-  LVS_TYPEMASK = 0x3,
-  LVS_SINGLESEL = 0x4,
-  LVS_SHOWSELALWAYS = 0x8,
-  LVS_SORTASCENDING = 0x10,
-  LVS_NOLABELWRAP = 0x80,
-  LVS_EDITLABELS = 0x200,
-  LVS_NOCOLUMNHEADER = 0x4000,
-  LVS_NOSORTHEADER = 0x8000,
-};
-enum : DWORD {
-  LVS_EX_GRIDLINES = 0x1,
-  LVS_EX_CHECKBOXES = 0x4,
-  LVS_EX_HEADERDRAGDROP = 0x10,
-  LVS_EX_FULLROWSELECT = 0x20,
-  LVS_EX_ONECLICKACTIVATE = 0x40,
-};
+inline constexpr DWORD LVS_ICON = 0x0;
+inline constexpr DWORD LVS_REPORT = 0x1;
+inline constexpr DWORD LVS_SMALLICON = 0x2;
+inline constexpr DWORD LVS_LIST = 0x3;
+inline constexpr DWORD LVS_TYPEMASK = 0x3;
+inline constexpr DWORD LVS_SINGLESEL = 0x4;
+inline constexpr DWORD LVS_SHOWSELALWAYS = 0x8;
+inline constexpr DWORD LVS_SORTASCENDING = 0x10;
+inline constexpr DWORD LVS_NOLABELWRAP = 0x80;
+inline constexpr DWORD LVS_EDITLABELS = 0x200;
+inline constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
+inline constexpr DWORD LVS_NOSORTHEADER = 0x8000;
+inline constexpr DWORD LVS_EX_GRIDLINES = 0x1;
+inline constexpr DWORD LVS_EX_CHECKBOXES = 0x4;
+inline constexpr DWORD LVS_EX_HEADERDRAGDROP = 0x10;
+inline constexpr DWORD LVS_EX_FULLROWSELECT = 0x20;
+inline constexpr DWORD LVS_EX_ONECLICKACTIVATE = 0x40;
 // Progress bar, up-down and tab styles.
-enum : DWORD { PBS_SMOOTH = 0x1 };
-enum : DWORD {
-  UDS_WRAP = 0x1,
-  UDS_SETBUDDYINT = 0x2,
-  UDS_ALIGNRIGHT = 0x4,
-  UDS_ALIGNLEFT = 0x8,
-  UDS_AUTOBUDDY = 0x10,
-  UDS_ARROWKEYS = 0x20,
-  UDS_NOTHOUSANDS = 0x80,
-};
+inline constexpr DWORD PBS_SMOOTH = 0x1;
+inline constexpr DWORD UDS_WRAP = 0x1;
+inline constexpr DWORD UDS_SETBUDDYINT = 0x2;
+inline constexpr DWORD UDS_ALIGNRIGHT = 0x4;
+inline constexpr DWORD UDS_ALIGNLEFT = 0x8;
+inline constexpr DWORD UDS_AUTOBUDDY = 0x10;
+inline constexpr DWORD UDS_ARROWKEYS = 0x20;
+inline constexpr DWORD UDS_NOTHOUSANDS = 0x80;
 
 // ---- ShowWindow / SetWindowPos ------------------------------------------------
-enum : int {
-  SW_HIDE = 0,
-  SW_SHOWNORMAL = 1,
-  SW_SHOWMINIMIZED = 2,
-  SW_SHOWMAXIMIZED = 3,
-  SW_SHOWNOACTIVATE = 4,
-  SW_SHOW = 5,
-  SW_MINIMIZE = 6,
-  SW_SHOWMINNOACTIVE = 7,
-  SW_SHOWNA = 8,
-  SW_RESTORE = 9,
-};
-enum : UINT {
-  SWP_NOSIZE = 0x1,
-  SWP_NOMOVE = 0x2,
-  SWP_NOZORDER = 0x4,
-  SWP_NOACTIVATE = 0x10,
-  SWP_SHOWWINDOW = 0x40,
-  SWP_HIDEWINDOW = 0x80,
-};
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOWMINIMIZED = 2;
+inline constexpr int SW_SHOWMAXIMIZED = 3;
+inline constexpr int SW_SHOWNOACTIVATE = 4;
+inline constexpr int SW_SHOW = 5;
+inline constexpr int SW_MINIMIZE = 6;
+inline constexpr int SW_SHOWMINNOACTIVE = 7;
+inline constexpr int SW_SHOWNA = 8;
+inline constexpr int SW_RESTORE = 9;
+inline constexpr UINT SWP_NOSIZE = 0x1;
+inline constexpr UINT SWP_NOMOVE = 0x2;
+inline constexpr UINT SWP_NOZORDER = 0x4;
+inline constexpr UINT SWP_NOACTIVATE = 0x10;
+inline constexpr UINT SWP_SHOWWINDOW = 0x40;
+inline constexpr UINT SWP_HIDEWINDOW = 0x80;
 
 // ---- control notifications (WM_COMMAND high word) ------------------------------
-enum : UINT {
-  BN_CLICKED = 0,
-  BN_DOUBLECLICKED = 5,
-  BN_SETFOCUS = 6,
-  BN_KILLFOCUS = 7,
-  EN_SETFOCUS = 0x100,
-  EN_KILLFOCUS = 0x200,
-  EN_CHANGE = 0x300,
-  EN_UPDATE = 0x400,
-  EN_MAXTEXT = 0x501,
-  CBN_SELCHANGE = 1,
-  CBN_DBLCLK = 2,
-  CBN_SETFOCUS = 3,
-  CBN_KILLFOCUS = 4,
-  CBN_EDITCHANGE = 5,
-  CBN_DROPDOWN = 7,
-  CBN_CLOSEUP = 8,
-  CBN_SELENDOK = 9,
-  STN_CLICKED = 0,
-  STN_DBLCLK = 1,
-};
+inline constexpr UINT BN_CLICKED = 0;
+inline constexpr UINT BN_DOUBLECLICKED = 5;
+inline constexpr UINT BN_SETFOCUS = 6;
+inline constexpr UINT BN_KILLFOCUS = 7;
+inline constexpr UINT EN_SETFOCUS = 0x100;
+inline constexpr UINT EN_KILLFOCUS = 0x200;
+inline constexpr UINT EN_CHANGE = 0x300;
+inline constexpr UINT EN_UPDATE = 0x400;
+inline constexpr UINT EN_MAXTEXT = 0x501;
+inline constexpr UINT CBN_SELCHANGE = 1;
+inline constexpr UINT CBN_DBLCLK = 2;
+inline constexpr UINT CBN_SETFOCUS = 3;
+inline constexpr UINT CBN_KILLFOCUS = 4;
+inline constexpr UINT CBN_EDITCHANGE = 5;
+inline constexpr UINT CBN_DROPDOWN = 7;
+inline constexpr UINT CBN_CLOSEUP = 8;
+inline constexpr UINT CBN_SELENDOK = 9;
+inline constexpr UINT STN_CLICKED = 0;
+inline constexpr UINT STN_DBLCLK = 1;
 inline constexpr int CB_ERR = -1;
 // Button and progress-bar messages (the control classes send them to themselves,
 // so a subclass can intercept them).
-enum : UINT {
-  BM_GETCHECK = 0x00F0,
-  BM_SETCHECK = 0x00F1,
-  BM_GETSTATE = 0x00F2,
-  BM_SETSTATE = 0x00F3,
-  BM_SETSTYLE = 0x00F4,
-  BM_CLICK = 0x00F5,
-  PBM_SETRANGE = WM_USER + 1,
-  PBM_SETPOS = WM_USER + 2,
-  PBM_DELTAPOS = WM_USER + 3,
-  PBM_SETSTEP = WM_USER + 4,
-  PBM_STEPIT = WM_USER + 5,
-  PBM_SETRANGE32 = WM_USER + 6,
-  PBM_GETRANGE = WM_USER + 7,
-  PBM_GETPOS = WM_USER + 8,
-};
-enum : UINT { SB_THUMBPOSITION = 4, SB_ENDSCROLL = 8 };
+inline constexpr UINT BM_GETCHECK = 0x00F0;
+inline constexpr UINT BM_SETCHECK = 0x00F1;
+inline constexpr UINT BM_GETSTATE = 0x00F2;
+inline constexpr UINT BM_SETSTATE = 0x00F3;
+inline constexpr UINT BM_SETSTYLE = 0x00F4;
+inline constexpr UINT BM_CLICK = 0x00F5;
+inline constexpr UINT PBM_SETRANGE = WM_USER + 1;
+inline constexpr UINT PBM_SETPOS = WM_USER + 2;
+inline constexpr UINT PBM_DELTAPOS = WM_USER + 3;
+inline constexpr UINT PBM_SETSTEP = WM_USER + 4;
+inline constexpr UINT PBM_STEPIT = WM_USER + 5;
+inline constexpr UINT PBM_SETRANGE32 = WM_USER + 6;
+inline constexpr UINT PBM_GETRANGE = WM_USER + 7;
+inline constexpr UINT PBM_GETPOS = WM_USER + 8;
+inline constexpr UINT SB_THUMBPOSITION = 4;
+inline constexpr UINT SB_ENDSCROLL = 8;
 inline constexpr int LB_ERR = -1;
 
 // ---- WM_NOTIFY records ------------------------------------------------------------
@@ -395,38 +395,47 @@ struct NMHDR {
   UINT code = 0;
 };
 
-enum : UINT {
-  NM_CLICK = static_cast<UINT>(-2),
-  NM_DBLCLK = static_cast<UINT>(-3),
-  NM_RETURN = static_cast<UINT>(-4),
-  NM_RCLICK = static_cast<UINT>(-5),
-  NM_SETFOCUS = static_cast<UINT>(-7),
-  NM_KILLFOCUS = static_cast<UINT>(-8),
-  LVN_ITEMCHANGING = static_cast<UINT>(-100),
-  LVN_ITEMCHANGED = static_cast<UINT>(-101),
-  LVN_INSERTITEM = static_cast<UINT>(-102),
-  LVN_DELETEITEM = static_cast<UINT>(-103),
-  LVN_DELETEALLITEMS = static_cast<UINT>(-104),
-  LVN_COLUMNCLICK = static_cast<UINT>(-108),
-  LVN_BEGINLABELEDIT = static_cast<UINT>(-105),
-  LVN_ENDLABELEDIT = static_cast<UINT>(-106),
-  LVN_KEYDOWN = static_cast<UINT>(-155),
-  UDN_DELTAPOS = static_cast<UINT>(-722),
-  TCN_SELCHANGE = static_cast<UINT>(-551),
-  TCN_SELCHANGING = static_cast<UINT>(-552),
-};
+inline constexpr UINT NM_CLICK = static_cast<UINT>(-2);
+inline constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
+inline constexpr UINT NM_RETURN = static_cast<UINT>(-4);
+inline constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
+inline constexpr UINT NM_SETFOCUS = static_cast<UINT>(-7);
+inline constexpr UINT NM_KILLFOCUS = static_cast<UINT>(-8);
+inline constexpr UINT LVN_ITEMCHANGING = static_cast<UINT>(-100);
+inline constexpr UINT LVN_ITEMCHANGED = static_cast<UINT>(-101);
+inline constexpr UINT LVN_INSERTITEM = static_cast<UINT>(-102);
+inline constexpr UINT LVN_DELETEITEM = static_cast<UINT>(-103);
+inline constexpr UINT LVN_DELETEALLITEMS = static_cast<UINT>(-104);
+inline constexpr UINT LVN_COLUMNCLICK = static_cast<UINT>(-108);
+inline constexpr UINT LVN_BEGINLABELEDIT = static_cast<UINT>(-105);
+inline constexpr UINT LVN_ENDLABELEDIT = static_cast<UINT>(-106);
+inline constexpr UINT LVN_KEYDOWN = static_cast<UINT>(-155);
+inline constexpr UINT UDN_DELTAPOS = static_cast<UINT>(-722);
+inline constexpr UINT TCN_SELCHANGE = static_cast<UINT>(-551);
+inline constexpr UINT TCN_SELCHANGING = static_cast<UINT>(-552);
 
 // List view item fields, states and flags.
-enum : UINT { LVIF_TEXT = 0x1, LVIF_IMAGE = 0x2, LVIF_PARAM = 0x4, LVIF_STATE = 0x8 };
-enum : UINT {
-  LVIS_FOCUSED = 0x1,
-  LVIS_SELECTED = 0x2,
-  LVIS_STATEIMAGEMASK = 0xF000,
-};
-enum : UINT { LVNI_ALL = 0x0, LVNI_FOCUSED = 0x1, LVNI_SELECTED = 0x2 };
-enum : int { LVCFMT_LEFT = 0, LVCFMT_RIGHT = 1, LVCFMT_CENTER = 2 };
-enum : UINT { LVIR_BOUNDS = 0, LVIR_ICON = 1, LVIR_LABEL = 2 };
-enum : UINT { LVHT_NOWHERE = 0x1, LVHT_ONITEMICON = 0x2, LVHT_ONITEMLABEL = 0x4, LVHT_ONITEMSTATEICON = 0x8, LVHT_ONITEM = 0xE };
+inline constexpr UINT LVIF_TEXT = 0x1;
+inline constexpr UINT LVIF_IMAGE = 0x2;
+inline constexpr UINT LVIF_PARAM = 0x4;
+inline constexpr UINT LVIF_STATE = 0x8;
+inline constexpr UINT LVIS_FOCUSED = 0x1;
+inline constexpr UINT LVIS_SELECTED = 0x2;
+inline constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
+inline constexpr UINT LVNI_ALL = 0x0;
+inline constexpr UINT LVNI_FOCUSED = 0x1;
+inline constexpr UINT LVNI_SELECTED = 0x2;
+inline constexpr int LVCFMT_LEFT = 0;
+inline constexpr int LVCFMT_RIGHT = 1;
+inline constexpr int LVCFMT_CENTER = 2;
+inline constexpr UINT LVIR_BOUNDS = 0;
+inline constexpr UINT LVIR_ICON = 1;
+inline constexpr UINT LVIR_LABEL = 2;
+inline constexpr UINT LVHT_NOWHERE = 0x1;
+inline constexpr UINT LVHT_ONITEMICON = 0x2;
+inline constexpr UINT LVHT_ONITEMLABEL = 0x4;
+inline constexpr UINT LVHT_ONITEMSTATEICON = 0x8;
+inline constexpr UINT LVHT_ONITEM = 0xE;
 inline constexpr int LVSCW_AUTOSIZE = -1;
 inline constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
 
@@ -486,13 +495,24 @@ struct LVHITTESTINFO {
 };
 
 // Button check states.
-enum : int { BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2, BST_PUSHED = 4, BST_FOCUS = 8 };
+inline constexpr int BST_UNCHECKED = 0;
+inline constexpr int BST_CHECKED = 1;
+inline constexpr int BST_INDETERMINATE = 2;
+inline constexpr int BST_PUSHED = 4;
+inline constexpr int BST_FOCUS = 8;
 
 // Owner-draw record (WM_DRAWITEM).
 class CDC;
-enum : UINT { ODT_BUTTON = 4, ODT_STATIC = 5 };
-enum : UINT { ODA_DRAWENTIRE = 1, ODA_SELECT = 2, ODA_FOCUS = 4 };
-enum : UINT { ODS_SELECTED = 1, ODS_GRAYED = 2, ODS_DISABLED = 4, ODS_CHECKED = 8, ODS_FOCUS = 0x10 };
+inline constexpr UINT ODT_BUTTON = 4;
+inline constexpr UINT ODT_STATIC = 5;
+inline constexpr UINT ODA_DRAWENTIRE = 1;
+inline constexpr UINT ODA_SELECT = 2;
+inline constexpr UINT ODA_FOCUS = 4;
+inline constexpr UINT ODS_SELECTED = 1;
+inline constexpr UINT ODS_GRAYED = 2;
+inline constexpr UINT ODS_DISABLED = 4;
+inline constexpr UINT ODS_CHECKED = 8;
+inline constexpr UINT ODS_FOCUS = 0x10;
 struct DRAWITEMSTRUCT {
   UINT CtlType = 0;
   UINT CtlID = 0;
@@ -507,7 +527,9 @@ struct DRAWITEMSTRUCT {
 using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
 
 // Mouse tracking (enter/leave).
-enum : DWORD { TME_HOVER = 0x1, TME_LEAVE = 0x2, TME_CANCEL = 0x80000000 };
+inline constexpr DWORD TME_HOVER = 0x1;
+inline constexpr DWORD TME_LEAVE = 0x2;
+inline constexpr DWORD TME_CANCEL = 0x80000000;
 struct TRACKMOUSEEVENT {
   DWORD cbSize = sizeof(TRACKMOUSEEVENT);
   DWORD dwFlags = 0;
@@ -516,9 +538,12 @@ struct TRACKMOUSEEVENT {
 };
 
 // Device-change events (WM_DEVICECHANGE wParam).
-enum : UINT { DBT_DEVICEARRIVAL = 0x8000, DBT_DEVICEREMOVECOMPLETE = 0x8004 };
+inline constexpr UINT DBT_DEVICEARRIVAL = 0x8000;
+inline constexpr UINT DBT_DEVICEREMOVECOMPLETE = 0x8004;
 
 // System command ids (WM_SYSCOMMAND wParam).
-enum : UINT { SC_CLOSE = 0xF060, SC_MINIMIZE = 0xF020, SC_RESTORE = 0xF120 };
+inline constexpr UINT SC_CLOSE = 0xF060;
+inline constexpr UINT SC_MINIMIZE = 0xF020;
+inline constexpr UINT SC_RESTORE = 0xF120;
 
 }  // namespace wc::ui

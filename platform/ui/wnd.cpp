@@ -59,6 +59,12 @@ WindowData* FindWindowData(HWND hwnd) {
 
 std::size_t WindowCount() { return windows().size(); }
 
+bool TopLevelDisabled(HWND hwnd) {
+  WindowData* d = FindWindowData(hwnd);
+  while (d && !d->topLevel) d = FindWindowData(d->parent);
+  return d && (d->style & WS_DISABLED);
+}
+
 HWND HandleOfWidget(const QWidget* w) {
   for (; w; w = w->parentWidget()) {
     if (auto* h = dynamic_cast<const HostBase*>(w); h && h->hwnd) return h->hwnd;
@@ -109,6 +115,19 @@ bool ForwardEventBefore(QWidget* self, QEvent* e) {
   HWND hwnd = host->hwnd;
   WindowData* d = FindWindowData(hwnd);
   if (!d || !d->object || d->destroying) return true;
+  // A disabled top-level window takes no input (its controls keep their looks).
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+      if (TopLevelDisabled(hwnd)) return false;
+      break;
+    default:
+      break;
+  }
   bool def = true;
   ++g_hostEventDepth;
   struct Depth {
@@ -653,7 +672,8 @@ BOOL CWnd::EnableWindow(BOOL enable) {
   if (!d) return FALSE;
   BOOL wasDisabled = (d->style & WS_DISABLED) ? TRUE : FALSE;
   if (enable) d->style &= ~WS_DISABLED; else d->style |= WS_DISABLED;
-  if (d->widget) d->widget->setEnabled(enable != FALSE);
+  // A disabled top-level window only stops taking input; a control also greys.
+  if (d->widget && !d->topLevel) d->widget->setEnabled(enable != FALSE);
   return wasDisabled;
 }
 

@@ -1,0 +1,13 @@
+#include "res/resources.h"
+
+#include "platform/ui/resource.h"
+
+namespace wc::res {
+
+void InstallResources() {
+  InstallImages();
+  InstallShellResources();
+  wc::ui::ValidateResourcesOrThrow();
+}
+
+}  // namespace wc::res

@@ -1,0 +1,14 @@
+// Installing the program's resources into the toolkit's resource table.
+#pragma once
+
+namespace wc::res {
+
+// Registers every resource of the program, then validates the whole table;
+// throws wc::ui::ResourceError naming each broken resource.
+void InstallResources();
+
+// One installer per area (each adds its own templates, strings, menus, images).
+void InstallShellResources();
+void InstallImages();
+
+}  // namespace wc::res
