@@ -7,6 +7,7 @@ namespace wc::res {
 void InstallResources() {
   InstallImages();
   InstallShellResources();
+  InstallPageResources();
   wc::ui::ValidateResourcesOrThrow();
 }
 

@@ -23,14 +23,3 @@ enum : UINT {
 extern const UINT WM_CARD_SELECTED;     // "MSG to Notify Specific Card was Selected"
 extern const UINT WM_SHUTDOWN_REQUEST;  // "Shutdown WcPanel.exe Message"
 extern const UINT WM_TRAY_CALLBACK;     // "TBarDlgMessage"
-
-// Command ids of the main window.
-enum : UINT {
-  IDC_CARD_COMBO = 1437,
-  IDC_SHEET_PLACEHOLDER = 1093,
-  IDC_HIDE_OK = 1248,
-  IDC_HIDDEN_CANCEL = 1019,
-  IDC_APPLY = 1254,
-  IDC_LOGO = 1359,
-  IDM_ABOUTBOX = 16,
-};

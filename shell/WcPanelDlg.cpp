@@ -7,8 +7,11 @@
 #include "platform/system/dynlib.h"
 #include "profiles/ConfigurationDlg.h"
 #include "shell/AboutDlg.h"
+#include "res/resource.h"
 #include "shell/Messages.h"
 #include "shell/WcPanelApp.h"
+
+using namespace wc::res;
 
 namespace {
 constexpr UINT kAppIcon = 143;
@@ -26,7 +29,7 @@ CWcPanelDlg::CWcPanelDlg(CWnd* parent) : CDialog(IDD, parent) {
   ON_MESSAGE(WM_SET_PAGE_LAYOUT, &CWcPanelDlg::OnSetPageLayout);
   ON_MESSAGE(WM_RELOAD_PROFILES, &CWcPanelDlg::OnReloadProfiles);
   ON_REGISTERED_MESSAGE(WM_CARD_SELECTED, &CWcPanelDlg::OnCardSelected);
-  ON_BN_CLICKED(IDC_HIDE_OK, &CWcPanelDlg::OnHide);
+  ON_BN_CLICKED(IDC_HIDE, &CWcPanelDlg::OnHide);
 }
 
 CWcPanelDlg::~CWcPanelDlg() {
@@ -114,7 +117,7 @@ BOOL CWcPanelDlg::OnInitDialog() {
 }
 
 void CWcPanelDlg::BroadcastCardSelected() {
-  PostMessage(HWND_BROADCAST, WM_CARD_SELECTED, static_cast<WPARAM>(m_hWnd), 0);
+  ::wc::ui::PostMessage(HWND_BROADCAST, WM_CARD_SELECTED, static_cast<WPARAM>(m_hWnd), 0);
 }
 
 LRESULT CWcPanelDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

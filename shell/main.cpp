@@ -11,7 +11,6 @@
 int main(int argc, char** argv) {
   try {
     wc::res::InstallResources();
-    ValidateResourcesOrThrow();
   } catch (const ResourceError& e) {
     std::fprintf(stderr, "wcpanel: broken resources: %s\n", e.what());
     return 2;

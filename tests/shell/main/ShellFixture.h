@@ -1,0 +1,60 @@
+// A main window under test: resources registered, the virtual-clock loop
+// installed, both registry hives in a temporary folder, and a driver without
+// adapters unless the test installs another.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/ndis/driver.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/toolkit.h"
+#include "res/resources.h"
+
+class ShellFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureQtApplication();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("wcpanel-shell-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    std::filesystem::create_directories(dir_);
+    wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, (dir_ / "hkcu.db").string());
+    wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, (dir_ / "hklm.db").string());
+    wc::res::InstallResources();
+    InstallLoop(&loop_);
+    wc::ndis::setDefaultDriverFactory(nullptr);
+    wc::ndis::installDriver(nullptr);
+  }
+  void TearDown() override {
+    loop_.clearResponders();
+    InstallLoop(nullptr);
+    wc::ndis::installDriver(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // Creates HKCU\Software\velmor\wcpanel\<path> (and its parents).
+  static void CreateUserKey(const std::string& path) {
+    wc::reg::HKEY key = nullptr;
+    ASSERT_EQ(wc::reg::RegCreateKeyEx(wc::reg::HKEY_CURRENT_USER, ("Software\\velmor\\wcpanel\\" + path).c_str(),
+                                      wc::reg::KEY_ALL_ACCESS, &key, nullptr),
+              ERROR_SUCCESS);
+    wc::reg::RegCloseKey(key);
+  }
+  static bool UserKeyExists(const std::string& path) {
+    wc::reg::HKEY key = nullptr;
+    if (wc::reg::RegOpenKeyEx(wc::reg::HKEY_CURRENT_USER, ("Software\\velmor\\wcpanel\\" + path).c_str(), 0,
+                              wc::reg::KEY_READ, &key) != ERROR_SUCCESS)
+      return false;
+    wc::reg::RegCloseKey(key);
+    return true;
+  }
+
+  VirtualLoop loop_;
+  std::filesystem::path dir_;
+  static inline int counter_ = 0;
+};

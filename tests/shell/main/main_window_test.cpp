@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "profiles/ConfigurationDlg.h"
+#include "res/resource.h"
+#include "shell/Messages.h"
+#include "shell/WcPanelApp.h"
+#include "shell/WcPanelDlg.h"
+#include "tests/shell/main/ShellFixture.h"
+
+using namespace wc::res;
+
+namespace {
+
+std::vector<std::string> PageTitles(CWcPanelDlg& dlg) {
+  std::vector<std::string> out;
+  for (int i = 0; i < dlg.sheet().GetPageCount(); ++i) out.push_back(dlg.sheet().GetPage(i)->GetTitle());
+  return out;
+}
+
+using Titles = std::vector<std::string>;
+const Titles kInitial = {"Status", "Site Survey", "Radio", "QoS", "Statistics", "About"};
+
+class MainWindow : public ShellFixture {
+ protected:
+  // Runs the main window modally; body runs once it is up, then the window ends
+  // with 99 unless the body's messages ended it already.
+  int RunMainWindow(CWcPanelDlg& dlg, std::function<void(CWcPanelDlg&)> body, bool bodyEndsIt = false) {
+    loop_.respondToDialog(CWcPanelDlg::IDD, [&, bodyEndsIt](CDialog& d) {
+      body(static_cast<CWcPanelDlg&>(d));
+      if (!bodyEndsIt) d.EndDialog(99);
+    });
+    return static_cast<int>(dlg.DoModal());
+  }
+};
+
+TEST_F(MainWindow, CommandLineSwitchesAreCaseSensitiveSubstrings) {
+  struct Case {
+    const char* line;
+    bool testMode;
+    bool cleared;
+  } cases[] = {
+      {"", false, false},
+      {"/Test :p", true, false},
+      {"/test :p", false, false},
+      {"/sos", false, true},
+      {"/sos /Test :p", true, true},
+      {"/Test :p /sos", true, true},
+      {"x/sosy", false, true},
+      {"ab/Test :pcd other words", true, false},
+      {"/SOS /TEST :P", false, false},
+  };
+  for (const Case& c : cases) {
+    CreateUserKey("Available Card\\card0");
+    CWcPanelApp app;
+    CWcPanelDlg dlg;
+    app.ParseCommandLine(dlg, c.line);
+    EXPECT_EQ(dlg.m_bTestMode != FALSE, c.testMode) << c.line;
+    EXPECT_EQ(!UserKeyExists("Available Card\\card0"), c.cleared) << c.line;
+  }
+}
+
+TEST_F(MainWindow, EveryStartClearsTheStoredCardListButKeepsItsKey) {
+  CreateUserKey("Available Card\\first");
+  CreateUserKey("Available Card\\Second");
+  CWcPanelApp app;
+  loop_.respondToDialog(CWcPanelDlg::IDD, [](CDialog& d) { d.EndDialog(0); });
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_TRUE(UserKeyExists("Available Card"));
+  EXPECT_FALSE(UserKeyExists("Available Card\\first"));
+  EXPECT_FALSE(UserKeyExists("Available Card\\Second"));
+}
+
+TEST_F(MainWindow, InitialPagesSystemMenuAndHideTimer) {
+  CWcPanelDlg dlg;
+  RunMainWindow(dlg, [&](CWcPanelDlg& d) {
+    EXPECT_EQ(PageTitles(d), kInitial);
+    EXPECT_TRUE(d.m_bRadioQosPages);
+    CMenu* sys = d.GetSystemMenu(FALSE);
+    ASSERT_NE(sys, nullptr);
+    std::string text;
+    sys->GetMenuString(IDM_ABOUTBOX, text, MF_BYCOMMAND);
+    EXPECT_EQ(text, "&About wcpanel...");
+    EXPECT_EQ(g_hMainWnd, d.GetSafeHwnd());
+    // Without a card the hide timer keeps ticking and the window is left as it is.
+    EXPECT_TRUE(uiLoop().hasTimer(d.GetSafeHwnd(), CWcPanelDlg::TIMER_HIDE));
+    loop_.advance(200);
+    EXPECT_TRUE(uiLoop().hasTimer(d.GetSafeHwnd(), CWcPanelDlg::TIMER_HIDE));
+  });
+}
+
+TEST_F(MainWindow, StoredProfileNamesAreLoadedInRegistryOrder) {
+  CreateUserKey("Profile\\office\\General");
+  CreateUserKey("Profile\\Home\\General");
+  CreateUserKey("Profile\\cafe");
+  CWcPanelDlg dlg;
+  RunMainWindow(dlg, [](CWcPanelDlg& d) {
+    EXPECT_EQ(d.m_pageSurvey.m_profileNames, (std::vector<std::string>{"cafe", "Home", "office"}));
+    d.m_pageSurvey.m_profileNames.clear();
+    EXPECT_EQ(d.SendMessage(WM_RELOAD_PROFILES), 1);
+    EXPECT_EQ(d.m_pageSurvey.m_profileNames.size(), 3u);
+  });
+}
+
+TEST_F(MainWindow, PageLayoutSwitch) {
+  struct Step {
+    WPARAM layout;
+    LRESULT result;
+    Titles titles;
+  };
+  const Titles kApG = {"Status", "Station List", "Access Control", "Radio", "QoS", "Statistics", "About"};
+  const Titles kStationG = {"Status", "Site Survey", "Radio", "QoS", "Statistics", "About"};
+  const Titles kAp11b = {"Status", "Station List", "Statistics", "About"};
+  const Titles kStation11b = {"Status", "Site Survey", "Statistics", "About"};
+  struct Case {
+    int family;
+    std::vector<Step> steps;
+  } cases[] = {
+      // 802.11g: access point, again (refused), back to station, again (refused), unknown value.
+      {2, {{2, 0, kApG}, {2, -1, kApG}, {1, 0, kStationG}, {1, -1, kStationG}, {3, 0, kStationG}}},
+      // Dual band: the Access Control page is for the 802.11g family only.
+      {7, {{2, 0, {"Status", "Station List", "Radio", "QoS", "Statistics", "About"}}, {1, 0, kStationG}}},
+      // 802.11b: Radio and QoS leave at the first switch and never come back.
+      {1, {{1, -1, kStation11b}, {2, 0, kAp11b}, {1, 0, kStation11b}}},
+  };
+  for (const Case& c : cases) {
+    CWcPanelDlg dlg;
+    RunMainWindow(dlg, [&](CWcPanelDlg& d) {
+      d.m_iChipFamily = c.family;
+      for (const Step& s : c.steps) {
+        EXPECT_EQ(d.SendMessage(WM_SET_PAGE_LAYOUT, s.layout), s.result) << "family " << c.family << " layout " << s.layout;
+        EXPECT_EQ(PageTitles(d), s.titles) << "family " << c.family << " layout " << s.layout;
+        EXPECT_EQ(d.m_pageStatus.SignalControlsShown() != FALSE, PageTitles(d)[1] != "Station List");
+      }
+    });
+  }
+}
+
+TEST_F(MainWindow, LayoutSwitchSetsTheStatusEditorsStationFlag) {
+  CConfigurationDlg editor(nullptr, 1, 11);
+  CWcPanelDlg dlg;
+  RunMainWindow(dlg, [&](CWcPanelDlg& d) {
+    d.m_iChipFamily = 2;
+    d.m_pageStatus.m_pConfigDlg = &editor;
+    d.SendMessage(WM_SET_PAGE_LAYOUT, 2);
+    EXPECT_FALSE(editor.m_bStation);
+    d.SendMessage(WM_SET_PAGE_LAYOUT, 1);
+    EXPECT_TRUE(editor.m_bStation);
+    d.m_pageStatus.m_pConfigDlg = nullptr;
+  });
+}
+
+TEST_F(MainWindow, OkAndCloseHideTheWindowAndKeepItRunning) {
+  for (bool viaClose : {false, true}) {
+    CWcPanelDlg dlg;
+    int result = RunMainWindow(dlg, [&](CWcPanelDlg& d) {
+      d.ShowMainWindow();
+      ASSERT_TRUE(d.IsWindowVisible());
+      if (viaClose)
+        d.SendMessage(WM_CLOSE);
+      else
+        d.PressButton(IDC_HIDE);
+      EXPECT_FALSE(d.IsWindowVisible());
+      EXPECT_TRUE(d.m_pageStatus.m_bWindowHidden);
+      EXPECT_TRUE(d.IsModal());
+    });
+    EXPECT_EQ(result, 99);
+  }
+}
+
+TEST_F(MainWindow, RegisteredMessagesEndTheRun) {
+  {
+    // Another instance's card selection ends this one (OnOK).
+    CWcPanelDlg dlg;
+    EXPECT_EQ(RunMainWindow(
+                  dlg, [](CWcPanelDlg& d) { d.SendMessage(WM_CARD_SELECTED, d.GetSafeHwnd() + 1); }, true),
+              IDOK);
+  }
+  {
+    // Its own broadcast does not.
+    CWcPanelDlg dlg;
+    EXPECT_EQ(RunMainWindow(dlg, [](CWcPanelDlg& d) { d.SendMessage(WM_CARD_SELECTED, d.GetSafeHwnd()); }), 99);
+  }
+  {
+    CWcPanelDlg dlg;
+    EXPECT_EQ(RunMainWindow(dlg, [](CWcPanelDlg& d) { d.SendMessage(WM_SHUTDOWN_REQUEST); }, true), 0);
+  }
+}
+
+TEST_F(MainWindow, ApplyPressesOnlyAWaitingEditorInItsMode) {
+  struct Case {
+    bool status;  // the Status page's editor, else the Site Survey page's
+    int mode;
+    const char* ssid;
+    bool open;
+  } cases[] = {
+      {true, CFG_MODE_CURRENT, "office", true},  {true, CFG_MODE_CONNECT, "office", true},
+      {true, CFG_MODE_CURRENT, "", true},        {true, CFG_MODE_CURRENT, "office", false},
+      {false, CFG_MODE_CONNECT, "cafe", true},   {false, CFG_MODE_EDIT_PROFILE, "cafe", true},
+      {false, CFG_MODE_CURRENT, "cafe", true},
+  };
+  for (const Case& c : cases) {
+    CConfigurationDlg editor(nullptr, 1, 11);
+    editor.m_iMode = c.mode;
+    editor.m_pPageGeneral->m_strSsid = c.ssid;
+    editor.m_pPageGeneral->m_bDialogOpen = c.open;
+    CWcPanelDlg dlg;
+    RunMainWindow(dlg, [&](CWcPanelDlg& d) {
+      (c.status ? d.m_pageStatus.m_pConfigDlg : d.m_pageSurvey.m_pConfigDlg) = &editor;
+      d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_APPLY, 1), 0);
+      EXPECT_FALSE(editor.m_pPageGeneral->m_bDialogOpen);
+      d.m_pageStatus.m_pConfigDlg = nullptr;
+      d.m_pageSurvey.m_pConfigDlg = nullptr;
+    });
+  }
+}
+
+}  // namespace
