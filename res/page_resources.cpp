@@ -10,8 +10,8 @@ using namespace wc::ui;
 namespace {
 
 // Room inside the main window between the card list and the OK button.
-constexpr int kPageWidth = 250;
-constexpr int kPageHeight = 224;
+constexpr int kPageWidth = 246;
+constexpr int kPageHeight = 206;
 
 DialogTemplate page(UINT id, const char* caption) {
   DialogTemplate t;

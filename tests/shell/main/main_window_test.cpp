@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <string>
 #include <vector>
 
@@ -215,6 +219,44 @@ TEST_F(MainWindow, ApplyPressesOnlyAWaitingEditorInItsMode) {
       d.m_pageSurvey.m_pConfigDlg = nullptr;
     });
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace wc::res;
+
+class EnterKey : public ShellFixture {};
+
+TEST_F(EnterKey, InsideAModalDialogReachesTheMainWindowsApplyNotTheDefaultButton) {
+  CConfigurationDlg editor(nullptr, 1, 11);
+  editor.m_iMode = CFG_MODE_CURRENT;
+  editor.m_pPageGeneral->m_strSsid = "office";
+  editor.m_pPageGeneral->m_bDialogOpen = TRUE;
+  bool aboutStillOpenAfterEnter = false;
+  bool aboutShown = false;
+
+  CWcPanelApp app;
+  loop_.respondToDialog(IDD_ABOUTBOX, [&](CDialog& about) {
+    aboutShown = true;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(about.widget(), &press);
+    aboutStillOpenAfterEnter = about.GetSafeHwnd() != 0 && about.IsModal();
+    about.EndDialog(IDOK);
+  });
+  loop_.respondToDialog(CWcPanelDlg::IDD, [&](CDialog& d) {
+    auto& main = static_cast<CWcPanelDlg&>(d);
+    main.m_pageStatus.m_pConfigDlg = &editor;
+    main.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX);
+    main.m_pageStatus.m_pConfigDlg = nullptr;
+    main.EndDialog(0);
+  });
+  app.InitInstance();
+  ASSERT_TRUE(app.HasAccelerators());
+  EXPECT_TRUE(aboutShown);
+  EXPECT_TRUE(aboutStillOpenAfterEnter);
+  EXPECT_FALSE(editor.m_pPageGeneral->m_bDialogOpen);
 }
 
 }  // namespace
