@@ -1,0 +1,134 @@
+// Two real wcpanel processes on one session bus: a newer instance's card
+// selection ends the older one, and the shutdown message ends the program.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ipc/InstanceBus.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Seen {
+  std::string name;
+  std::uint64_t wParam;
+};
+
+class Instances : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus (the test script starts one)";
+    static int argc = 1;
+    static char arg0[] = "test";
+    static char* argv[] = {arg0, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    auto& bus = wc::ipc::InstanceBus::instance();
+    if (!bus.connect()) GTEST_SKIP() << "the session bus does not answer";
+    bus.setReceiver([this](const std::string& name, std::uint64_t w, std::int64_t) { seen_.push_back({name, w}); });
+    dir_ = fs::temp_directory_path() / ("wcpanel-e2e-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    for (pid_t p : pids_) {
+      kill(p, SIGKILL);
+      waitpid(p, nullptr, 0);
+    }
+    wc::ipc::InstanceBus::instance().setReceiver(nullptr);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  pid_t Start(const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      setenv("WCPANEL_HKCU", (dir_ / "hkcu.db").c_str(), 1);
+      setenv("WCPANEL_HKLM", (dir_ / "hklm.db").c_str(), 1);
+      unsetenv("WCPANEL_DRIVER_SOCKET");
+      std::vector<char*> argv;
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    pids_.push_back(pid);
+    return pid;
+  }
+
+  // Runs the Qt loop until cond() holds or timeoutMs passes.
+  bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+      if (t.elapsed() > timeoutMs) return false;
+      QEventLoop loop;
+      QTimer::singleShot(20, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+    return true;
+  }
+
+  // The window handle an instance announced in its card-selection broadcast.
+  size_t Announcements() const {
+    size_t n = 0;
+    for (const auto& s : seen_) n += s.name == wc::ipc::kCardSelectedMessage;
+    return n;
+  }
+
+  static bool Exited(pid_t pid, int* status) {
+    int st = 0;
+    if (waitpid(pid, &st, WNOHANG) != pid) return false;
+    *status = st;
+    return true;
+  }
+
+  void Forget(pid_t pid) { std::erase(pids_, pid); }
+
+  std::vector<Seen> seen_;
+  std::vector<pid_t> pids_;
+  fs::path dir_;
+};
+
+TEST_F(Instances, NewerInstanceEndsTheOlderAndShutdownEndsTheNewer) {
+  pid_t older = Start({WC_WCPANEL});
+  ASSERT_TRUE(WaitFor([&] { return Announcements() >= 1; })) << "the first instance never selected a card";
+
+  pid_t newer = Start({WC_WCPANEL});
+  int status = 0;
+  ASSERT_TRUE(WaitFor([&] { return Exited(older, &status); })) << "the older instance kept running";
+  Forget(older);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_GE(Announcements(), 2u);
+  EXPECT_NE(seen_.back().wParam, seen_.front().wParam) << "both broadcasts came from one window";
+
+  // The newer one did not end because of its own broadcast.
+  EXPECT_FALSE(WaitFor([&] { return Exited(newer, &status); }, 300));
+
+  // The outside tool's shutdown message ends it.
+  pid_t tool = Start({WC_WCMSG, "shutdown"});
+  ASSERT_TRUE(WaitFor([&] { return Exited(newer, &status); })) << "the shutdown message did not end the program";
+  Forget(newer);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  int toolStatus = 0;
+  ASSERT_TRUE(WaitFor([&] { return Exited(tool, &toolStatus); }));
+  Forget(tool);
+  EXPECT_EQ(WEXITSTATUS(toolStatus), 0);
+}
+
+}  // namespace
