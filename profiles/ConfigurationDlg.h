@@ -2,6 +2,8 @@
 // Encryption, Advanced and Misc. pages, in one of four modes.
 #pragma once
 
+#include <string>
+
 #include "platform/ui/toolkit.h"
 #include "profiles/Config1.h"
 
@@ -24,6 +26,8 @@ class CConfigurationDlg : public CDialog {
   CConfig1* m_pPageGeneral = nullptr;
   int m_iMode = CFG_MODE_APPLY;
   int m_iTransition = 0;
+  // The profile name the Status page shows when it opens the dialog.
+  std::string m_strAppliedName;
   BOOL m_bStation = TRUE;
   CWnd* m_pMainWnd = nullptr;
   int m_bandCaps = 0;

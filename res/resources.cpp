@@ -7,6 +7,7 @@ namespace wc::res {
 void InstallResources() {
   InstallImages();
   InstallShellResources();
+  InstallStatusPageResources();
   InstallPageResources();
   wc::ui::ValidateResourcesOrThrow();
 }

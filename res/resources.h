@@ -9,6 +9,7 @@ void InstallResources();
 
 // One installer per area (each adds its own templates, strings, menus, images).
 void InstallShellResources();
+void InstallStatusPageResources();
 // The pages' templates that no page has installed in full yet (call last).
 void InstallPageResources();
 void InstallImages();
