@@ -1,5 +1,8 @@
 #include "shell/WcPanelApp.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <vector>
 
 #include "platform/ipc/InstanceBus.h"
@@ -30,6 +33,20 @@ void ConnectInstanceBus() {
   });
   SetBroadcastHook([](const std::string& name, WPARAM wParam, LPARAM lParam) {
     wc::ipc::InstanceBus::instance().broadcast(name, wParam, lParam);
+  });
+}
+// A process that started the program may ask to hear when its main window exists
+// (WCPANEL_READY_FD names an inherited descriptor): the first thing the modal loop
+// runs, right after the window's OnInitDialog, writes "ready" there.
+void NotifyReadyWhenRunning() {
+  const char* fdText = std::getenv("WCPANEL_READY_FD");
+  if (!fdText) return;
+  int fd = std::atoi(fdText);
+  if (fd <= 2) return;
+  uiLoop().post([fd] {
+    ssize_t n = ::write(fd, "ready\n", 6);
+    (void)n;
+    ::close(fd);
   });
 }
 }  // namespace
@@ -82,6 +99,7 @@ BOOL CWcPanelApp::InitInstance() {
   ParseCommandLine(dlg, m_lpCmdLine);
   ClearStoredCardList();
   BeforeModal(dlg);
+  NotifyReadyWhenRunning();
   dlg.DoModal();
   m_pMainWnd = nullptr;
   g_hMainWnd = 0;
