@@ -315,6 +315,7 @@ QWidget* CreateControlWidget(ControlKind kind, DWORD style, QWidget* parent) {
     case ControlKind::Static: {
       auto* l = new StaticHost(parent);
       l->setTextFormat(Qt::PlainText);
+      l->setMouseTracking(true);
       return l;
     }
     case ControlKind::Edit:
@@ -334,7 +335,9 @@ QWidget* CreateControlWidget(ControlKind kind, DWORD style, QWidget* parent) {
         g->setFocusPolicy(Qt::NoFocus);
         return g;
       }
-      return new ButtonHost(parent);
+      auto* b = new ButtonHost(parent);
+      b->setMouseTracking(true);
+      return b;
     }
     case ControlKind::ComboBox:
       return new ComboHost(parent);
@@ -346,8 +349,12 @@ QWidget* CreateControlWidget(ControlKind kind, DWORD style, QWidget* parent) {
       return new UpDownHost(parent);
     case ControlKind::TabControl:
       return new Host<QTabBar>(parent);
-    case ControlKind::Custom:
-      return new CustomHost(parent);
+    case ControlKind::Custom: {
+      // Custom windows see every mouse move, as classic windows do.
+      auto* c = new CustomHost(parent);
+      c->setMouseTracking(true);
+      return c;
+    }
   }
   return new CustomHost(parent);
 }

@@ -169,8 +169,10 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
 
 void CDialog::EndDialog(int result) {
   if (modal_) {
+    if (modal_->ended) return;  // the first EndDialog decides the result
     uiLoop().endModal(*modal_, result);
     if (QWidget* w = widget()) w->hide();
+    if (WindowData* d = data()) d->style &= ~WS_VISIBLE;
   } else if (QWidget* w = widget()) {
     w->hide();
     if (WindowData* d = data()) d->style &= ~WS_VISIBLE;

@@ -59,7 +59,8 @@ void UiLoop::schedule(const Key& key, std::uint64_t due, UINT period, std::funct
   } else {
     it = timers_.emplace(key, Timer{}).first;
   }
-  it->second.slot = schedule_.insert(Slot{due, seq_++, key}).first;
+  it->second.seq = seq_++;
+  it->second.slot = schedule_.insert(Slot{due, it->second.seq, key}).first;
   it->second.period = period;
   if (fn) it->second.fn = std::move(fn);
   wake();
@@ -129,7 +130,7 @@ bool UiLoop::fireDue() {
   }
   // A window timer: due again one period after this tick is generated.
   schedule_.erase(it->second.slot);
-  it->second.slot = schedule_.insert(Slot{now + it->second.period, seq_++, first.key}).first;
+  it->second.slot = schedule_.insert(Slot{now + it->second.period, it->second.seq, first.key}).first;
   HWND hwnd = first.key.hwnd;
   UINT_PTR id = first.key.id;
   if (!IsWindow(hwnd)) {
@@ -194,7 +195,7 @@ bool UiLoop::peekMessage(MSG* out, HWND hwnd, UINT first, UINT last, UINT flags)
         auto it = timers_.find(s.key);
         Key key = s.key;  // s dies with its slot
         schedule_.erase(it->second.slot);
-        it->second.slot = schedule_.insert(Slot{now + it->second.period, seq_++, key}).first;
+        it->second.slot = schedule_.insert(Slot{now + it->second.period, it->second.seq, key}).first;
       }
       return true;
     }

@@ -9,7 +9,7 @@
 //   - a WM_TIMER is generated only when no posted message is waiting, as classic
 //     loops do; a due timer fires once however late it is, then is due again one
 //     period after it fired;
-//   - timers due at the same moment fire in the order they were (re)started;
+//   - timers due at the same moment fire in the order they were started;
 //   - SetTimer with an id that already runs on that window replaces its period.
 // The loop is the wc::EventLoop of the program while it is installed, so the layers
 // below the toolkit see its clock.
@@ -123,6 +123,7 @@ class UiLoop : public wc::EventLoop {
   };
   struct Timer {
     std::set<Slot>::iterator slot;
+    std::uint64_t seq = 0;  // start order: kept while the timer runs, new on SetTimer
     UINT period = 0;
     std::function<void()> fn;  // delayed call; empty for window timers
   };
