@@ -1,0 +1,184 @@
+// The program's resources as the rest of the program relies on them: ids, kinds,
+// texts and placements of the templates, the tray menu, the Enter accelerator,
+// the system-menu string and the drawn images.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <set>
+
+#include "platform/ui/toolkit.h"
+#include "res/resource.h"
+#include "res/resources.h"
+
+using namespace wc::ui;
+using namespace wc::res;
+
+namespace {
+
+class ResourcesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    EnsureQtApplication();
+    InstallResources();  // throws on a broken table
+  }
+  static const ControlTemplate* control(UINT dialog, int id) {
+    const DialogTemplate* t = Resources::instance().dialog(dialog);
+    if (!t) return nullptr;
+    for (const auto& c : t->controls) {
+      if (c.id == id) return &c;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(ResourcesTest, TheWholeTableIsSound) { EXPECT_EQ(Resources::instance().validate(), std::vector<std::string>{}); }
+
+TEST_F(ResourcesTest, MainWindowTemplate) {
+  const DialogTemplate* t = Resources::instance().dialog(IDD_WCPANEL_DIALOG);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->caption, "velmor Wireless LAN Configuration Utility");
+  EXPECT_EQ(t->cx, 262);
+  EXPECT_EQ(t->cy, 292);
+  EXPECT_EQ(t->fontName, "MS Sans Serif");
+  EXPECT_EQ(t->fontSize, 8);
+  EXPECT_TRUE(t->style & DS_CENTER);
+  EXPECT_TRUE(t->style & WS_SYSMENU);
+  EXPECT_TRUE(t->exStyle & WS_EX_TOOLWINDOW);
+  struct Row {
+    int id;
+    ControlKind kind;
+    const char* text;
+    int x, y, cx, cy;
+    bool visible, enabled;
+  } rows[] = {
+      {IDC_CARD_COMBO, ControlKind::ComboBox, "", 4, 7, 250, 47, true, true},
+      {IDC_SHEET_PLACEHOLDER, ControlKind::TabControl, "Tab3", 4, 26, 78, 47, false, true},
+      {IDC_HIDE, ControlKind::Button, "&OK", 199, 269, 50, 13, true, true},
+      {IDC_CANCEL_HIDDEN, ControlKind::Button, "Cancel", 148, 222, 50, 13, false, true},
+      {IDC_APPLY, ControlKind::Button, "&Apply", 204, 222, 50, 13, false, false},
+      {IDC_LOGO, ControlKind::Static, "", 4, 259, 69, 29, true, true},
+  };
+  EXPECT_EQ(t->controls.size(), std::size(rows));
+  for (const Row& r : rows) {
+    const ControlTemplate* c = control(IDD_WCPANEL_DIALOG, r.id);
+    ASSERT_NE(c, nullptr) << r.id;
+    EXPECT_EQ(c->kind, r.kind) << r.id;
+    EXPECT_EQ(c->text, r.text) << r.id;
+    EXPECT_EQ((std::vector<int>{c->x, c->y, c->cx, c->cy}), (std::vector<int>{r.x, r.y, r.cx, r.cy})) << r.id;
+    DWORD style = (WS_VISIBLE | c->style) & ~c->notStyle;
+    EXPECT_EQ((style & WS_VISIBLE) != 0, r.visible) << r.id;
+    EXPECT_EQ((style & WS_DISABLED) == 0, r.enabled) << r.id;
+  }
+  EXPECT_EQ(control(IDD_WCPANEL_DIALOG, IDC_CARD_COMBO)->style & 0x3, static_cast<DWORD>(CBS_DROPDOWNLIST));
+  EXPECT_EQ(control(IDD_WCPANEL_DIALOG, IDC_HIDE)->style & BS_TYPEMASK, static_cast<DWORD>(BS_DEFPUSHBUTTON));
+  const ControlTemplate* logo = control(IDD_WCPANEL_DIALOG, IDC_LOGO);
+  EXPECT_EQ(logo->style & SS_TYPEMASK, static_cast<DWORD>(SS_BITMAP));
+  EXPECT_TRUE(logo->style & SS_CENTERIMAGE);
+  EXPECT_EQ(logo->imageId, IDB_LOGO);
+}
+
+TEST_F(ResourcesTest, AboutAndProgressTemplates) {
+  const DialogTemplate* about = Resources::instance().dialog(IDD_ABOUTBOX);
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(about->caption, "About wcpanel");
+  EXPECT_EQ(about->cx, 235);
+  EXPECT_EQ(about->cy, 73);
+  std::set<std::string> texts;
+  for (const auto& c : about->controls) texts.insert(c.text);
+  EXPECT_TRUE(texts.count("velmor Wireless LAN Configuration Utility"));
+  EXPECT_TRUE(texts.count("Copyright (C) velmor. All rights reserved."));
+  const ControlTemplate* ok = control(IDD_ABOUTBOX, IDOK);
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ((std::vector<int>{ok->x, ok->y, ok->cx, ok->cy}), (std::vector<int>{178, 44, 50, 14}));
+  EXPECT_EQ(about->controls[0].imageId, IDI_ABOUT_ICON);
+  EXPECT_FALSE(Resources::instance().hasIcon(IDI_ABOUT_ICON));  // stays empty, by design
+
+  const DialogTemplate* prog = Resources::instance().dialog(IDD_PROGRESS);
+  ASSERT_NE(prog, nullptr);
+  EXPECT_EQ(prog->caption, "Progressing ....");
+  EXPECT_EQ(prog->cx, 195);
+  EXPECT_EQ(prog->cy, 44);
+  EXPECT_TRUE(prog->style & WS_DISABLED);
+  EXPECT_FALSE(prog->style & WS_SYSMENU);
+  const ControlTemplate* bar = control(IDD_PROGRESS, IDC_PROGRESS_BAR);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->kind, ControlKind::Progress);
+  EXPECT_EQ((std::vector<int>{bar->x, bar->y, bar->cx, bar->cy}), (std::vector<int>{41, 16, 107, 12}));
+  const ControlTemplate* text = control(IDD_PROGRESS, IDC_PROGRESS_TEXT);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text, "Static");
+  EXPECT_EQ((std::vector<int>{text->x, text->y, text->cx, text->cy}), (std::vector<int>{157, 18, 18, 8}));
+}
+
+TEST_F(ResourcesTest, TrayMenuAcceleratorAndString) {
+  CMenu menu;
+  ASSERT_TRUE(menu.LoadMenu(IDR_TRAY_MENU));
+  ASSERT_EQ(menu.GetMenuItemCount(), 1);
+  std::string top;
+  menu.GetMenuString(0, top, MF_BYPOSITION);
+  EXPECT_EQ(top, "_POPUP_");
+  CMenu* popup = menu.GetSubMenu(0);
+  ASSERT_NE(popup, nullptr);
+  ASSERT_EQ(popup->GetMenuItemCount(), 7);
+  struct Row {
+    int pos;
+    const char* text;
+    UINT id;  // (UINT)-1 submenu, 0 separator
+  } rows[] = {{0, "&Connect", UINT(-1)}, {1, "", 0}, {2, "Radio", UINT(-1)}, {3, "WZC", UINT(-1)},
+              {4, "Open", ID_TRAY_OPEN}, {5, "Minimize", ID_TRAY_MINIMIZE}, {6, "&Exit", ID_TRAY_EXIT}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(popup->GetMenuItemID(r.pos), r.id) << r.pos;
+    std::string s;
+    popup->GetMenuString(static_cast<UINT>(r.pos), s, MF_BYPOSITION);
+    EXPECT_EQ(s, r.text) << r.pos;
+  }
+  CMenu* connect = popup->GetSubMenu(0);
+  EXPECT_EQ(connect->GetMenuItemCount(), 2);
+  EXPECT_EQ(connect->GetMenuItemID(0), ID_PROFILES_LIST);
+  EXPECT_TRUE(connect->GetMenuState(ID_PROFILES_LIST, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_EQ(connect->GetMenuItemID(1), 0u);
+  EXPECT_EQ(popup->GetSubMenu(2)->GetMenuItemID(0), ID_RADIO_ON);
+  EXPECT_EQ(popup->GetSubMenu(2)->GetMenuItemID(1), ID_RADIO_OFF);
+  EXPECT_EQ(popup->GetSubMenu(3)->GetMenuItemID(0), ID_WZC_ON);
+  EXPECT_EQ(popup->GetSubMenu(3)->GetMenuItemID(1), ID_WZC_OFF);
+
+  HACCEL accel = LoadAccelerators(IDR_ACCELERATOR);
+  ASSERT_NE(accel, nullptr);
+  ASSERT_EQ(accel->entries.size(), 1u);
+  EXPECT_EQ(accel->entries[0].key, VK_RETURN);
+  EXPECT_EQ(accel->entries[0].cmd, 1254);
+  EXPECT_EQ(accel->entries[0].fVirt, FVIRTKEY | FNOINVERT);
+
+  EXPECT_EQ(LoadString(IDS_ABOUTBOX), "&About wcpanel...");
+}
+
+TEST_F(ResourcesTest, IconsAndLogoAreDrawnAndDistinct) {
+  std::vector<QImage> icons;
+  for (UINT id : {IDR_MAINFRAME, IDI_LINK_BEST, IDI_LINK_GOOD, IDI_LINK_WEAK, IDI_LINK_NONE}) {
+    HICON h = LoadIcon(id);
+    ASSERT_NE(h, nullptr) << id;
+    const QImage& img = ImageOf(h);
+    EXPECT_EQ(img.size(), QSize(32, 32)) << id;
+    for (const QImage& other : icons) EXPECT_NE(img, other) << id;
+    icons.push_back(img);
+  }
+  const QImage& logo = ImageOf(LoadBitmap(IDB_LOGO));
+  ASSERT_FALSE(logo.isNull());
+  // The wordmark fits the logo static (69 x 29 dialog units).
+  DialogBaseUnits b = BaseUnitsFor("MS Sans Serif", 8);
+  EXPECT_LE(logo.width(), DuToPxX(69, b));
+  EXPECT_LE(logo.height(), DuToPxY(29, b));
+}
+
+TEST(ResourcesFaults, ABrokenTableIsAStartUpErrorNamingTheResource) {
+  EnsureQtApplication();
+  Resources::instance().addMenu(MenuTemplate{9990, {{"Orphan", 0, 0, {}, false}}});
+  try {
+    ValidateResourcesOrThrow();
+    ADD_FAILURE() << "no error";
+  } catch (const ResourceError& e) {
+    EXPECT_NE(std::string(e.what()).find("menu 9990: item \"Orphan\" has no command id"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
