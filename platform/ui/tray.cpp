@@ -197,6 +197,7 @@ TrayIconState CurrentTrayIcon(HWND hwnd, UINT id) {
   out.callbackMessage = n.uCallbackMessage;
   out.iconId = ResourceIdOf(n.hIcon);
   out.tip = n.szTip;
+  out.shown = it->second.icon != nullptr;
   return out;
 }
 

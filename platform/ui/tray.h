@@ -43,6 +43,7 @@ struct TrayIconState {
   UINT callbackMessage = 0;
   UINT iconId = 0;
   std::string tip;
+  bool shown = false;  // handed to a tray host (false while none is there)
 };
 TrayIconState CurrentTrayIcon(HWND hwnd, UINT id);
 // Simulates a click on the icon (the tray host's report of a click).
