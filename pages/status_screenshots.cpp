@@ -1,0 +1,67 @@
+#include "pages/status_screenshots.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "driver/WlanAdapter.h"
+#include "pages/Config.h"
+#include "platform/ndis/driver.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/screenshots.h"
+#include "sim/SimDriver.h"
+
+namespace wc::pages {
+
+namespace {
+
+// Runs the page against the default scenario's card in a private registry
+// until the card has associated and the page has shown a few connected ticks;
+// then detaches the page from the driver, which is taken down again.
+std::unique_ptr<CWnd> BuildStatusPage() {
+  VirtualLoop* loop = virtualLoop();
+  if (!loop) return nullptr;
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("wcpanel-status-shot-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, (dir / "hklm.db").string());
+  wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, (dir / "hkcu.db").string());
+
+  auto page = std::make_unique<CConfig>();
+  {
+    auto driver = std::make_shared<wc::sim::SimDriver>(
+        wc::sim::ParseScenario(wc::sim::DefaultScenarioText(), "default.json"));
+    wc::ndis::installDriver(driver);
+    const wc::sim::CardStatus card = driver->cards().at(0);
+    std::unique_ptr<CWlanAdapter> adapter = CreateWlanAdapter(card.family, card.deviceName);
+    adapter->SetDriverKey(card.driverKey);
+    adapter->SetOsKind(10000);
+
+    page->m_pAdapter = adapter.get();
+    page->m_uOsKind = 10000;
+    page->m_strAdapterGuid = card.guid.substr(1, card.guid.size() - 2);
+    if (page->Create(CConfig::IDD)) {
+      // Association takes a scan of about 2 s; the address block refreshes every 8 s.
+      loop->advance(9000);
+      page->SetProfileName("velmor-home");
+      for (UINT id : {CConfig::TIMER_STATUS, CConfig::TIMER_REFRESH, CConfig::TIMER_SCAN_STATE}) page->StopTimer(id);
+    }
+    page->m_pAdapter = nullptr;
+    adapter.reset();
+    wc::ndis::installDriver(nullptr);
+  }
+  wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, "");
+  wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, "");
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  if (!page->GetSafeHwnd()) return nullptr;
+  return page;
+}
+
+}  // namespace
+
+void RegisterStatusPageScreenshots() { wc::ui::RegisterScreenshot({"page_136_status", BuildStatusPage}); }
+
+}  // namespace wc::pages
