@@ -212,7 +212,7 @@ class VirtualLoop : public UiLoop {
  private:
   void pollDescriptors();
   std::uint64_t now_;
-  std::uint64_t modalLimitMs_ = 24ull * 3600 * 1000;
+  std::uint64_t modalLimitMs_ = 3600ull * 1000;
   std::map<UINT, DialogResponder> byTemplate_;
   std::map<std::string, DialogResponder> byCaption_;
   std::deque<std::function<UINT(const CMenu&)>> menuAnswers_;
