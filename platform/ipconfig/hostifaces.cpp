@@ -30,7 +30,8 @@ bool endsWith(std::string_view s, std::string_view tail) {
 bool dirHasLeaseFor(const std::string& dir, std::string_view ifname) {
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
   if (!d) return false;
-  std::string tail = "-" + std::string(ifname) + ".lease";
+  // Built by append: "literal" + std::string trips a false -Wrestrict in g++ 12 at -O3.
+  std::string tail = std::string("-").append(ifname).append(".lease");
   while (dirent* e = ::readdir(d.get())) {
     std::string_view name = e->d_name;
     if (endsWith(name, tail) && nonEmptyFile(dir + "/" + std::string(name))) return true;
