@@ -11,4 +11,6 @@ class CAbout : public CPropertyPage {
   CAbout() : CPropertyPage(IDD) {}
 
   CWlanAdapter* m_pAdapter = nullptr;
+  // Raised by OnInitDialog; the main window clears it after a card selection.
+  int m_nShown = 0;
 };

@@ -2,6 +2,8 @@
 // associate. Created on the heap by the main window with itself and the adapter.
 #pragma once
 
+#include <string>
+
 #include "platform/ui/toolkit.h"
 
 class CWlanAdapter;
@@ -13,4 +15,12 @@ class CAccessControl : public CPropertyPage {
 
   CWnd* m_pMainWnd = nullptr;
   CWlanAdapter* m_pAdapter = nullptr;
+  // Set by the main window: the next activation applies the page's state to the driver.
+  BOOL m_bApplyPending = FALSE;
+  // Set by the main window for a station to add (WM_ACL_ADD_STATION).
+  std::string m_strStationToAdd;
+  BOOL m_bAddPending = FALSE;
+  BOOL m_bCreatedForAdd = FALSE;
+  // Entry count of the list the main window loaded last.
+  int m_nEntryCount = 0;
 };

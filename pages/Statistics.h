@@ -1,6 +1,7 @@
 // The Statistics page: frame counters and throughput since a baseline (dialog 146).
 #pragma once
 
+#include "driver/WlanAdapter.h"
 #include "platform/ui/toolkit.h"
 
 class CWlanAdapter;
@@ -10,5 +11,24 @@ class CStatistics : public CPropertyPage {
   enum { IDD = 146 };
   CStatistics() : CPropertyPage(IDD) {}
 
+  // Reads the counters into the baselines and the byte readings and zeroes the
+  // five shown counters (card attached or reconnected).
+  void ResetBaseline() {
+    if (!m_pAdapter) return;
+    m_pAdapter->GetStatistics(&m_ullTxBytes, &m_ullRxBytes, &m_uBaseFramesSent, &m_uBaseSendErrors,
+                              &m_uBaseFramesReceived, &m_iBaseRxSuccessSum, &m_uBaseRxErrors);
+    m_uFramesSent = m_uSendErrors = m_uFramesReceived = m_uRxErrors = 0;
+    m_iRxSuccessSum = 0;
+  }
+
   CWlanAdapter* m_pAdapter = nullptr;
+  // Set by the main window while it switches or loses the card; the timer then does nothing.
+  int m_bPaused = 0;
+  // Shown counters (differences to the baseline after each reading).
+  DWORD m_uFramesSent = 0, m_uSendErrors = 0, m_uFramesReceived = 0, m_uRxErrors = 0;
+  int m_iRxSuccessSum = 0;
+  // Last byte readings and the baselines of the last reset.
+  ULONGLONG m_ullTxBytes = 0, m_ullRxBytes = 0;
+  DWORD m_uBaseFramesSent = 0, m_uBaseSendErrors = 0, m_uBaseFramesReceived = 0, m_uBaseRxErrors = 0;
+  int m_iBaseRxSuccessSum = 0;
 };

@@ -1,6 +1,45 @@
 #include "shell/CardManager.h"
 
+#include <cstring>
+#include <iterator>
+#include <memory>
+
+#include "driver/channel/NdisChannel.h"
+#include "platform/base/strutil.h"
+#include "platform/devices/devices.h"
+#include "platform/ndis/w32n.h"
+#include "platform/registry/registry.h"
 #include "platform/system/version.h"
+#include "platform/ui/msgbox.h"
+
+namespace {
+
+struct HardwareIdFamily {
+  const char* id;
+  int family;
+};
+constexpr HardwareIdFamily kHardwareIds[] = {
+    {"PCI\\VEN_1D9C&DEV_0110", 1}, {"PCI\\VEN_1D9C&DEV_0120", 2}, {"PCI\\VEN_1D9C&DEV_0130", 7},
+    {"USB\\Vid_2B7A&Pid_0133", 3}, {"USB\\Vid_3C51&Pid_0041", 3},
+};
+
+struct ModelFamily {
+  const char* code;
+  int family;
+};
+constexpr ModelFamily kModelCodes[] = {{"RW1100B", 1}, {"RW1200G", 2}, {"RW1300D", 7}, {"RW1330D", 3}};
+
+// A REG_SZ device property, or false when the device lacks it.
+bool ReadTextProperty(wc::dev::HDEVINFO set, wc::dev::SP_DEVINFO_DATA* dev, DWORD property, std::string* out) {
+  BYTE buffer[1024] = {};
+  DWORD type = 0, needed = 0;
+  if (!wc::dev::SetupDiGetDeviceRegistryPropertyA(set, dev, property, &type, buffer, sizeof buffer - 1, &needed))
+    return false;
+  *out = reinterpret_cast<const char*>(buffer);
+  return true;
+}
+
+}  // namespace
 
 unsigned OsKindFromVersion(DWORD version) {
   unsigned major = version & 0xFF;
@@ -15,6 +54,113 @@ unsigned OsKindFromVersion(DWORD version) {
   return version;
 }
 
+int ChipFamilyFromHardwareId(const std::string& hardwareId) {
+  for (const auto& h : kHardwareIds) {
+    if (wc::EqualsNoCase(hardwareId, h.id)) return h.family;
+  }
+  return 0;
+}
+
+int ChipFamilyFromModelCode(const std::string& friendlyName) {
+  if (friendlyName.size() < 17) return 0;
+  std::string code = friendlyName.substr(10, 7);
+  for (const auto& m : kModelCodes) {
+    if (code == m.code) return m.family;
+  }
+  return 0;
+}
+
+DWORD ExpectedInterfaceVersion(int chipFamily) {
+  switch (chipFamily) {
+    case 1:
+      return 3;
+    case 2:
+    case 7:
+      return 5;
+    default:
+      return 0;
+  }
+}
+
 CCardManager::CCardManager() : OsKind(OsKindFromVersion(wc::sys::GetVersion())) {}
 
-CCardManager::~CCardManager() = default;
+CCardManager::~CCardManager() { clear(); }
+
+void CCardManager::clear() {
+  for (CCardInfo* c : m_cardList) delete c;
+  m_cardList.clear();
+}
+
+BOOL CCardManager::EnumerateCards() {
+  using namespace wc::dev;
+  clear();
+  const bool nt = OsKind >= OS_KIND_2000;
+  HDEVINFO set = nt ? SetupDiGetClassDevsA(&GUID_NDIS_LAN_CLASS, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE)
+                    : SetupDiGetClassDevsA(nullptr, nullptr, nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES);
+  if (set == kInvalidDevInfo) return FALSE;
+  const std::string classPath = W32N_GetNetCardRegistryPath() ? W32N_GetNetCardRegistryPath() : "";
+  SP_DEVINFO_DATA dev;
+  for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &dev); ++i) {
+    BYTE ids[256] = {};
+    DWORD type = 0, needed = 0;
+    if (!SetupDiGetDeviceRegistryPropertyA(set, &dev, SPDRP_HARDWAREID, &type, ids, sizeof ids - 1, &needed)) continue;
+    int family = ChipFamilyFromHardwareId(reinterpret_cast<const char*>(ids));
+    if (family == 0) continue;
+    if (m_cardList.size() >= kMaxCards) break;
+    std::string driver;
+    if (!ReadTextProperty(set, &dev, SPDRP_DRIVER, &driver)) continue;
+    auto card = std::make_unique<CCardInfo>();
+    card->m_iChipFamily = family;
+    ReadTextProperty(set, &dev, SPDRP_FRIENDLYNAME, &card->m_strFriendlyName);
+    if (!ReadTextProperty(set, &dev, SPDRP_DEVICEDESC, &card->m_strDescription)) continue;
+    if (card->m_strFriendlyName.empty()) card->m_strFriendlyName = card->m_strDescription;
+    // The driver key is the class key plus "\NNNN", the instance part of the device's driver name.
+    card->m_strDriverKey = classPath + (driver.size() >= 5 ? driver.substr(driver.size() - 5) : driver);
+    wc::reg::HKEY key = nullptr;
+    if (wc::reg::RegOpenKeyEx(wc::reg::HKEY_LOCAL_MACHINE, card->m_strDriverKey.c_str(), 0, wc::reg::KEY_READ, &key) ==
+        ERROR_SUCCESS) {
+      if (nt) {
+        char value[261] = {};
+        DWORD size = sizeof value - 1;
+        if (wc::reg::RegQueryValueEx(key, "NetCfgInstanceId", nullptr, reinterpret_cast<BYTE*>(value), &size) ==
+            ERROR_SUCCESS)
+          card->m_strDeviceName = std::string("\\Device\\") + value;
+      }
+      wc::reg::RegCloseKey(key);
+    }
+    if (!nt) card->m_strDeviceName = driver.size() >= 4 ? driver.substr(driver.size() - 4) : driver;
+    m_cardList.push_back(card.release());
+  }
+  SetupDiDestroyDeviceInfoList(set);
+  return TRUE;
+}
+
+BOOL CCardManager::CheckInterfaceVersions(std::list<CCardInfo*>& cards) {
+  cards.clear();
+  for (CCardInfo* card : m_cardList) {
+    CNdisChannel channel;
+    channel.Open(card->m_strDeviceName.c_str());
+    DWORD version = 0, bytes = 0;
+    if (channel.QueryOid(OID_INTERFACE_VERSION, &version, sizeof version, &bytes)) {
+      DWORD expected = ExpectedInterfaceVersion(card->m_iChipFamily);
+      if (version == expected) {
+        cards.push_back(card);
+      } else if (version > expected) {
+        wc::ui::AfxMessageBox("[Interface Version Mismatched!] driver > UI", wc::ui::MB_ICONSTOP);
+      } else {
+        wc::ui::AfxMessageBox("[Interface Version Mismatched!] UI > driver", wc::ui::MB_ICONSTOP);
+      }
+    }
+    channel.Close();
+  }
+  return cards.empty() ? FALSE : TRUE;
+}
+
+CCardInfo* CCardManager::GetSelectedCard(const std::list<CCardInfo*>& cards, int index) {
+  if (cards.empty()) return nullptr;
+  if (index < 0) return cards.front();
+  if (static_cast<std::size_t>(index) >= cards.size()) return cards.back();
+  auto it = cards.begin();
+  std::advance(it, index);
+  return *it;
+}

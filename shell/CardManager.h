@@ -1,7 +1,11 @@
 // The card manager: the operating-system code computed once from the system
-// version, and (with card discovery) the installed matching adapters.
+// version, and the installed adapters of the supported family.
 #pragma once
 
+#include <list>
+#include <string>
+
+#include "driver/CardInfo.h"
 #include "platform/base/wintypes.h"
 
 // OsKind values: 10000 Windows XP, 2000 Windows 2000, 100 Windows ME,
@@ -11,10 +15,41 @@ enum : unsigned { OS_KIND_XP = 10000, OS_KIND_2000 = 2000, OS_KIND_ME = 100, OS_
 // The OsKind of a GetVersion() value.
 unsigned OsKindFromVersion(DWORD version);
 
+// Chip family of a first hardware id (compared without regard to case); 0 when
+// the device is not one of ours.
+int ChipFamilyFromHardwareId(const std::string& hardwareId);
+// Chip family named by the model code at offset 10 of a friendly name; 0 when the
+// name holds none.
+int ChipFamilyFromModelCode(const std::string& friendlyName);
+// Driver interface version the program expects from a chip family's driver.
+DWORD ExpectedInterfaceVersion(int chipFamily);
+
+// Private query of the driver's interface version.
+inline constexpr DWORD OID_INTERFACE_VERSION = 0xFFA0C000;
+
 class CCardManager {
  public:
+  // At most this many cards are taken from an enumeration.
+  static constexpr std::size_t kMaxCards = 10;
+
   CCardManager();
   virtual ~CCardManager();
+  CCardManager(const CCardManager&) = delete;
+  CCardManager& operator=(const CCardManager&) = delete;
+
+  // Rebuilds the card list from the present devices. The result is not used.
+  BOOL EnumerateCards();
+  // Fills cards with the records whose driver answers the expected interface
+  // version; a mismatch is reported by a message box. TRUE if one was accepted.
+  BOOL CheckInterfaceVersions(std::list<CCardInfo*>& cards);
+  // The entry at index, or the last one when index is past the end (nullptr for an empty list).
+  static CCardInfo* GetSelectedCard(const std::list<CCardInfo*>& cards, int index);
+
+  const std::list<CCardInfo*>& Cards() const { return m_cardList; }
 
   unsigned OsKind;
+
+ private:
+  void clear();
+  std::list<CCardInfo*> m_cardList;
 };

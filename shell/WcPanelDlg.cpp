@@ -17,7 +17,6 @@ namespace {
 constexpr UINT kAppIcon = 143;
 constexpr UINT kStateIconFirst = 144;
 constexpr UINT kAboutMenuString = 101;
-constexpr UINT kTrayIconId = 77;
 // The text handed to the optional library's start-up hook (16 characters).
 constexpr char kScmPropText[] = "WcPanelUtility01";
 static_assert(sizeof kScmPropText == 17);
@@ -25,18 +24,35 @@ static_assert(sizeof kScmPropText == 17);
 
 CWcPanelDlg::CWcPanelDlg(CWnd* parent) : CDialog(IDD, parent) {
   m_pCardManager = new CCardManager;
+  m_uOsKind = m_pCardManager->OsKind;
   m_hIcon = LoadIcon(kAppIcon);
+  ON_MESSAGE(WM_START_LINK_WATCH, &CWcPanelDlg::OnStartLinkWatch);
+  ON_MESSAGE(WM_TRAY_STATUS, &CWcPanelDlg::OnTrayStatus);
+  ON_MESSAGE(WM_CARD_GONE, &CWcPanelDlg::OnCardGone);
+  ON_MESSAGE(WM_MEDIA_CHANGED, &CWcPanelDlg::OnMediaChanged);
+  ON_MESSAGE(WM_SHOW_PROFILE, &CWcPanelDlg::OnShowProfile);
   ON_MESSAGE(WM_SET_PAGE_LAYOUT, &CWcPanelDlg::OnSetPageLayout);
+  ON_MESSAGE(WM_CONNECT_PROFILE, &CWcPanelDlg::OnConnectProfile);
+  ON_MESSAGE(WM_SET_RADIO, &CWcPanelDlg::OnSetRadio);
   ON_MESSAGE(WM_RELOAD_PROFILES, &CWcPanelDlg::OnReloadProfiles);
+  ON_MESSAGE(WM_ACL_STORE, &CWcPanelDlg::OnAclStore);
+  ON_MESSAGE(WM_ACL_ADD_STATION, &CWcPanelDlg::OnAclAddStation);
   ON_REGISTERED_MESSAGE(WM_CARD_SELECTED, &CWcPanelDlg::OnCardSelected);
+  ON_REGISTERED_MESSAGE(WM_TRAY_CALLBACK, &CWcPanelDlg::OnTrayCallback);
   ON_BN_CLICKED(IDC_HIDE, &CWcPanelDlg::OnHide);
+  ON_CBN_SELCHANGE(IDC_CARD_COMBO, &CWcPanelDlg::OnCardComboChange);
 }
 
 CWcPanelDlg::~CWcPanelDlg() {
+  if (m_hDevNotify) wc::dev::UnregisterDeviceNotification(m_hDevNotify);
   delete m_pCardManager;
   delete m_pTrayProfileName;
   delete m_pAdapter;
   delete m_pAccessControl;
+  delete m_pageStatus.m_pConfigDlg;
+  m_pageStatus.m_pConfigDlg = nullptr;
+  delete m_pageSurvey.m_pConfigDlg;
+  m_pageSurvey.m_pConfigDlg = nullptr;
 }
 
 void CWcPanelDlg::DoDataExchange(CDataExchange* dx) {
@@ -66,11 +82,18 @@ BOOL CWcPanelDlg::OnInitDialog() {
     }
   }
 
+  RegisterLanNotifications();
+
   m_pAccessControl = new CAccessControl(this, m_pAdapter);
   for (int i = 0; i < 4; ++i) m_hStateIcon[i] = LoadIcon(kStateIconFirst + i);
 
-  // Card selection starts by telling older instances to end.
-  BroadcastCardSelected();
+  // Without a usable card the start goes on; the pages then show no driver data.
+  SelectCard();
+  if (m_pAdapter && (!m_bZeroConfigOwnsCard || OsKind() < OS_KIND_XP)) {
+    m_bStartupRestoreDone = FALSE;
+    RestoreDriverState();
+    m_bStartupRestoreDone = TRUE;
+  }
 
   m_pageSurvey.m_profileNames.clear();
   LoadProfileNames();
@@ -122,10 +145,7 @@ void CWcPanelDlg::BroadcastCardSelected() {
 
 LRESULT CWcPanelDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SHUTDOWN_REQUEST) {
-    if (!m_bTrayIconRemoved) {
-      Shell_NotifyIcon(NIM_DELETE, &m_nid);
-      m_bTrayIconRemoved = TRUE;
-    }
+    DeleteTrayIcon();
     EndDialog(0);
     return 0;
   }
@@ -143,25 +163,12 @@ LRESULT CWcPanelDlg::OnCardSelected(WPARAM wParam, LPARAM) {
   return 0;
 }
 
-BOOL CWcPanelDlg::DestroyWindow() {
-  // The notification icon goes first, with a plain record.
-  std::memset(m_nid.szTip, 0, sizeof m_nid.szTip);
-  m_nid.cbSize = 488;
-  m_nid.hWnd = m_hWnd;
-  m_nid.uID = kTrayIconId;
-  m_nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-  m_nid.uCallbackMessage = WM_TRAY_CALLBACK;
-  m_nid.hIcon = m_hStateIcon[2];
-  Shell_NotifyIcon(NIM_DELETE, &m_nid);
-  m_bTrayIconRemoved = TRUE;
-  return CDialog::DestroyWindow();
-}
-
 void CWcPanelDlg::OnDestroy() {
   CDialog::OnDestroy();
-  if (!m_bTrayIconRemoved) {
-    Shell_NotifyIcon(NIM_DELETE, &m_nid);
-    m_bTrayIconRemoved = TRUE;
+  DeleteTrayIcon();
+  if (OsKind() != OS_KIND_98 && m_hDevNotify) {
+    wc::dev::UnregisterDeviceNotification(m_hDevNotify);
+    m_hDevNotify = nullptr;
   }
   if (g_hMainWnd == m_hWnd) g_hMainWnd = 0;
 }
@@ -205,18 +212,6 @@ void CWcPanelDlg::OnApply() {
   };
   pressIfWaiting(m_pageStatus.m_pConfigDlg, {CFG_MODE_CURRENT});
   pressIfWaiting(m_pageSurvey.m_pConfigDlg, {CFG_MODE_CONNECT, CFG_MODE_EDIT_PROFILE});
-}
-
-void CWcPanelDlg::OnTimer(UINT_PTR id) {
-  if (m_bCardRemoved || !m_pAdapter) return;
-  if (id == TIMER_HIDE) {
-    if (IsNotificationAreaAvailable()) {
-      m_pageStatus.m_bWindowHidden = TRUE;
-      ShowWindow(SW_HIDE);
-    }
-    KillTimer(TIMER_HIDE);
-  }
-  CDialog::OnTimer(id);
 }
 
 void CWcPanelDlg::removePage(CPropertyPage* page) {

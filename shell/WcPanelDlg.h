@@ -2,11 +2,19 @@
 // adapter's pages in an embedded property sheet, chooses among the installed
 // cards, owns the driver-control object, the card manager, the timers and the
 // notification icon, and is the hub of the pages' messages.
+//
+// Its procedures live in several files by subject: CardSelection.cpp (discovery,
+// selection, hot-plug, closing), Monitor.cpp (WM_TIMER), TrayIcon.cpp (the icon and
+// its menu), ZeroConfig.cpp, RadioControl.cpp (radio and driver-state
+// restoration) and MessageHandlers.cpp (the private messages).
 #pragma once
 
+#include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "driver/WlanRecords.h"
 #include "pages/About.h"
 #include "pages/AccessControl.h"
 #include "pages/Config.h"
@@ -15,10 +23,13 @@
 #include "pages/ScanResult.h"
 #include "pages/ScanResultApList.h"
 #include "pages/Statistics.h"
+#include "platform/devices/devices.h"
 #include "platform/ui/toolkit.h"
+#include "driver/CardInfo.h"
 #include "shell/CardManager.h"
 
 class CWlanAdapter;
+class CConfigurationDlg;
 
 class CWcPanelDlg : public CDialog {
  public:
@@ -26,6 +37,10 @@ class CWcPanelDlg : public CDialog {
   // Main-window timers.
   enum : UINT { TIMER_REDISCOVER = 254, TIMER_HIDE = 255, TIMER_LINK_WATCH = 256, TIMER_CONNECT = 257,
                 TIMER_ZERO_CONFIG = 258 };
+  enum : UINT { kRediscoverMs = 1500, kHideMs = 10, kLinkWatchFirstMs = 3000, kLinkWatchLaterMs = 30000,
+                kConnectFromSurveyMs = 10, kConnectFromDialogMs = 3000, kZeroConfigPollMs = 3000 };
+  // Id of the notification icon and the command ids of the tray menu's profile items.
+  enum : UINT { kTrayIconId = 77, kFirstProfileCommand = 10010, kLastProfileCommand = 10050 };
 
   explicit CWcPanelDlg(CWnd* parent = nullptr);
   ~CWcPanelDlg() override;
@@ -39,6 +54,9 @@ class CWcPanelDlg : public CDialog {
   void OnDestroy() override;
   void OnClose() override;
   void OnTimer(UINT_PTR id) override;
+  BOOL OnDeviceChange(UINT eventType, DWORD_PTR data) override;
+  void OnLButtonDown(UINT flags, CPoint pt) override;
+  void OnRButtonDown(UINT flags, CPoint pt) override;
 
   // Command 1248 (OK) and the caption's close button: hide, keep running.
   void OnHide();
@@ -47,10 +65,50 @@ class CWcPanelDlg : public CDialog {
   // Brings the window back (notification icon).
   void ShowMainWindow();
 
-  // WM_SET_PAGE_LAYOUT: 1 station, 2 access point; 0, or -1 when the layout is already showing.
+  // ---- card discovery, selection and hot-plug ----
+  // Full discovery and selection of the card at m_nCardIndex; FALSE when no card
+  // passed the interface check (an open card then stays open) or the ME rule refused.
+  BOOL SelectCard();
+  // Undoes everything a selection set up (removal, a card that stopped answering).
+  void CloseCard();
+  void RegisterLanNotifications();
+  // CBN_SELCHANGE of the card combo box.
+  void OnCardComboChange();
+  BOOL CardOpen() const { return m_pAdapter != nullptr; }
+
+  // ---- notification icon and tray menu ----
+  void UpdateTrayIcon(const std::string& tip, UINT iconId, DWORD action);
+  void ShowTrayMenu(POINT pt);
+
+  // ---- radio and driver state ----
+  BOOL SwitchRadio(BOOL on);
+  void RestoreDriverState();
+  void UpdateChannelRange();
+  void ApplyAccessControl();
+  BOOL ReadDriverParamInt(const std::string& name, int* value);
+
+  // ---- Wireless Zero Configuration ----
+  // Before the radio state is read at a card selection: re-applies a stored "off".
+  void ZeroConfigReapplyStoredChoice();
+  // After the icon was added at a card selection: queries the state, starts the poll.
+  void ZeroConfigQueryAtSelection();
+  // Timer 258.
+  void ZeroConfigPoll();
+
+  // ---- messages (MessageHandlers.cpp) ----
   LRESULT OnSetPageLayout(WPARAM wParam, LPARAM lParam);
   LRESULT OnCardSelected(WPARAM wParam, LPARAM lParam);
   LRESULT OnReloadProfiles(WPARAM wParam, LPARAM lParam);
+  LRESULT OnStartLinkWatch(WPARAM wParam, LPARAM lParam);
+  LRESULT OnTrayStatus(WPARAM wParam, LPARAM lParam);
+  LRESULT OnCardGone(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMediaChanged(WPARAM wParam, LPARAM lParam);
+  LRESULT OnShowProfile(WPARAM wParam, LPARAM lParam);
+  LRESULT OnConnectProfile(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSetRadio(WPARAM wParam, LPARAM lParam);
+  LRESULT OnAclStore(WPARAM wParam, LPARAM lParam);
+  LRESULT OnAclAddStation(WPARAM wParam, LPARAM lParam);
+  LRESULT OnTrayCallback(WPARAM wParam, LPARAM lParam);
   // Appends the stored profile names to the Site Survey page's list (the caller empties it).
   void LoadProfileNames();
   // Tells every instance that this one selected a card; older instances end.
@@ -85,11 +143,85 @@ class CWcPanelDlg : public CDialog {
   NOTIFYICONDATA m_nid;
   BOOL m_bZeroConfigActive = FALSE;
   BOOL m_bZeroConfigOwnsCard = FALSE;
+  BOOL m_bWzcLocked = FALSE;
   BOOL m_bStartupRestoreDone = FALSE;
   std::string* m_pTrayProfileName = nullptr;
 
-  unsigned OsKind() const { return m_pCardManager ? m_pCardManager->OsKind : 0; }
+  // Card selection and device notifications.
+  std::list<CCardInfo*> m_cards;
+  int m_nCardIndex = 0;
+  BOOL m_bUserPickedCard = FALSE;
+  GUID m_guidCard;
+  std::string m_szCardGuid;
+  std::string m_strDriverKey;
+  wc::dev::HDEVNOTIFY m_hDevNotify = nullptr;
+  BOOL m_bRemovalSeen = FALSE;
+  BOOL m_bLastEventRemoval = FALSE;
+  BOOL m_bDeviceEvent = FALSE;
+  int m_nCardCountAtPick = 0;
+
+  // Monitor (timers 254-258).
+  int m_nLinkWatchTicks = 0;
+  int m_iMediaStatus = 0;
+  BOOL m_bReapplying = FALSE;
+  BOOL m_bConnectFromSurvey = FALSE;
+  int m_nConnectIndex = 0;
+  CConfigurationDlg* m_pConnectDlg = nullptr;
+  BOOL m_bConnectDone = FALSE;
+  BOOL m_bDiscoveryPending = FALSE;
+
+  // Notification icon.
+  BOOL m_bTrayClick = FALSE;
+  BOOL m_bRadioPromptOpen = FALSE;
+
+  // Radio and driver state.
+  WORD m_wRegDomain = 0;
+
+  // Exchange members of WM_ACL_STORE (filled by the sender).
+  std::string m_strAclList;
+  std::string m_strAclEntry;
+  WLAN_ACCESS_LIST* m_pAclBuffer = nullptr;
+  BOOL m_bAclTrim = FALSE;
+  BOOL m_bAclApplying = FALSE;
+
+  unsigned OsKind() const { return m_uOsKind; }
+
+ protected:
+  // Carries out a connection that timer 257 found due: the Site Survey page
+  // connects to its list entry, or the Configuration dialog applies its settings.
+  virtual void ConnectFromSurveyList(int index);
+  virtual void ApplyConnectDialog(CConfigurationDlg* dlg);
+  // Loads the stored profile name into a record and lets dlg apply it (tray menu).
+  virtual void ApplyTrayProfile(CConfigurationDlg& dlg, const std::string& name);
 
  private:
   void removePage(CPropertyPage* page);
+  void ensureCardManager();
+  // The Site Survey page re-reads the scan list from the driver (timer 256).
+  void RefreshSurveyList();
+  // The Status page's and the Site Survey page's Zero Configuration flags.
+  void SetZeroConfigPageFlags(BOOL managed);
+  // Sets or clears the card-removed flags of the Status, Statistics, Site Survey and Radio pages.
+  void SetPagesCardRemoved(BOOL removed);
+  // The Radio page's radio flag and the radio index bound to its buttons.
+  void SetRadioPageFlags(BOOL on);
+  // Deletes the notification icon if it is shown.
+  void DeleteTrayIcon();
+  // Replaces the Status and Site Survey pages' Configuration dialogs (selection step 14).
+  void RecreateConfigDialogs();
+  // Ends a running Configuration dialog with result, then releases it.
+  void ReleaseConfigDialog(CConfigurationDlg*& dlg, int result);
+  // A left click on the icon or the menu's Open: shows the window (802.11b cards
+  // first offer to switch the radio on).
+  void OpenFromTray();
+  // Connects the stored profile at index from the tray menu.
+  void ConnectTrayProfile(int index);
+  // Loads an access-control list (section "AccessControl\<list>") into m_pAclBuffer.
+  void LoadAclList();
+
+  unsigned m_uOsKind = 0;
+  // The selected card's record, kept for the adapter object as long as it lives.
+  std::unique_ptr<CCardInfo> m_selectedCard;
+  // Configuration dialogs still running when the card closed; released once they end.
+  std::vector<std::unique_ptr<CConfigurationDlg>> m_retiredDialogs;
 };

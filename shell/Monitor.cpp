@@ -1,0 +1,108 @@
+// The main window's timers: delayed re-discovery (254), hiding at start (255), the
+// link watch (256), a requested connection (257) and the Zero Configuration poll (258).
+#include "driver/WlanAdapter.h"
+#include "profiles/ConfigurationDlg.h"
+#include "shell/Messages.h"
+#include "shell/WcPanelDlg.h"
+
+namespace {
+constexpr int kConfigurationButton = 1330;
+}
+
+void CWcPanelDlg::OnTimer(UINT_PTR id) {
+  // The re-discovery timer exists for the time without a card, so it is the one
+  // tick that passes while no card is open (older systems re-plug through it).
+  if (id == TIMER_REDISCOVER) {
+    KillTimer(TIMER_REDISCOVER);
+    if (OsKind() == OS_KIND_98) m_bDiscoveryPending = FALSE;
+    if (SelectCard() && CardOpen()) {
+      m_pageStatus.RefreshStatus(TRUE);
+      m_pageStatistics.ResetBaseline();
+      if (m_sheet.GetSafeHwnd()) m_sheet.SetActivePage(0);
+      m_bCardRemoved = FALSE;
+      SetPagesCardRemoved(FALSE);
+    }
+    CDialog::OnTimer(id);
+    return;
+  }
+  if (m_bCardRemoved || !m_pAdapter) return;
+
+  switch (id) {
+    case TIMER_HIDE:
+      // A desktop without a notification area could never bring the window back.
+      if (IsNotificationAreaAvailable()) {
+        m_pageStatus.m_bWindowHidden = TRUE;
+        ShowWindow(SW_HIDE);
+      }
+      KillTimer(TIMER_HIDE);
+      break;
+
+    case TIMER_LINK_WATCH: {
+      ++m_nLinkWatchTicks;
+      if (!m_pAdapter->GetMediaConnectStatus(&m_iMediaStatus)) {
+        SendMessage(WM_CARD_GONE);
+        return;  // the card is closed with every timer
+      }
+      if (m_iMediaStatus == 0) {
+        m_bReapplying = FALSE;
+        KillTimer(TIMER_LINK_WATCH);
+        m_nLinkWatchTicks = 0;
+        return;
+      }
+      if (!m_bReapplying && CardOpen()) {
+        m_bReapplying = TRUE;
+        RefreshSurveyList();
+        if (m_bGFamily && m_pAdapter) {
+          std::string ssid;
+          m_pAdapter->ReadDriverParam("Ssid", &ssid, FALSE);
+          m_pAdapter->SetSsid(ssid, TRUE);
+        }
+      }
+      m_bReapplying = FALSE;
+      // Three attempts 3 s apart, then one every 30 s while the link stays down.
+      if (m_nLinkWatchTicks == 3 && CardOpen()) SetTimer(TIMER_LINK_WATCH, kLinkWatchLaterMs);
+      break;
+    }
+
+    case TIMER_CONNECT:
+      if (m_bConnectDone) return;
+      m_bConnectDone = TRUE;
+      // Only one connection per request: the tick is stopped before the work,
+      // which may pump messages.
+      KillTimer(TIMER_CONNECT);
+      if (m_bConnectFromSurvey) {
+        ConnectFromSurveyList(m_nConnectIndex);
+      } else {
+        ApplyConnectDialog(m_pConnectDlg);
+      }
+      if (m_bGFamily) m_pageStatus.RefreshNetworkType();
+      m_pageStatus.StartTimer(CConfig::TIMER_STATUS, CConfig::kStatusPeriodMs);
+      m_pageStatus.StartTimer(CConfig::TIMER_SCAN_STATE, CConfig::kScanStatePeriodMs);
+      m_bReapplying = FALSE;
+      if (CWnd* button = m_pageStatus.GetDlgItem(kConfigurationButton)) button->EnableWindow(TRUE);
+      break;
+
+    case TIMER_ZERO_CONFIG:
+      ZeroConfigPoll();
+      break;
+
+    default:
+      break;
+  }
+  CDialog::OnTimer(id);
+}
+
+void CWcPanelDlg::RefreshSurveyList() {
+  // The Site Survey page re-reads the driver's scan list here once it offers
+  // RefreshNetworkList.
+}
+
+void CWcPanelDlg::ConnectFromSurveyList(int /*index*/) {
+  // The Site Survey page's ApplyProfileAt(index) is called here once the page
+  // offers it.
+}
+
+void CWcPanelDlg::ApplyConnectDialog(CConfigurationDlg* /*dlg*/) {
+  // The Configuration dialog's ApplyToAdapter is called here once the dialog
+  // offers it.
+}

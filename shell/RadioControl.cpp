@@ -1,0 +1,163 @@
+// The software radio switch and the restoration of a card's stored driver state.
+#include <cstdlib>
+
+#include "driver/WlanAdapter.h"
+#include "shell/Messages.h"
+#include "shell/WcPanelDlg.h"
+
+void CWcPanelDlg::SetRadioPageFlags(BOOL on) {
+  m_pageRadio.m_iRadioFlag = on ? 1 : 0;
+  m_pageRadio.m_iRadioIndex = on ? 1 : 0;
+}
+
+BOOL CWcPanelDlg::SwitchRadio(BOOL on) {
+  const bool zcOwns = m_bZeroConfigOwnsCard && OsKind() >= OS_KIND_XP;
+  if (on) {
+    if (!CardOpen()) return TRUE;
+    m_bRadioOn = TRUE;
+    if (m_iChipFamily == 1) {
+      m_pAdapter->WriteDriverParam("RadioOn", "1", FALSE);
+      std::string ssid;
+      m_pAdapter->ReadDriverParam("Ssid", &ssid, FALSE);
+      if (m_bZeroConfigOwnsCard && OsKind() == OS_KIND_XP) m_pAdapter->SetSsid(ssid, TRUE);
+      return TRUE;
+    }
+    m_pAdapter->WriteDriverParam("RadioOn", "1", TRUE);
+    if (m_pAdapter->SetRadio(TRUE)) SetRadioPageFlags(TRUE);
+    RestoreDriverState();
+    if (!zcOwns) {
+      m_pageStatus.StartTimer(CConfig::TIMER_STATUS, CConfig::kStatusPeriodMs);
+      m_pageStatus.StartTimer(CConfig::TIMER_SCAN_STATE, CConfig::kScanStatePeriodMs);
+      m_bReapplying = FALSE;
+    }
+    return TRUE;
+  }
+
+  if (CardOpen()) {
+    if (m_bNot11b) {
+      m_pAdapter->SetRadio(FALSE);
+    } else {
+      m_pAdapter->Disassociate();
+    }
+    m_pAdapter->WriteDriverParam("RadioOn", "0", TRUE);
+  }
+  m_bRadioOn = FALSE;
+  m_pageStatus.m_bWindowHidden = TRUE;
+  SetRadioPageFlags(FALSE);
+  // An 802.11b card has nothing to show with its radio off.
+  if (!m_bNot11b) ShowWindow(SW_HIDE);
+  return TRUE;
+}
+
+void CWcPanelDlg::RestoreDriverState() {
+  if (!CardOpen()) return;
+  int type = 0;
+  const int answer = m_pAdapter->GetBssType(&type);
+  const bool apAnswered = (answer & 1) == 0;
+  const bool zcOwns = m_bZeroConfigOwnsCard && OsKind() >= OS_KIND_XP;
+
+  if (!zcOwns) {
+    if (m_bRadioOn) {
+      if (apAnswered && type == 2) {
+        if (OsKind() == OS_KIND_98 || OsKind() == OS_KIND_ME) {
+          // These systems run the card in infrastructure mode only.
+          m_pAdapter->WriteDriverParam("BssType", "1", TRUE);
+        } else {
+          PostMessage(WM_SET_PAGE_LAYOUT, 2);
+          if (m_iChipFamily == 2) ApplyAccessControl();
+        }
+      } else {
+        PostMessage(WM_SET_PAGE_LAYOUT, 1);
+      }
+    }
+    if (m_bRadioOn) {
+      WORD country = 0;
+      m_pageRadio.m_iShowDomain = m_pAdapter->GetCountry(&country) ? 1 : 0;
+    }
+    UpdateChannelRange();
+  }
+
+  if (m_bRadioOn) {
+    if (m_iChipFamily == 1) {
+      std::string ssid;
+      m_pAdapter->ReadDriverParam("Ssid", &ssid, FALSE);
+      m_pAdapter->SetSsid(ssid, TRUE);
+    } else {
+      if (!zcOwns && m_bNot11b && m_pAdapter->SetRadio(TRUE)) SetRadioPageFlags(TRUE);
+      m_pAdapter->SetSsid("RADIO_ON", FALSE);
+    }
+    if (!m_bZeroConfigOwnsCard) SendMessage(WM_START_LINK_WATCH);
+  } else if (!zcOwns && m_bNot11b && m_pAdapter->SetRadio(FALSE)) {
+    SetRadioPageFlags(FALSE);
+  }
+}
+
+void CWcPanelDlg::UpdateChannelRange() {
+  if (m_pAdapter) m_pAdapter->GetRegulatoryDomain(&m_wRegDomain);
+  int first = 1, last = 14;
+  switch (m_wRegDomain) {
+    case 0x10:
+    case 0x20:
+      last = 11;
+      break;
+    case 0x30:
+      last = 13;
+      break;
+    case 0x31:
+      first = 10;
+      last = 11;
+      break;
+    case 0x32:
+      first = 10;
+      last = 13;
+      break;
+    default:
+      break;
+  }
+  m_pageStatus.m_iFirstChannel = first;
+  m_pageStatus.m_iLastChannel = last;
+  m_pageSurvey.m_iFirstChannel = first;
+  m_pageSurvey.m_iLastChannel = last;
+}
+
+void CWcPanelDlg::ApplyAccessControl() {
+  if (!CardOpen()) return;
+  m_bAclApplying = TRUE;
+  if (m_pAccessControl) m_pAccessControl->m_bApplyPending = TRUE;
+  std::string value;
+  m_pAdapter->ReadDriverParam("AccEnable", &value, FALSE);
+  if (value != "1") {
+    m_pAdapter->SetApAcMode(0);
+    return;
+  }
+  value.clear();
+  m_pAdapter->ReadDriverParam("AccDeny", &value, FALSE);
+  const bool denyByDefault = value == "1";
+  WLAN_ACCESS_LIST list;
+  m_strAclList = denyByDefault ? "Accept" : "Deny";
+  m_pAclBuffer = &list;
+  SendMessage(WM_ACL_STORE, 0, 2);
+  m_pAclBuffer = nullptr;
+  if (denyByDefault) {
+    if (list.Count) {
+      m_pAdapter->SetApAcMode(1);
+      m_pAdapter->SetAcceptList(list);
+    } else {
+      m_pAdapter->SetApAcMode(2);
+    }
+  } else {
+    if (list.Count) {
+      m_pAdapter->SetApAcMode(2);
+      m_pAdapter->SetDenyList(list);
+    } else {
+      m_pAdapter->SetApAcMode(1);
+    }
+  }
+}
+
+BOOL CWcPanelDlg::ReadDriverParamInt(const std::string& name, int* value) {
+  std::string text;
+  if (m_pAdapter) m_pAdapter->ReadDriverParam(name, &text, FALSE);
+  if (value) *value = static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+  return TRUE;
+}

@@ -1,0 +1,183 @@
+// The notification icon: the one routine through which every icon change goes,
+// the click handling and the tray menu.
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "driver/WlanAdapter.h"
+#include "platform/base/strutil.h"
+#include "platform/system/dynlib.h"
+#include "profiles/ConfigurationDlg.h"
+#include "res/resource.h"
+#include "shell/Messages.h"
+#include "shell/WcPanelDlg.h"
+
+using namespace wc::res;
+
+namespace {
+constexpr UINT kAppIcon = 143;
+constexpr UINT kStateIconFirst = 144;
+constexpr UINT kStateIconLast = 147;
+constexpr char kZeroConfigLibrary[] = "KldCstm.dll";
+using ActiveWzcsvcFn = int (*)(int);
+}  // namespace
+
+void CWcPanelDlg::UpdateTrayIcon(const std::string& tip, UINT iconId, DWORD action) {
+  m_nid.cbSize = 488;
+  m_nid.hWnd = m_hWnd;
+  m_nid.uID = kTrayIconId;
+  m_nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  m_nid.uCallbackMessage = WM_TRAY_CALLBACK;
+  if (iconId == kAppIcon) {
+    m_nid.hIcon = m_hIcon;
+  } else if (iconId >= kStateIconFirst && iconId <= kStateIconLast && m_hStateIcon[iconId - kStateIconFirst]) {
+    m_nid.hIcon = m_hStateIcon[iconId - kStateIconFirst];
+  } else {
+    m_nid.hIcon = LoadIcon(iconId);
+  }
+  std::memset(m_nid.szTip, 0, sizeof m_nid.szTip);
+  std::memcpy(m_nid.szTip, tip.data(), std::min(tip.size(), sizeof m_nid.szTip - 1));
+  if (action > NIM_DELETE) return;
+  Shell_NotifyIcon(action, &m_nid);
+  if (action == NIM_ADD) m_bTrayIconRemoved = FALSE;
+  if (action == NIM_DELETE) m_bTrayIconRemoved = TRUE;
+}
+
+void CWcPanelDlg::DeleteTrayIcon() {
+  if (m_bTrayIconRemoved) return;
+  Shell_NotifyIcon(NIM_DELETE, &m_nid);
+  m_bTrayIconRemoved = TRUE;
+}
+
+BOOL CWcPanelDlg::DestroyWindow() {
+  // The notification icon goes first, with a plain record.
+  UpdateTrayIcon("", IDI_LINK_WEAK, NIM_DELETE);
+  return CDialog::DestroyWindow();
+}
+
+LRESULT CWcPanelDlg::OnTrayCallback(WPARAM, LPARAM lParam) {
+  m_bTrayClick = TRUE;
+  if (lParam == WM_LBUTTONDOWN || lParam == WM_RBUTTONDOWN) PostMessage(static_cast<UINT>(lParam), 0, 0);
+  return 0;
+}
+
+void CWcPanelDlg::OnRButtonDown(UINT flags, CPoint pt) {
+  // Only the click forwarded from the icon (client point 0,0) opens the menu.
+  if (pt.x != 0 || pt.y != 0) return;
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  if (m_bTrayClick) {
+    ShowTrayMenu(cursor);
+    m_bTrayClick = FALSE;
+  }
+  CDialog::OnRButtonDown(flags, pt);
+}
+
+void CWcPanelDlg::OpenFromTray() {
+  if (m_bNot11b) {
+    ShowMainWindow();
+    return;
+  }
+  // 802.11b cards: a window opened with the radio off would show nothing.
+  if (!m_bRadioOn && !m_bRadioPromptOpen) {
+    m_bRadioPromptOpen = TRUE;
+    int answer = AfxMessageBox("Radio Off now, would you like to turn it on?", MB_YESNO | MB_ICONQUESTION);
+    SwitchRadio(answer == IDYES);
+    m_bRadioPromptOpen = FALSE;
+  }
+  if (m_bRadioOn) ShowMainWindow();
+}
+
+void CWcPanelDlg::OnLButtonDown(UINT flags, CPoint pt) {
+  OpenFromTray();
+  CDialog::OnLButtonDown(flags, pt);
+}
+
+void CWcPanelDlg::ShowTrayMenu(POINT pt) {
+  CMenu menu;
+  if (!menu.LoadMenu(IDR_TRAY_MENU)) return;
+  CMenu* popup = menu.GetSubMenu(0);
+  if (!popup) return;
+  CMenu* connect = popup->GetSubMenu(0);
+  CMenu* radio = popup->GetSubMenu(2);
+  CMenu* wzc = popup->GetSubMenu(3);
+  const bool xp = OsKind() == OS_KIND_XP;
+
+  m_pageSurvey.m_profileNames.clear();
+  SendMessage(WM_RELOAD_PROFILES);
+  if (connect) {
+    UINT cmd = kFirstProfileCommand;
+    for (const std::string& name : m_pageSurvey.m_profileNames) {
+      if (!connect->AppendMenu(MF_STRING, cmd, name)) AfxMessageBox("Fail to append string to menu");
+      if (xp && (!m_bRadioOn || m_bZeroConfigOwnsCard)) connect->EnableMenuItem(cmd, MF_GRAYED);
+      ++cmd;
+    }
+  }
+
+  if (!m_bNot11b && radio)
+    radio->CheckMenuRadioItem(ID_RADIO_OFF, ID_RADIO_ON, m_bRadioOn ? ID_RADIO_ON : ID_RADIO_OFF, MF_BYCOMMAND);
+
+  // The customisation library stays loaded until the menu is done.
+  std::optional<wc::sys::ScopedLibrary> lib;
+  if (xp) {
+    lib.emplace(kZeroConfigLibrary);
+    if (*lib) {
+      auto active = lib->proc<ActiveWzcsvcFn>("ActiveWzcsvc");
+      m_bZeroConfigActive = active ? active(2) : 0;
+    } else {
+      AfxMessageBox(wc::Format("%s is not found and is not loaded!", kZeroConfigLibrary), MB_OK | MB_ICONSTOP);
+    }
+    if (wzc) wzc->CheckMenuRadioItem(ID_WZC_ON, ID_WZC_OFF, m_bZeroConfigActive ? ID_WZC_ON : ID_WZC_OFF, MF_BYCOMMAND);
+  }
+
+  if (m_bNot11b && popup->GetMenuItemCount() > 0) popup->DeleteMenu(2, MF_BYPOSITION);
+  if (!xp && popup->GetMenuItemCount() > 0) popup->DeleteMenu(m_bNot11b ? 2 : 3, MF_BYPOSITION);
+
+  SetForegroundWindow();
+  UINT cmd = static_cast<UINT>(popup->TrackPopupMenu(TPM_NONOTIFY | TPM_RETURNCMD, pt.x, pt.y, this));
+
+  auto switchZeroConfig = [&](int on) {
+    if (!lib || !*lib) return;
+    auto active = lib->proc<ActiveWzcsvcFn>("ActiveWzcsvc");
+    if (!active || !active(on)) return;
+    if (m_pAdapter) m_pAdapter->WriteDriverParam("WZCOn", on ? "1" : "0", TRUE);
+    m_bZeroConfigOwnsCard = on ? TRUE : FALSE;
+  };
+
+  if (cmd == ID_TRAY_EXIT) {
+    EndDialog(0);
+  } else if (cmd == ID_TRAY_MINIMIZE) {
+    m_pageStatus.m_bWindowHidden = TRUE;
+    ShowWindow(SW_HIDE);
+  } else if (cmd == ID_TRAY_OPEN) {
+    OpenFromTray();
+  } else if (cmd == ID_RADIO_OFF) {
+    SwitchRadio(FALSE);
+  } else if (cmd == ID_RADIO_ON) {
+    SwitchRadio(TRUE);
+  } else if (cmd == ID_WZC_ON) {
+    if (!m_bZeroConfigActive) switchZeroConfig(1);
+  } else if (cmd == ID_WZC_OFF) {
+    if (m_bZeroConfigActive) switchZeroConfig(0);
+  } else if (cmd >= kFirstProfileCommand && cmd <= kLastProfileCommand) {
+    ConnectTrayProfile(static_cast<int>(cmd - kFirstProfileCommand));
+  }
+  lib.reset();
+  menu.DestroyMenu();
+}
+
+void CWcPanelDlg::ConnectTrayProfile(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= m_pageSurvey.m_profileNames.size()) return;
+  const std::string& name = m_pageSurvey.m_profileNames[static_cast<std::size_t>(index)];
+  delete m_pTrayProfileName;
+  m_pTrayProfileName = new std::string(name);
+  m_pageStatus.SetProfileName(name);
+  // A Configuration dialog (not shown) for the adapter applies the stored profile.
+  CConfigurationDlg dlg(m_pAdapter, 1, 14);
+  ApplyTrayProfile(dlg, name);
+}
+
+void CWcPanelDlg::ApplyTrayProfile(CConfigurationDlg& /*dlg*/, const std::string& /*name*/) {
+  // Loading the profile record (WM_PROFILE_STORE, load) and applying it through
+  // the dialog land with the profile store.
+}

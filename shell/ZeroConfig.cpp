@@ -1,0 +1,79 @@
+// Wireless Zero Configuration through the optional customisation library, which
+// is loaded for each use and released at once (Windows XP only).
+#include "driver/WlanAdapter.h"
+#include "platform/base/strutil.h"
+#include "platform/system/dynlib.h"
+#include "shell/WcPanelDlg.h"
+
+namespace {
+constexpr char kLibrary[] = "KldCstm.dll";
+constexpr int kConfigurationButton = 1330;
+using ActiveWzcsvcFn = int (*)(int);
+using CheckZeroConfigFn = int (*)(const char*);
+
+void ReportMissingLibrary() {
+  AfxMessageBox(wc::Format("%s is not found and is not loaded!", kLibrary), MB_OK | MB_ICONSTOP);
+}
+
+// A missing export counts as a result of 0.
+int CallActive(const wc::sys::ScopedLibrary& lib, int request) {
+  auto fn = lib.proc<ActiveWzcsvcFn>("ActiveWzcsvc");
+  return fn ? fn(request) : 0;
+}
+int CallCheck(const wc::sys::ScopedLibrary& lib, const std::string& guid) {
+  auto fn = lib.proc<CheckZeroConfigFn>("CheckZeroConfig");
+  return fn ? fn(guid.c_str()) : 0;
+}
+}  // namespace
+
+void CWcPanelDlg::ZeroConfigReapplyStoredChoice() {
+  wc::sys::ScopedLibrary lib(kLibrary);
+  if (!lib) ReportMissingLibrary();
+  std::string stored;
+  if (m_pAdapter) m_pAdapter->ReadDriverParam("WZCOn", &stored, FALSE);
+  // The user's earlier "off" is re-applied at every selection.
+  if (stored == "0" && lib) CallActive(lib, 0);
+}
+
+void CWcPanelDlg::ZeroConfigQueryAtSelection() {
+  {
+    wc::sys::ScopedLibrary lib(kLibrary);
+    if (lib) {
+      m_bZeroConfigActive = CallActive(lib, 2);
+      if (m_bZeroConfigActive == 1) m_bZeroConfigOwnsCard = CallCheck(lib, m_szCardGuid);
+    } else {
+      ReportMissingLibrary();
+    }
+  }
+  SetTimer(TIMER_ZERO_CONFIG, kZeroConfigPollMs);
+}
+
+void CWcPanelDlg::SetZeroConfigPageFlags(BOOL managed) { m_pageSurvey.m_bReadOnly = managed; }
+
+void CWcPanelDlg::ZeroConfigPoll() {
+  wc::sys::ScopedLibrary lib(kLibrary);
+  if (!lib) {
+    ReportMissingLibrary();
+    KillTimer(TIMER_ZERO_CONFIG);  // the poll ends until the next card selection
+    return;
+  }
+  CWnd* button = m_pageStatus.GetDlgItem(kConfigurationButton);
+  m_bZeroConfigActive = CallActive(lib, 2);
+  if (m_bZeroConfigActive == 1) {
+    m_bZeroConfigOwnsCard = CallCheck(lib, m_szCardGuid);
+    if (m_bZeroConfigOwnsCard == 1) {
+      if (button) button->EnableWindow(FALSE);
+      SetZeroConfigPageFlags(TRUE);
+      m_bWzcLocked = TRUE;
+    } else {
+      if (button) button->EnableWindow(TRUE);
+      if (m_bWzcLocked) OnSetPageLayout(m_pageStatus.m_iNetworkType >= 2 ? 2 : 1, 0);
+      SetZeroConfigPageFlags(FALSE);
+      m_bWzcLocked = FALSE;
+    }
+  } else {
+    if (button) button->EnableWindow(TRUE);
+    SetZeroConfigPageFlags(FALSE);
+    m_bWzcLocked = FALSE;
+  }
+}
