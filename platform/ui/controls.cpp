@@ -735,6 +735,40 @@ void NameControlsForAccessibility(CWnd* dialog) {
 }
 
 // ---------------------------------------------------------------------------
+// Plain windows made in code
+
+namespace {
+// The classic window class names of the standard controls; anything else is a
+// custom window that paints itself.
+ControlKind kindForClass(LPCTSTR className) {
+  std::string c = className ? wc::ToLowerAscii(className) : std::string();
+  if (c == "static") return ControlKind::Static;
+  if (c == "edit") return ControlKind::Edit;
+  if (c == "button") return ControlKind::Button;
+  if (c == "combobox") return ControlKind::ComboBox;
+  if (c == "syslistview32") return ControlKind::ListView;
+  if (c == "msctls_progress32") return ControlKind::Progress;
+  if (c == "msctls_updown32") return ControlKind::UpDown;
+  if (c == "systabcontrol32") return ControlKind::TabControl;
+  return ControlKind::Custom;
+}
+}  // namespace
+
+BOOL CWnd::Create(LPCTSTR className, const std::string& text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  return CreateEx(0, className, text, style, rect, parent, id);
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, const std::string& text, DWORD style, const RECT& rect,
+                    CWnd* parent, UINT id) {
+  if (!CreateControl(this, kindForClass(className), text, style | WS_CHILD, rect, parent, id)) return FALSE;
+  if (WindowData* d = data()) {
+    d->exStyle = exStyle;
+    ApplyControlStyle(d);
+  }
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------
 // CStatic
 
 BOOL CStatic::Create(const std::string& text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {

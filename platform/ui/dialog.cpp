@@ -460,6 +460,7 @@ void DDX_Control(CDataExchange* dx, int id, CWnd& ctl) {
 void DDV_MaxChars(CDataExchange* dx, const std::string& value, int maxChars) {
   if (!dx->m_bSaveAndValidate) {
     // Limits the edit prepared last.
+    if (auto* e = dynamic_cast<CEdit*>(CWnd::FromHandle(dx->lastControl()))) e->SetLimitText(static_cast<UINT>(maxChars));
     return;
   }
   if (static_cast<int>(value.size()) > maxChars) {

@@ -76,6 +76,8 @@ class CDataExchange {
   HWND PrepareEditCtrl(int id);
   // Ends the exchange: focuses the last prepared control, UpdateData returns FALSE.
   [[noreturn]] void Fail();
+  // The control prepared last (DDV_ functions apply to it).
+  HWND lastControl() const { return lastCtrl_; }
 
  private:
   HWND lastCtrl_ = 0;

@@ -284,3 +284,54 @@ TEST_F(ControlsTest, MouseLeaveArrivesOnceWhileTracked) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_editorsDeleted = 0;
+
+// An in-place editor as the editable list builds them: over a cell, keeps Enter
+// and Escape for itself, ends on Enter and deletes itself when its window is gone.
+class CellEditor : public CEdit {
+ public:
+  std::string* result = nullptr;
+  UINT OnGetDlgCode() override { return DLGC_WANTALLKEYS; }
+  void OnChar(UINT ch, UINT rep, UINT flags) override {
+    if (ch == '\r') {
+      if (result) *result = GetWindowText();
+      DestroyWindow();
+      return;
+    }
+    CEdit::OnChar(ch, rep, flags);
+  }
+  void PostNcDestroy() override {
+    ++g_editorsDeleted;
+    delete this;
+  }
+};
+
+TEST_F(ControlsTest, InPlaceEditorOverACellKeepsEnterAndDeletesItself) {
+  CListCtrl& l = dlg.list();
+  l.InsertColumn(0, "Key", LVCFMT_LEFT, 80);
+  l.InsertItem(0, "0123456789");
+  CRect cell;
+  ASSERT_TRUE(l.GetSubItemRect(0, 0, LVIR_LABEL, cell));
+  auto* ed = new CellEditor;
+  std::string typed;
+  ed->result = &typed;
+  ASSERT_TRUE(ed->Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, cell, &l, 1));
+  ed->SetWindowText("abcdef");
+  ed->SetLimitText(12);
+  CRect placed;
+  ed->GetWindowRect(&placed);
+  l.ScreenToClient(&placed);
+  EXPECT_EQ(placed, cell);
+  int okPresses = 0;
+  dlg.ON_CONTROL(BN_CLICKED, IDOK, [&okPresses]() { ++okPresses; });
+  const int before = g_editorsDeleted;
+  PressKey(ed, Qt::Key_Return);  // the dialog's default button does not see it
+  EXPECT_EQ(typed, "abcdef");
+  EXPECT_EQ(okPresses, 0);
+  EXPECT_EQ(g_editorsDeleted, before + 1);
+}
+
+}  // namespace
