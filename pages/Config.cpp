@@ -192,7 +192,7 @@ void CConfig::RefreshStatus(BOOL startTimers) {
   m_pAdapter->GetChipFamily(&m_iChipFamily);
   m_pAdapter->GetBssType(&m_iNetworkType);
   std::string apText = "AP Mode";
-  if (m_iChipFamily == 2) apText = m_pAdapter->GetApParameters(&m_apParams) ? ApText() : "";
+  if (m_iChipFamily == 2 && m_iNetworkType == 2) apText = m_pAdapter->GetApParameters(&m_apParams) ? ApText() : "";
   SetDlgItemText(IDC_STATUS_NETWORK_TYPE, NetworkTypeText(m_iNetworkType, apText));
 
   RefreshNetworkAddress();
@@ -261,7 +261,9 @@ void CConfig::RefreshOnConnect() {
   m_pAdapter->GetSsid(&m_strSsid);
   // The 802.11g family names its access-point mode; the others say "AP Mode" as
   // the full refresh does.
-  SetDlgItemText(IDC_STATUS_NETWORK_TYPE, NetworkTypeText(m_iNetworkType, m_iChipFamily == 2 ? ApText() : "AP Mode"));
+  std::string apText = "AP Mode";
+  if (m_iChipFamily == 2 && m_iNetworkType == 2) apText = m_pAdapter->GetApParameters(&m_apParams) ? ApText() : "";
+  SetDlgItemText(IDC_STATUS_NETWORK_TYPE, NetworkTypeText(m_iNetworkType, apText));
 }
 
 void CConfig::RefreshNetworkAddress() {

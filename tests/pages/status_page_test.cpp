@@ -438,6 +438,28 @@ TEST_F(StatusPage, AccessPointModeAlwaysLevelOneWithoutDbm) {
   EXPECT_EQ(trays.back().text.rfind("Connect to: my-ap\r\n", 0), 0u) << trays.back().text;
 }
 
+TEST_F(StatusPage, AccessPointTextFollowsTheApModeOnEveryRefresh) {
+  struct Case {
+    const char* apMode;
+    const char* text;
+  } cases[] = {{"1", "AP (Mixed Mode)"}, {"2", "AP (11g Mode)"}, {"0", "AP (11b Mode)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.apMode);
+    TearDown();
+    SetUp();
+    std::string air = kApAir;
+    air.replace(air.find("\"ApMode\": \"1\""), 13, std::string("\"ApMode\": \"") + c.apMode + "\"");
+    Open(air.c_str());
+    EXPECT_EQ(Text(IDC_STATUS_NETWORK_TYPE), c.text);
+    page_->SetDlgItemText(IDC_STATUS_NETWORK_TYPE, "");
+    page_->RefreshOnConnect();
+    EXPECT_EQ(Text(IDC_STATUS_NETWORK_TYPE), c.text);
+    page_->SetDlgItemText(IDC_STATUS_NETWORK_TYPE, "");
+    page_->RefreshNetworkType();
+    EXPECT_EQ(Text(IDC_STATUS_NETWORK_TYPE), c.text);
+  }
+}
+
 TEST_F(StatusPage, ConfigurationButtonOpensTheEditorAndSwitchesLayout) {
   if (!Resources::instance().dialog(CConfigurationDlg::IDD)) {
     DialogTemplate t;
