@@ -622,6 +622,7 @@ void finishControl(WindowData* d, const QRect& px, ControlKind kind) {
 
 DWORD defaultStyleFor(ControlKind kind) {
   switch (kind) {
+    case ControlKind::Static: return WS_GROUP;  // a label ends the radio group before it
     case ControlKind::Edit: return WS_BORDER | WS_TABSTOP;
     case ControlKind::Button: return WS_TABSTOP;
     case ControlKind::ComboBox: return WS_TABSTOP;
