@@ -1,0 +1,118 @@
+// A main window with a simulated driver: the scenario's cards are installed in the
+// test's machine hive, every request is counted on its way to the driver, and the
+// window runs modally on the virtual clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "driver/WlanAdapter.h"
+#include "platform/ndis/driver.h"
+#include "platform/registry/registry.h"
+#include "platform/system/version.h"
+#include "platform/ui/toolkit.h"
+#include "shell/Messages.h"
+#include "shell/WcPanelDlg.h"
+#include "sim/SimDriver.h"
+#include "tests/shell/main/ShellFixture.h"
+
+// Forwards to the simulated driver and counts the requests by kind and OID.
+class CountingDriver : public wc::ndis::Driver {
+ public:
+  explicit CountingDriver(std::shared_ptr<wc::sim::SimDriver> inner) : inner_(std::move(inner)) {}
+  std::intptr_t open(const std::string& name) override { return inner_->open(name); }
+  void close(std::intptr_t h) override { inner_->close(h); }
+  wc::ndis::Status request(std::intptr_t h, wc::ndis::Request& r) override {
+    ++counts_[{r.type == wc::ndis::RequestType::Set, r.oid}];
+    if (r.type == wc::ndis::RequestType::Set && r.oid == OID_WLAN_SSID && r.buffer && r.length >= 4) {
+      std::uint32_t n = r.buffer[0] | (r.buffer[1] << 8);
+      lastSsid_.assign(reinterpret_cast<const char*>(r.buffer + 4), std::min<std::uint32_t>(n, r.length - 4));
+    }
+    return inner_->request(h, r);
+  }
+  std::string netCardRegistryPath() override { return inner_->netCardRegistryPath(); }
+  std::vector<wc::ndis::DeviceRecord> devices() override { return inner_->devices(); }
+  void setDeviceListener(std::function<void(const wc::ndis::DeviceEvent&)> l) override {
+    inner_->setDeviceListener(std::move(l));
+  }
+  std::vector<wc::ndis::IpAdapter> ipAdapters() override { return inner_->ipAdapters(); }
+  std::vector<std::string> dnsServers() override { return inner_->dnsServers(); }
+
+  int sets(DWORD oid) const { return count(true, oid); }
+  int queries(DWORD oid) const { return count(false, oid); }
+  void reset() { counts_.clear(); }
+  const std::string& lastSsid() const { return lastSsid_; }
+  wc::sim::SimDriver& sim() { return *inner_; }
+
+ private:
+  int count(bool set, DWORD oid) const {
+    auto it = counts_.find({set, oid});
+    return it == counts_.end() ? 0 : it->second;
+  }
+  std::shared_ptr<wc::sim::SimDriver> inner_;
+  std::map<std::pair<bool, DWORD>, int> counts_;
+  std::string lastSsid_;
+};
+
+// One card of a scenario, as JSON; the helpers below assemble a scenario text.
+inline std::string Card(const std::string& id, int family, const std::string& params, const std::string& extra = "") {
+  return R"({"id": ")" + id + R"(", "family": )" + std::to_string(family) + R"(, "parameters": {)" + params + "}" +
+         (extra.empty() ? "" : ", " + extra) + "}";
+}
+inline std::string Scenario(const std::string& cards, const std::string& extra = "") {
+  return R"({"seed": 7, "cards": [)" + cards +
+         R"(], "networks": [{"bssid": "00-0F-66-A1-10-01", "ssid": "velmor-home", "channel": 6, "distance": 6}])" +
+         (extra.empty() ? "" : ", " + extra) + "}";
+}
+
+class LiveShell : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    // The customisation library keeps a registry copy of its own, which finds the
+    // machine hive through the environment.
+    setenv("WCPANEL_HKLM", (dir_ / "hklm.db").c_str(), 1);
+    setenv("WCPANEL_LIBDIR", WC_TEST_PLUGIN_DIR, 1);
+    wc::sys::OverrideVersion(wc::sys::kVersionXP);
+  }
+  void TearDown() override {
+    wc::sys::OverrideVersion(std::nullopt);
+    unsetenv("WCPANEL_HKLM");
+    unsetenv("WCPANEL_LIBDIR");
+    driver_.reset();
+    ShellFixture::TearDown();
+  }
+
+  void InstallScenario(const std::string& json) {
+    auto sim = std::make_shared<wc::sim::SimDriver>(wc::sim::ParseScenario(json, "test"));
+    driver_ = std::make_shared<CountingDriver>(sim);
+    wc::ndis::installDriver(driver_);
+  }
+  wc::sim::SimDriver& sim() { return driver_->sim(); }
+
+  // Runs dlg modally; body runs once it is up, then the window ends.
+  void Run(CWcPanelDlg& dlg, const std::function<void(CWcPanelDlg&)>& body) {
+    loop_.respondToDialog(CWcPanelDlg::IDD, [&](CDialog& d) {
+      body(static_cast<CWcPanelDlg&>(d));
+      if (d.IsModal()) d.EndDialog(99);
+    });
+    dlg.DoModal();
+  }
+
+  static std::string DriverParam(CWcPanelDlg& d, const std::string& name) {
+    std::string v;
+    wc::reg::ReadString(wc::reg::HKEY_LOCAL_MACHINE, d.m_strDriverKey, name, &v);
+    return v;
+  }
+  static bool MainTimer(CWcPanelDlg& d, UINT id) { return uiLoop().hasTimer(d.GetSafeHwnd(), id); }
+  static TrayIconState Tray(CWcPanelDlg& d) { return CurrentTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId); }
+
+  std::shared_ptr<CountingDriver> driver_;
+};

@@ -1,0 +1,274 @@
+// Card discovery, selection and hot-plug of the main window against the simulated driver.
+#include <gtest/gtest.h>
+
+#include "res/resource.h"
+#include "tests/shell/cards/LiveShell.h"
+
+using namespace wc::res;
+
+namespace {
+
+class Cards : public LiveShell {};
+
+TEST_F(Cards, StartFindsTheCardAddsTheIconAndHidesOnTheFirstTick) {
+  InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "velmor-home", "RadioOn": "1")")));
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    ASSERT_NE(d.m_pAdapter, nullptr);
+    EXPECT_EQ(d.m_iChipFamily, 2);
+    EXPECT_TRUE(d.m_bRadioOn);
+    TrayIconState tray = Tray(d);
+    EXPECT_TRUE(tray.exists);
+    EXPECT_EQ(tray.tip, "velmor WcPanel UI");
+    EXPECT_EQ(tray.iconId, IDR_MAINFRAME);
+    EXPECT_FALSE(d.m_bTrayIconRemoved);
+    EXPECT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_HIDE));
+    loop_.advance(10);
+    EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_HIDE));
+    // Without a tray host the window stays where the user can reach it.
+    EXPECT_EQ(d.IsWindowVisible() != FALSE, IsNotificationAreaAvailable() == FALSE);
+    EXPECT_EQ(d.m_cardCombo.GetCount(), 1);
+    EXPECT_FALSE(d.m_cardCombo.IsWindowEnabled());
+    EXPECT_EQ(d.m_szCardGuid.size(), 36u);
+    EXPECT_EQ(d.m_pageStatus.m_strAdapterGuid, d.m_szCardGuid);
+  });
+}
+
+TEST_F(Cards, ChipFamilyFromHardwareIdAndModelCode) {
+  struct Case {
+    int family;
+    const char* extra;
+    int chip;
+    bool not11b, gFamily, dualBand;
+  } cases[] = {
+      {1, "", 1, false, false, false},
+      {2, "", 2, true, true, false},
+      {7, "", 7, true, true, true},
+      {3, "", 3, true, false, false},
+      // The model code at offset 10 of the friendly name wins over the hardware id.
+      {2, R"("friendlyName": "KALDARION RW1100B Wireless")", 1, false, false, false},
+      {1, R"("friendlyName": "KALDARION RW1300D Dual")", 7, true, true, true},
+      // Too short to hold a model code: the hardware id decides.
+      {2, R"("friendlyName": "KALDARION RW11")", 2, true, true, false},
+  };
+  for (const Case& c : cases) {
+    // Each family's driver answers the version the program expects of the hardware id's family.
+    InstallScenario(Scenario(Card("card0", c.family, R"("RadioOn": "1")", c.extra)));
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      ASSERT_NE(d.m_pAdapter, nullptr) << c.family << " " << c.extra;
+      EXPECT_EQ(d.m_iChipFamily, c.chip) << c.extra;
+      EXPECT_EQ(d.m_bNot11b != FALSE, c.not11b) << c.extra;
+      EXPECT_EQ(d.m_bGFamily != FALSE, c.gFamily) << c.extra;
+      EXPECT_EQ(d.m_bDualBand != FALSE, c.dualBand) << c.extra;
+    });
+  }
+}
+
+TEST_F(Cards, InterfaceVersionMismatchIsReportedAndTheCardLeftOut) {
+  struct Case {
+    int family;
+    int version;
+    const char* message;  // nullptr: accepted
+  } cases[] = {
+      {2, 4, "[Interface Version Mismatched!] UI > driver"},
+      {2, 6, "[Interface Version Mismatched!] driver > UI"},
+      {1, 5, "[Interface Version Mismatched!] driver > UI"},
+      {1, 3, nullptr},
+      {3, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    InstallScenario(
+        Scenario(Card("card0", c.family, R"("RadioOn": "1")", R"("interfaceVersion": )" + std::to_string(c.version))));
+    MessageBoxRecorder boxes;
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      if (c.message) {
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].text, c.message);
+        EXPECT_EQ(boxes.shown()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONSTOP));
+        EXPECT_EQ(d.m_pAdapter, nullptr);
+        EXPECT_FALSE(Tray(d).exists);
+        // With no card the hide timer keeps ticking and the window stays as it is.
+        loop_.advance(100);
+        EXPECT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_HIDE));
+      } else {
+        EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+        EXPECT_NE(d.m_pAdapter, nullptr);
+      }
+    });
+  }
+}
+
+TEST_F(Cards, UnplugClosesTheCardAndPlugSelectsItAgain) {
+  InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "nowhere", "RadioOn": "1")")));
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    loop_.advance(20);
+    ASSERT_NE(d.m_pAdapter, nullptr);
+    ASSERT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH));
+    ASSERT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_ZERO_CONFIG));
+    d.ShowMainWindow();
+    std::uint64_t before = loop_.nowMs();
+
+    ASSERT_TRUE(sim().unplug("card0"));
+    loop_.runPending();
+    EXPECT_GE(loop_.nowMs() - before, 1000u) << "every device event waits a second";
+    EXPECT_EQ(d.m_pAdapter, nullptr);
+    EXPECT_TRUE(d.m_bCardRemoved);
+    EXPECT_TRUE(d.m_bRemovalSeen);
+    EXPECT_TRUE(d.m_bLastEventRemoval);
+    EXPECT_FALSE(Tray(d).exists);
+    EXPECT_TRUE(d.m_bTrayIconRemoved);
+    EXPECT_FALSE(d.IsWindowVisible());
+    for (UINT id : {254u, 255u, 256u, 257u, 258u}) EXPECT_FALSE(MainTimer(d, id)) << id;
+    EXPECT_FALSE(uiLoop().hasTimer(d.m_pageStatus.GetSafeHwnd(), CConfig::TIMER_STATUS));
+    EXPECT_TRUE(d.m_pageStatus.m_bSuspended);
+    EXPECT_TRUE(d.m_pageStatistics.m_bPaused);
+    EXPECT_TRUE(d.m_pageSurvey.m_bSuspended);
+    EXPECT_TRUE(d.m_pageRadio.m_bPaused);
+    EXPECT_EQ(d.m_pageSurvey.m_pAdapter, nullptr);
+    EXPECT_NE(d.m_pCardManager, nullptr) << "re-created after the removal";
+
+    ASSERT_TRUE(sim().plug("card0"));
+    loop_.runPending();
+    ASSERT_NE(d.m_pAdapter, nullptr);
+    EXPECT_FALSE(d.m_bCardRemoved);
+    EXPECT_FALSE(d.m_pageStatus.m_bSuspended);
+    EXPECT_FALSE(d.m_bLastEventRemoval);
+    EXPECT_TRUE(Tray(d).exists);
+    EXPECT_EQ(d.m_pageStatus.m_pAdapter, d.m_pAdapter);
+    EXPECT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH)) << "the driver state was restored";
+  });
+}
+
+TEST_F(Cards, RemovalOfAnotherDeviceOnlyChangesTheEventFlags) {
+  InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")") + "," + Card("card1", 7, R"("RadioOn": "1")")));
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    ASSERT_EQ(d.m_iChipFamily, 2);
+    CWlanAdapter* open = d.m_pAdapter;
+    ASSERT_TRUE(sim().unplug("card1"));
+    loop_.runPending();
+    EXPECT_EQ(d.m_pAdapter, open);
+    EXPECT_TRUE(d.m_bRemovalSeen);
+    EXPECT_TRUE(d.m_bLastEventRemoval);
+    EXPECT_FALSE(d.m_bCardRemoved);
+    EXPECT_TRUE(Tray(d).exists);
+  });
+}
+
+TEST_F(Cards, ACardThatStopsAnsweringIsClosed) {
+  InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "nowhere", "RadioOn": "1")")));
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    ASSERT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH));
+    ASSERT_TRUE(sim().hang("card0"));
+    loop_.advance(3000);
+    EXPECT_EQ(d.m_pAdapter, nullptr);
+    EXPECT_FALSE(Tray(d).exists);
+    EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH));
+    EXPECT_EQ(d.m_pCardManager, nullptr);
+  });
+}
+
+// Picks combo entry index as the user would.
+void Pick(CWcPanelDlg& d, int index) {
+  d.m_cardCombo.SetCurSel(index);
+  d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CARD_COMBO, CBN_SELCHANGE), static_cast<LPARAM>(d.m_cardCombo.GetSafeHwnd()));
+}
+
+TEST_F(Cards, TwoCardsFillTheComboAndThePickFollowsTheRules) {
+  struct Step {
+    const char* action;  // "pick1", "unplug0", "plug0", "unplug1", "plug1"
+    int chipAfter;       // 0: no card open
+    int comboCount;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"the other card comes and goes", {{"pick1", 7, 2}, {"unplug0", 7, 2}, {"plug0", 7, 2}}},
+      {"the picked card comes back", {{"pick1", 7, 2}, {"unplug1", 0, 2}, {"plug1", 7, 2}}},
+      {"one card left becomes index 0", {{"pick1", 7, 2}, {"unplug1", 0, 2}, {"unplug0", 0, 2}, {"plug0", 2, 1}}},
+  };
+  for (const Case& c : cases) {
+    InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")") + "," + Card("card1", 7, R"("RadioOn": "1")")));
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      EXPECT_EQ(d.m_cardCombo.GetCount(), 2);
+      EXPECT_TRUE(d.m_cardCombo.IsWindowEnabled());
+      EXPECT_EQ(d.m_cardCombo.GetCurSel(), 0);
+      for (const Step& s : c.steps) {
+        std::string a = s.action;
+        std::string card = "card" + a.substr(a.size() - 1);
+        if (a.rfind("pick", 0) == 0) {
+          Pick(d, a.back() - '0');
+        } else if (a.rfind("unplug", 0) == 0) {
+          ASSERT_TRUE(sim().unplug(card));
+        } else {
+          ASSERT_TRUE(sim().plug(card));
+        }
+        loop_.runPending();
+        EXPECT_EQ(d.m_pAdapter ? d.m_iChipFamily : 0, s.chipAfter) << c.name << ": " << a;
+        if (d.m_pAdapter) {
+          EXPECT_EQ(d.m_cardCombo.GetCount(), s.comboCount) << c.name << ": " << a;
+        }
+      }
+      EXPECT_FALSE(d.m_bUserPickedCard);
+    });
+  }
+}
+
+TEST_F(Cards, WindowsMeDoesNotReselectTheSameSingleCard) {
+  for (DWORD version : {wc::sys::kVersionME, wc::sys::kVersion2000}) {
+    wc::sys::OverrideVersion(version);
+    InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")")));
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      ASSERT_NE(d.m_pAdapter, nullptr);
+      d.m_iChipFamily = 99;  // a selection that runs writes the card's family again
+      Pick(d, 0);
+      EXPECT_EQ(d.m_iChipFamily, version == wc::sys::kVersionME ? 99 : 2) << std::hex << version;
+      d.m_iChipFamily = 2;
+    });
+  }
+}
+
+TEST_F(Cards, OldSystemsNameTheDeviceByItsInstanceNumber) {
+  wc::sys::OverrideVersion(wc::sys::kVersion98);
+  InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")", R"("instance": "0003")")));
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    ASSERT_NE(d.m_pAdapter, nullptr);
+    EXPECT_EQ(d.OsKind(), OS_KIND_98);
+    EXPECT_EQ(d.m_szCardGuid, "0003");
+    EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_ZERO_CONFIG));
+  });
+}
+
+TEST(CardManager, SelectedCardIsTheIndexOrTheLast) {
+  CCardInfo a, b, c;
+  std::list<CCardInfo*> cards{&a, &b, &c};
+  EXPECT_EQ(CCardManager::GetSelectedCard(cards, 0), &a);
+  EXPECT_EQ(CCardManager::GetSelectedCard(cards, 2), &c);
+  EXPECT_EQ(CCardManager::GetSelectedCard(cards, 7), &c);
+  EXPECT_EQ(CCardManager::GetSelectedCard({}, 0), nullptr);
+}
+
+TEST(CardManager, OsKindAndFamilyTables) {
+  EXPECT_EQ(OsKindFromVersion(wc::sys::kVersionXP), OS_KIND_XP);
+  EXPECT_EQ(OsKindFromVersion(wc::sys::kVersion2000), OS_KIND_2000);
+  EXPECT_EQ(OsKindFromVersion(wc::sys::kVersionME), OS_KIND_ME);
+  EXPECT_EQ(OsKindFromVersion(wc::sys::kVersion98), OS_KIND_98);
+  EXPECT_EQ(OsKindFromVersion(wc::sys::kVersion95), OS_KIND_98);
+  EXPECT_EQ(OsKindFromVersion(0x80000003u), OS_KIND_WIN32S);
+  EXPECT_EQ(OsKindFromVersion(wc::sys::kVersionNT4), wc::sys::kVersionNT4);
+  EXPECT_EQ(ChipFamilyFromHardwareId("pci\\ven_1d9c&dev_0130"), 7);
+  EXPECT_EQ(ChipFamilyFromHardwareId("USB\\VID_3C51&PID_0041"), 3);
+  EXPECT_EQ(ChipFamilyFromHardwareId("PCI\\VEN_1D9C&DEV_0140"), 0);
+  EXPECT_EQ(ChipFamilyFromModelCode("KALDARION RW1330D USB"), 3);
+  EXPECT_EQ(ChipFamilyFromModelCode("KALDARION RW1330"), 0);
+}
+
+}  // namespace
