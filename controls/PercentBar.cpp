@@ -55,6 +55,12 @@ void CPercentBar::OnPaint() {
   CPaintDC dc(this);
   CRect client;
   GetClientRect(&client);
+  // A bordered bar keeps its frame around the painted area, as the classic
+  // non-client border would.
+  if (GetStyle() & WS_BORDER) {
+    dc.Draw3dRect(client, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNSHADOW));
+    client.DeflateRect(1, 1);
+  }
   Paint(dc, client);
 }
 

@@ -207,3 +207,30 @@ TEST_F(PercentBarTest, TextIsDrawnInTheTextColourOverTheCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PercentBarTest, BorderedBarPaintsInsideItsFrame) {
+  bar_.m_clrStart = RGB(0, 0, 0);
+  bar_.m_clrEnd = RGB(100, 0, 0);
+  bar_.m_clrBk = RGB(0, 200, 0);
+  bar_.ModifyStyle(0, WS_BORDER);
+  // 202 px with the frame: 200 px inside, bands of 2 px from x = 1.
+  QImage img = Render(202, 50);
+  const COLORREF frame = GetSysColor(COLOR_BTNSHADOW);
+  for (int x : {0, 100, 201}) {
+    EXPECT_EQ(Ref(img.pixel(x, 0)), frame) << x;
+    EXPECT_EQ(Ref(img.pixel(x, kHeight - 1)), frame) << x;
+  }
+  EXPECT_EQ(Ref(img.pixel(0, 5)), frame);
+  EXPECT_EQ(Ref(img.pixel(201, 5)), frame);
+  std::vector<COLORREF> row = Row(img, 5);
+  EXPECT_EQ(row[1], RGB(0, 0, 0));
+  EXPECT_EQ(row[2], RGB(0, 0, 0));
+  EXPECT_EQ(row[3], RGB(1, 0, 0));
+  EXPECT_EQ(row[102], RGB(50, 0, 0));  // w = 100 inside: band 50 is the last
+  EXPECT_EQ(row[103], RGB(0, 200, 0));
+  EXPECT_EQ(row[200], RGB(0, 200, 0));
+}
+
+}  // namespace
