@@ -19,55 +19,56 @@ DialogTemplate statusPage() {
   DialogTemplate t;
   t.id = IDD_STATUS_PAGE;
   t.caption = "Status";
-  t.cx = 250;
-  t.cy = 224;
+  // The size of every page of the main window's sheet.
+  t.cx = 246;
+  t.cy = 206;
   t.style = WS_CHILD | WS_CAPTION | DS_3DLOOK;
   const ControlKind S = ControlKind::Static, E = ControlKind::Edit, B = ControlKind::Button,
                     P = ControlKind::Progress;
   //  kind id                          text                   x    y    cx   cy  style                   notStyle
   t.controls = {
-      {S, -1, "Profile:", 10, 10, 50, 8, kLabel},
-      {E, IDC_STATUS_PROFILE, "", 64, 9, 176, 10, kField, WS_BORDER | WS_TABSTOP},
-      {S, -1, "SSID:", 10, 25, 50, 8, kLabel},
-      {E, IDC_STATUS_SSID, "", 64, 23, 176, 12, kField},
-      {S, IDC_STATUS_LINK_LABEL, "Link Status:", 10, 40, 50, 8, kLabel},
-      {E, IDC_STATUS_LINK, "", 64, 38, 176, 12, kField},
-      {S, -1, "Network Type:", 10, 55, 52, 8, kLabel},
-      {E, IDC_STATUS_NETWORK_TYPE, "", 64, 53, 90, 12, kField},
-      {S, -1, "Channel:", 162, 55, 32, 8, kLabel},
-      {E, IDC_STATUS_CHANNEL, "", 196, 53, 44, 12, kField},
-      {S, -1, "Tx Rate:", 10, 70, 50, 8, kLabel},
-      {E, IDC_STATUS_TX_RATE, "", 64, 68, 90, 12, kField},
-      {B, IDC_STATUS_CONFIGURATION, "Configuration", 176, 67, 64, 14, BS_PUSHBUTTON | WS_TABSTOP},
+      {S, -1, "Profile:", 8, 8, 52, 8, kLabel},
+      {E, IDC_STATUS_PROFILE, "", 62, 7, 176, 10, kField, WS_BORDER | WS_TABSTOP},
+      {S, -1, "SSID:", 8, 22, 52, 8, kLabel},
+      {E, IDC_STATUS_SSID, "", 62, 20, 176, 12, kField},
+      {S, IDC_STATUS_LINK_LABEL, "Link Status:", 8, 36, 52, 8, kLabel},
+      {E, IDC_STATUS_LINK, "", 62, 34, 176, 12, kField},
+      {S, -1, "Network Type:", 8, 50, 52, 8, kLabel},
+      {E, IDC_STATUS_NETWORK_TYPE, "", 62, 48, 90, 12, kField},
+      {S, -1, "Channel:", 160, 50, 32, 8, kLabel},
+      {E, IDC_STATUS_CHANNEL, "", 194, 48, 44, 12, kField},
+      {S, -1, "Tx Rate:", 8, 64, 52, 8, kLabel},
+      {E, IDC_STATUS_TX_RATE, "", 62, 62, 90, 12, kField},
+      {B, IDC_STATUS_CONFIGURATION, "Configuration", 174, 61, 64, 14, BS_PUSHBUTTON | WS_TABSTOP},
 
-      {S, IDC_STATUS_SIGNAL_LABEL, "Signal Strength: ", 10, 88, 60, 8, kLabel},
-      {S, IDC_STATUS_DBM, "", 70, 88, 50, 8, kLabel},
-      {P, IDC_STATUS_SIGNAL_BAR, "", 10, 98, 110, 11, WS_BORDER},
-      {S, IDC_STATUS_QUALITY_LABEL, "Link Quality", 130, 88, 60, 8, kLabel},
-      {P, IDC_STATUS_QUALITY_BAR, "", 130, 98, 110, 11, WS_BORDER},
+      {S, IDC_STATUS_SIGNAL_LABEL, "Signal Strength: ", 8, 80, 60, 8, kLabel},
+      {S, IDC_STATUS_DBM, "", 68, 80, 50, 8, kLabel},
+      {P, IDC_STATUS_SIGNAL_BAR, "", 8, 90, 110, 11, WS_BORDER},
+      {S, IDC_STATUS_QUALITY_LABEL, "Link Quality", 128, 80, 60, 8, kLabel},
+      {P, IDC_STATUS_QUALITY_BAR, "", 128, 90, 110, 11, WS_BORDER},
 
-      {B, -1, "Network Address", 6, 116, 238, 102, BS_GROUPBOX, WS_TABSTOP},
-      {S, -1, "MAC", 16, 130, 48, 8, kLabel},
-      {S, IDC_STATUS_MAC, "", 68, 128, 166, 11, kValue},
-      {S, -1, "IP", 16, 144, 48, 8, kLabel},
-      {S, IDC_STATUS_IP, "", 68, 142, 166, 11, kValue},
-      {S, -1, "Subnet Mask", 16, 158, 48, 8, kLabel},
-      {S, IDC_STATUS_MASK, "", 68, 156, 166, 11, kValue},
-      {S, -1, "Gateway", 16, 172, 48, 8, kLabel},
-      {S, IDC_STATUS_GATEWAY, "", 68, 170, 166, 11, kValue},
-      {S, -1, "DNS", 16, 186, 48, 8, kLabel},
-      {S, IDC_STATUS_DNS, "", 68, 184, 166, 11, kValue},
-      {S, IDC_STATUS_DHCP, "DHCP disabled", 68, 200, 166, 11, SS_CENTER | SS_SUNKEN | SS_CENTERIMAGE},
+      {B, -1, "Network Address", 4, 106, 238, 96, BS_GROUPBOX, WS_TABSTOP},
+      {S, -1, "MAC", 14, 119, 48, 8, kLabel},
+      {S, IDC_STATUS_MAC, "", 66, 117, 166, 11, kValue},
+      {S, -1, "IP", 14, 132, 48, 8, kLabel},
+      {S, IDC_STATUS_IP, "", 66, 130, 166, 11, kValue},
+      {S, -1, "Subnet Mask", 14, 145, 48, 8, kLabel},
+      {S, IDC_STATUS_MASK, "", 66, 143, 166, 11, kValue},
+      {S, -1, "Gateway", 14, 158, 48, 8, kLabel},
+      {S, IDC_STATUS_GATEWAY, "", 66, 156, 166, 11, kValue},
+      {S, -1, "DNS", 14, 171, 48, 8, kLabel},
+      {S, IDC_STATUS_DNS, "", 66, 169, 166, 11, kValue},
+      {S, IDC_STATUS_DHCP, "DHCP disabled", 66, 185, 166, 11, SS_CENTER | SS_SUNKEN | SS_CENTERIMAGE},
 
       // Kept up to date but never shown.
-      {P, IDC_STATUS_SIGNAL_PROGRESS, "", 10, 98, 110, 11, 0, WS_VISIBLE},
-      {P, IDC_STATUS_QUALITY_PROGRESS, "", 130, 98, 110, 11, 0, WS_VISIBLE},
-      {E, IDC_STATUS_SIGNAL_VALUE, "", 10, 200, 24, 12, kField, WS_VISIBLE},
-      {S, -1, "%", 36, 202, 8, 8, kLabel, WS_VISIBLE},
-      {E, IDC_STATUS_QUALITY_VALUE, "", 130, 200, 24, 12, kField, WS_VISIBLE},
-      {S, -1, "%", 156, 202, 8, 8, kLabel, WS_VISIBLE},
-      {S, IDC_STATUS_TX_POWER_LABEL, "Current Tx Power Level:", 10, 200, 80, 8, kLabel, WS_VISIBLE},
-      {E, IDC_STATUS_TX_POWER, "", 92, 200, 40, 12, kField, WS_VISIBLE},
+      {P, IDC_STATUS_SIGNAL_PROGRESS, "", 8, 90, 110, 11, 0, WS_VISIBLE},
+      {P, IDC_STATUS_QUALITY_PROGRESS, "", 128, 90, 110, 11, 0, WS_VISIBLE},
+      {E, IDC_STATUS_SIGNAL_VALUE, "", 14, 185, 24, 12, kField, WS_VISIBLE},
+      {S, -1, "%", 40, 187, 8, 8, kLabel, WS_VISIBLE},
+      {E, IDC_STATUS_QUALITY_VALUE, "", 128, 185, 24, 12, kField, WS_VISIBLE},
+      {S, -1, "%", 154, 187, 8, 8, kLabel, WS_VISIBLE},
+      {S, IDC_STATUS_TX_POWER_LABEL, "Current Tx Power Level:", 14, 185, 80, 8, kLabel, WS_VISIBLE},
+      {E, IDC_STATUS_TX_POWER, "", 96, 185, 40, 12, kField, WS_VISIBLE},
   };
   return t;
 }
