@@ -1,0 +1,332 @@
+// The main window's timers and private messages on the virtual clock.
+#include <gtest/gtest.h>
+
+#include "platform/system/zeroconf.h"
+#include "profiles/ConfigurationDlg.h"
+#include "res/resource.h"
+#include "tests/shell/cards/LiveShell.h"
+
+using namespace wc::res;
+
+namespace {
+
+class Monitor : public LiveShell {};
+
+TEST_F(Monitor, LinkWatchReappliesAt3_6_9SecondsThenEvery30WhileTheLinkIsDown) {
+  InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "nowhere", "RadioOn": "1")")));
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    ASSERT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH));
+    EXPECT_EQ(driver_->lastSsid(), "RADIO_ON") << "restoration resumes the stored network";
+    driver_->reset();
+    struct Step {
+      std::uint64_t advanceMs;
+      int reapplied;  // stored SSID set again, in total
+      int ticks;
+    } steps[] = {{2999, 0, 0}, {1, 1, 1}, {3000, 2, 2}, {3000, 3, 3}, {3000, 3, 3},
+                 {26999, 3, 3}, {1, 4, 4}, {30000, 5, 5}};
+    for (const Step& s : steps) {
+      loop_.advance(s.advanceMs);
+      EXPECT_EQ(driver_->sets(OID_WLAN_SSID), s.reapplied) << "after +" << s.advanceMs;
+      EXPECT_EQ(d.m_nLinkWatchTicks, s.ticks);
+    }
+    EXPECT_EQ(driver_->lastSsid(), "nowhere");
+    EXPECT_FALSE(d.m_bReapplying);
+  });
+}
+
+TEST_F(Monitor, LinkWatchStopsAtTheFirstTickThatFindsTheLinkUp) {
+  InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "velmor-home", "RadioOn": "1")")));
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    ASSERT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH));
+    driver_->reset();
+    loop_.advance(3000);
+    ASSERT_TRUE(sim().cards()[0].associated);
+    EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH));
+    EXPECT_EQ(d.m_nLinkWatchTicks, 0);
+    EXPECT_EQ(driver_->sets(OID_WLAN_SSID), 0) << "nothing re-applied";
+  });
+}
+
+// Records the connections the monitor carries out.
+class RecordingDlg : public CWcPanelDlg {
+ public:
+  std::vector<std::string> done;
+
+ protected:
+  void ConnectFromSurveyList(int index) override { done.push_back("survey " + std::to_string(index)); }
+  void ApplyConnectDialog(CConfigurationDlg* dlg) override {
+    done.push_back(std::string("dialog ") + (dlg ? std::to_string(dlg->m_iMode) : "none"));
+  }
+};
+
+TEST_F(Monitor, ConnectRequestsRunOnceOnTheirTick) {
+  struct Request {
+    std::uint64_t atMs;
+    bool fromSurvey;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Request> requests;
+    std::uint64_t notBeforeMs;  // no connection yet at this time
+    std::vector<std::string> done;
+  } cases[] = {
+      {"from a dialog, 3 s later", {{0, false}}, 2999, {"dialog 6"}},
+      {"from the survey list, 10 ms later", {{0, true}}, 9, {"survey 4"}},
+      {"the later request wins", {{0, false}, {100, true}}, 100, {"survey 4"}},
+  };
+  for (const Case& c : cases) {
+    InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "velmor-home", "RadioOn": "1")")));
+    RecordingDlg dlg;
+    CConfigurationDlg editor(nullptr, 1, 11);
+    editor.m_iMode = CFG_MODE_CURRENT;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      loop_.advance(20);
+      std::uint64_t start = loop_.nowMs();
+      for (const Request& r : c.requests) {
+        loop_.advance(start + r.atMs - loop_.nowMs());
+        d.SendMessage(WM_CONNECT_PROFILE, r.fromSurvey ? 1 : 0,
+                      r.fromSurvey ? 4 : reinterpret_cast<LPARAM>(&editor));
+        EXPECT_FALSE(d.m_pageStatus.GetDlgItem(1330)->IsWindowEnabled()) << c.name;
+        EXPECT_EQ(d.m_pageStatus.GetDlgItemText(1225), "Connecting......");
+        EXPECT_FALSE(uiLoop().hasTimer(d.m_pageStatus.GetSafeHwnd(), CConfig::TIMER_STATUS));
+      }
+      loop_.advance(start + c.notBeforeMs - loop_.nowMs());
+      EXPECT_TRUE(dlg.done.empty()) << c.name;
+      loop_.advance(10000);
+      EXPECT_EQ(dlg.done, c.done) << c.name;
+      EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_CONNECT));
+      EXPECT_TRUE(d.m_pageStatus.GetDlgItem(1330)->IsWindowEnabled());
+      EXPECT_TRUE(uiLoop().hasTimer(d.m_pageStatus.GetSafeHwnd(), CConfig::TIMER_STATUS));
+    });
+  }
+}
+
+TEST_F(Monitor, ConnectTickIsIgnoredOnceTheCardIsUnplugged) {
+  InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")")));
+  RecordingDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    d.SendMessage(WM_CONNECT_PROFILE, 1, 2);
+    ASSERT_TRUE(sim().unplug("card0"));
+    loop_.runPending();
+    loop_.advance(5000);
+    EXPECT_TRUE(dlg.done.empty());
+  });
+}
+
+TEST_F(Monitor, TrayStatusLevelsChooseTheStateIcons) {
+  InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")")));
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    struct Case {
+      LPARAM level;
+      const char* tip;
+      UINT icon;  // expected afterwards
+      const char* tipAfter;
+    } cases[] = {
+        {1, "Connect to: a", IDI_LINK_BEST, "Connect to: a"}, {2, "b", IDI_LINK_GOOD, "b"},
+        {3, "c", IDI_LINK_WEAK, "c"},                       {4, "Disconnected", IDI_LINK_NONE, "Disconnected"},
+        {0, "zero", IDI_LINK_NONE, "Disconnected"},          {5, "five", IDI_LINK_NONE, "Disconnected"},
+    };
+    for (const Case& c : cases) {
+      std::string tip = c.tip;
+      d.PostMessage(WM_TRAY_STATUS, reinterpret_cast<WPARAM>(&tip), c.level);
+      loop_.runPending();
+      EXPECT_EQ(Tray(d).iconId, c.icon) << c.level;
+      EXPECT_EQ(Tray(d).tip, c.tipAfter) << c.level;
+    }
+    std::string longTip(200, 'x');
+    d.SendMessage(WM_TRAY_STATUS, reinterpret_cast<WPARAM>(&longTip), 1);
+    EXPECT_EQ(Tray(d).tip, std::string(127, 'x'));
+  });
+}
+
+TEST_F(Monitor, MediaChangedFollowsTheLink) {
+  InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "velmor-home", "RadioOn": "1")")));
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    loop_.advance(4000);
+    ASSERT_TRUE(sim().cards()[0].associated);
+    d.m_pageStatus.m_bLinkDown = TRUE;
+    d.m_pageStatus.StopTimer(CConfig::TIMER_STATUS);
+    d.SendMessage(WM_MEDIA_CHANGED, 1);
+    EXPECT_FALSE(d.m_pageStatus.m_bLinkDown);
+    EXPECT_TRUE(uiLoop().hasTimer(d.m_pageStatus.GetSafeHwnd(), CConfig::TIMER_STATUS));
+    EXPECT_FALSE(uiLoop().hasTimer(d.m_pageStatus.GetSafeHwnd(), CConfig::TIMER_SCAN_STATE));
+    ASSERT_TRUE(sim().setHardwareRadio("card0", false));
+    d.SendMessage(WM_MEDIA_CHANGED, 1);
+    EXPECT_TRUE(d.m_pageStatus.m_bLinkDown);
+    EXPECT_TRUE(d.m_pageStatus.m_bDisconnectedShown);
+  });
+}
+
+class AclStore : public LiveShell {
+ protected:
+  static WLAN_ACCESS_LIST List(int n) {
+    WLAN_ACCESS_LIST l;
+    l.Count = static_cast<DWORD>(n);
+    for (int i = 0; i < n; ++i) l.Entry[i] = {0x00, 0x0C, 0xF1, 0xAB, 0x10, static_cast<BYTE>(i)};
+    return l;
+  }
+  static LRESULT Store(CWcPanelDlg& d, const std::string& listName, WLAN_ACCESS_LIST* buf, int op, BOOL trim = FALSE) {
+    d.m_strAclList = listName;
+    d.m_pAclBuffer = buf;
+    d.m_bAclTrim = trim;
+    LRESULT r = d.SendMessage(WM_ACL_STORE, 0, op);
+    d.m_pAclBuffer = nullptr;
+    return r;
+  }
+  static std::string Stored(const std::string& section, const std::string& value) {
+    std::string v;
+    wc::reg::ReadString(wc::reg::HKEY_CURRENT_USER, "Software\\velmor\\wcpanel\\AccessControl\\" + section, value, &v);
+    return v;
+  }
+};
+
+TEST_F(AclStore, SaveTrimLoadAndDelete) {
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    WLAN_ACCESS_LIST twelve = List(12);
+    Store(d, "Accept", &twelve, 1);
+    for (int i = 0; i < 12; ++i) {
+      char section[32];
+      std::snprintf(section, sizeof section, "Accept\\%04d", i);
+      EXPECT_TRUE(UserKeyExists(std::string("AccessControl\\") + section)) << section;
+    }
+    EXPECT_EQ(Stored("Accept\\0011", "Mac Address"), "000cf1ab100b");
+    DWORD index = 99;
+    wc::reg::ReadDword(wc::reg::HKEY_CURRENT_USER, "Software\\velmor\\wcpanel\\AccessControl\\Accept\\0011", "Index",
+                       &index);
+    EXPECT_EQ(index, 11u);
+
+    // One entry removed: saving again with the trim drops the key left over.
+    WLAN_ACCESS_LIST eleven = List(11);
+    Store(d, "Accept", &eleven, 1, TRUE);
+    EXPECT_TRUE(UserKeyExists("AccessControl\\Accept\\0010"));
+    EXPECT_FALSE(UserKeyExists("AccessControl\\Accept\\0011"));
+
+    WLAN_ACCESS_LIST loaded = List(3);
+    d.m_bAclApplying = FALSE;
+    Store(d, "Accept", &loaded, 2);
+    ASSERT_EQ(loaded.Count, 11u);
+    EXPECT_EQ(loaded.Entry[10], (wc::drv::MacAddress{0x00, 0x0C, 0xF1, 0xAB, 0x10, 0x0A}));
+    EXPECT_EQ(d.m_pAccessControl->m_nEntryCount, 11);
+
+    // While the lists are applied to the driver the page's count stays.
+    WLAN_ACCESS_LIST empty;
+    d.m_bAclApplying = TRUE;
+    Store(d, "Deny", &empty, 2);
+    EXPECT_EQ(empty.Count, 0u);
+    EXPECT_EQ(d.m_pAccessControl->m_nEntryCount, 11);
+
+    d.m_strAclEntry = "0003";
+    Store(d, "Accept", nullptr, 3);
+    EXPECT_FALSE(UserKeyExists("AccessControl\\Accept\\0003"));
+    EXPECT_TRUE(UserKeyExists("AccessControl\\Accept\\0004"));
+  });
+}
+
+TEST_F(AclStore, NamesThatWouldReachOtherKeysAreRefused) {
+  CreateUserKey("Profile\\office\\General");
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    WLAN_ACCESS_LIST two = List(2);
+    Store(d, "Accept", &two, 1);
+    struct Case {
+      const char* list;
+      const char* entry;
+    } cases[] = {{"Accept", ""}, {"Accept", "0000\\..\\0001"}, {"..\\..\\Profile", "office"}, {"", "Accept"}};
+    for (const Case& c : cases) {
+      d.m_strAclEntry = c.entry;
+      Store(d, c.list, nullptr, 3);
+    }
+    EXPECT_TRUE(UserKeyExists("AccessControl\\Accept\\0000"));
+    EXPECT_TRUE(UserKeyExists("AccessControl\\Accept\\0001"));
+    EXPECT_TRUE(UserKeyExists("Profile\\office\\General"));
+  });
+}
+
+TEST_F(Monitor, AddStationGoesToTheAccessControlPageAndTheStringIsFreed) {
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    d.SendMessage(WM_ACL_ADD_STATION, reinterpret_cast<WPARAM>(new std::string("00-0c-f1-10-20-01")));
+    EXPECT_EQ(d.m_pAccessControl->m_strStationToAdd, "00-0c-f1-10-20-01");
+    EXPECT_TRUE(d.m_pAccessControl->m_bAddPending);
+    EXPECT_EQ(d.sheet().GetActiveIndex(), 0) << "the page is not in the sheet";
+  });
+}
+
+class ZeroConfig : public LiveShell {};
+
+TEST_F(ZeroConfig, ManagedCardIsLeftAloneAndTheConfigurationButtonFollowsThePoll) {
+  InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "nowhere", "RadioOn": "1")"),
+                           R"("zeroConfig": {"active": true, "managed": ["card0"]})"));
+  MessageBoxRecorder boxes;
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    ASSERT_NE(d.m_pAdapter, nullptr);
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    EXPECT_TRUE(d.m_bZeroConfigActive);
+    EXPECT_TRUE(d.m_bZeroConfigOwnsCard);
+    EXPECT_EQ(driver_->sets(OID_WLAN_SSID), 0) << "the driver state is not touched";
+    EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH));
+    CWnd* button = d.m_pageStatus.GetDlgItem(1330);
+    ASSERT_NE(button, nullptr);
+    loop_.advance(3000);
+    EXPECT_FALSE(button->IsWindowEnabled());
+    EXPECT_TRUE(d.m_pageSurvey.m_bReadOnly);
+    EXPECT_TRUE(d.m_bWzcLocked);
+
+    ASSERT_TRUE(sim().setZeroConfigManaged("card0", false));
+    d.m_iChipFamily = 2;
+    loop_.advance(3000);
+    EXPECT_TRUE(button->IsWindowEnabled());
+    EXPECT_FALSE(d.m_pageSurvey.m_bReadOnly);
+    EXPECT_FALSE(d.m_bWzcLocked);
+    EXPECT_FALSE(d.m_bZeroConfigOwnsCard);
+  });
+}
+
+TEST_F(ZeroConfig, StoredOffIsReappliedAtEverySelection) {
+  InstallScenario(Scenario(Card("card0", 2, R"("WZCOn": "0", "RadioOn": "1")"), R"("zeroConfig": {"active": true})"));
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    EXPECT_FALSE(wc::sys::ZeroConfigActive());
+    EXPECT_FALSE(d.m_bZeroConfigActive);
+  });
+}
+
+TEST_F(ZeroConfig, MissingLibraryIsReportedAndThePollStops) {
+  setenv("WCPANEL_LIBDIR", "/nonexistent", 1);
+  InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")")));
+  MessageBoxRecorder boxes;
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    ASSERT_EQ(boxes.texts(), std::vector<std::string>(2, "KldCstm.dll is not found and is not loaded!"));
+    EXPECT_EQ(boxes.shown()[0].type, static_cast<UINT>(MB_OK | MB_ICONSTOP));
+    ASSERT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_ZERO_CONFIG));
+    loop_.advance(3000);
+    EXPECT_EQ(boxes.shown().size(), 3u);
+    EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_ZERO_CONFIG));
+    loop_.advance(9000);
+    EXPECT_EQ(boxes.shown().size(), 3u);
+  });
+}
+
+TEST_F(ZeroConfig, OtherSystemsNeverLoadTheLibrary) {
+  setenv("WCPANEL_LIBDIR", "/nonexistent", 1);
+  wc::sys::OverrideVersion(wc::sys::kVersion2000);
+  InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")"), R"("zeroConfig": {"active": true, "managed": ["card0"]})"));
+  MessageBoxRecorder boxes;
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    loop_.advance(6000);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_ZERO_CONFIG));
+    EXPECT_FALSE(d.m_bZeroConfigOwnsCard);
+    EXPECT_TRUE(d.m_pageStatus.GetDlgItem(1330)->IsWindowEnabled());
+  });
+}
+
+}  // namespace
