@@ -131,13 +131,13 @@ const Mac kBroadcast{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 // ---------------------------------------------------------------------------
 
 struct AirNetwork {
-  NetworkSpec spec;
+  NetworkSpec conf;
   double dbm = -60;
   int ownerCard = -1;  // an ad hoc cell started by one of our cards
 };
 
 struct AirStation {
-  StationSpec spec;
+  StationSpec conf;
   double dbm = -55;
   int apCard = -1;  // the card it is associated with, -1 when none
   std::uint64_t assocMs = 0;
@@ -208,7 +208,7 @@ struct RunState {
 };
 
 struct CardRt {
-  CardSpec spec;
+  CardSpec conf;
   int ordinal = 0;
   bool plugged = false;
   bool hung = false;
@@ -216,9 +216,9 @@ struct CardRt {
   std::uint32_t generation = 0;
   RunState st;
 
-  std::string driverKey() const { return std::string(kNetClassPath) + "\\" + spec.instance; }
-  std::string deviceName() const { return "\\Device\\" + spec.guid; }
-  bool has(std::uint32_t mask) const { return (mask & FamilyBit(spec.family)) != 0; }
+  std::string driverKey() const { return std::string(kNetClassPath) + "\\" + conf.instance; }
+  std::string deviceName() const { return "\\Device\\" + conf.guid; }
+  bool has(std::uint32_t mask) const { return (mask & FamilyBit(conf.family)) != 0; }
   bool gFamily() const { return has(kGFam); }
   bool dual() const { return has(kDual); }
   std::size_t ratesSize() const { return has(kBFam) ? 8 : 16; }
@@ -265,12 +265,12 @@ struct SimDriver::Impl {
   void Install(const CardRt& c) {
     using namespace wc::reg;
     std::string key = c.driverKey();
-    WriteString(HKEY_LOCAL_MACHINE, key, "NetCfgInstanceId", c.spec.guid);
-    WriteString(HKEY_LOCAL_MACHINE, key, "DriverDesc", c.spec.description);
-    WriteString(HKEY_LOCAL_MACHINE, key, "MatchingDeviceId", ToLowerAscii(c.spec.hardwareId));
+    WriteString(HKEY_LOCAL_MACHINE, key, "NetCfgInstanceId", c.conf.guid);
+    WriteString(HKEY_LOCAL_MACHINE, key, "DriverDesc", c.conf.description);
+    WriteString(HKEY_LOCAL_MACHINE, key, "MatchingDeviceId", ToLowerAscii(c.conf.hardwareId));
     WriteString(HKEY_LOCAL_MACHINE, key, "DriverVersion",
-                Format("%u.%u", c.spec.driverVersion >> 16, c.spec.driverVersion & 0xFFFF));
-    for (const auto& [name, value] : c.spec.parameters) {
+                Format("%u.%u", c.conf.driverVersion >> 16, c.conf.driverVersion & 0xFFFF));
+    for (const auto& [name, value] : c.conf.parameters) {
       HKEY h = nullptr;
       bool present = false;
       if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &h) == ERROR_SUCCESS) {
@@ -283,8 +283,8 @@ struct SimDriver::Impl {
       else
         WriteString(HKEY_LOCAL_MACHINE, key, name, value);
     }
-    std::string tcp = "System\\CurrentControlSet\\Services\\" + c.spec.guid + "\\Parameters\\Tcpip";
-    const IpConfig& ip = c.spec.ip;
+    std::string tcp = "System\\CurrentControlSet\\Services\\" + c.conf.guid + "\\Parameters\\Tcpip";
+    const IpConfig& ip = c.conf.ip;
     WriteString(HKEY_LOCAL_MACHINE, tcp, "IPAddress", ip.dhcp ? "" : ip.address);
     WriteString(HKEY_LOCAL_MACHINE, tcp, "SubnetMask", ip.dhcp ? "" : ip.mask);
     WriteString(HKEY_LOCAL_MACHINE, tcp, "DefaultGateway", ip.dhcp ? "" : ip.gateway);
@@ -348,9 +348,9 @@ struct SimDriver::Impl {
     RunState& s = c.st;
     s.rates = c.gFamily() ? std::vector<std::uint8_t>(std::begin(kGRates), std::end(kGRates))
                           : std::vector<std::uint8_t>(std::begin(kBRates), std::end(kBRates));
-    s.country = c.spec.country;
-    s.ccxFlags = c.spec.ccx ? 0x100u | 0x20000u : 0;
-    s.channel = c.dual() || c.spec.family == 2 ? 6 : 11;
+    s.country = c.conf.country;
+    s.ccxFlags = c.conf.ccx ? 0x100u | 0x20000u : 0;
+    s.channel = c.dual() || c.conf.family == 2 ? 6 : 11;
     Put32(&s.apParams[4], 1);
     Put32(&s.apParams[12], 1);
 
@@ -386,12 +386,12 @@ struct SimDriver::Impl {
     if (ReadParamInt(c, "DtimPeriod", &v)) Put32(&s.apParams[12], std::uint32_t(std::clamp<long>(v, 1, 255)));
     if (ReadParamInt(c, "SsidHidden", &v)) Put32(&s.apParams[16], v ? 1 : 0);
     if (ReadParamInt(c, "ApAcMode", &v) && v >= 0 && v <= 2) s.acMode = std::uint32_t(v);
-    if (c.spec.countrySetting && ReadParam(c, "COUNTRY", &text) && text.size() >= 2) {
+    if (c.conf.countrySetting && ReadParam(c, "COUNTRY", &text) && text.size() >= 2) {
       std::string code = text.substr(0, 2);
-      if (std::find(c.spec.countries.begin(), c.spec.countries.end(), code) != c.spec.countries.end()) s.country = code;
+      if (std::find(c.conf.countries.begin(), c.conf.countries.end(), code) != c.conf.countries.end()) s.country = code;
     }
-    if (c.spec.ccx && ReadParamInt(c, "CCXFlags", &v)) s.ccxFlags = std::uint32_t(v) & (0x100u | 0x10000u | 0x20000u);
-    if (c.spec.ccx && ReadParamInt(c, "CCXMeaLimit", &v)) s.ccxLimit = std::uint32_t(std::clamp<long>(v, 0, 65535));
+    if (c.conf.ccx && ReadParamInt(c, "CCXFlags", &v)) s.ccxFlags = std::uint32_t(v) & (0x100u | 0x10000u | 0x20000u);
+    if (c.conf.ccx && ReadParamInt(c, "CCXMeaLimit", &v)) s.ccxLimit = std::uint32_t(std::clamp<long>(v, 0, 65535));
     // WEP: the stored keys are in the card's own encoded form.
     long mode = 0;
     if (ReadParamInt(c, "EncryptionMode", &mode) && (mode == 1 || mode == 5 || mode == 6)) {
@@ -403,7 +403,7 @@ struct SimDriver::Impl {
           continue;
         Block in{}, out{};
         std::copy(bytes.begin(), bytes.end(), in.begin());
-        if (TransformKeyBlock(c.spec.keySecret, true, in, &out)) s.keys[k].assign(out.begin(), out.begin() + len);
+        if (TransformKeyBlock(c.conf.keySecret, true, in, &out)) s.keys[k].assign(out.begin(), out.begin() + len);
       }
       if (ReadParamInt(c, "WepDefaultKeyId", &v) && v >= 0 && v <= 3) s.txKey = int(v);
       s.wepOn = true;
@@ -418,8 +418,8 @@ struct SimDriver::Impl {
 
   // ---- regulatory --------------------------------------------------------
   std::vector<int> AllowedChannels(const CardRt& c) const {
-    std::vector<int> base = c.spec.countrySetting ? CountryChannels(c.st.country) : DomainChannels(c.spec.regDomain);
-    if (!c.spec.countrySetting && c.dual()) {
+    std::vector<int> base = c.conf.countrySetting ? CountryChannels(c.st.country) : DomainChannels(c.conf.regDomain);
+    if (!c.conf.countrySetting && c.dual()) {
       // Cards without a country setting take their 5 GHz channels from the common plan.
       for (int ch : CountryChannels("US"))
         if (ch > 14) base.push_back(ch);
@@ -433,17 +433,17 @@ struct SimDriver::Impl {
 
   // ---- the air -----------------------------------------------------------
   bool Visible(const CardRt& c, const AirNetwork& n, int cardIndex) const {
-    return n.ownerCard != cardIndex && n.dbm >= kSensitivityDbm && Allowed(c, n.spec.channel);
+    return n.ownerCard != cardIndex && n.dbm >= kSensitivityDbm && Allowed(c, n.conf.channel);
   }
 
   AirNetwork* FindNetwork(const Mac& b) {
     for (auto& n : networks)
-      if (n.spec.bssid == b) return &n;
+      if (n.conf.bssid == b) return &n;
     return nullptr;
   }
   AirStation* FindStation(const Mac& m) {
     for (auto& s : stations)
-      if (s.spec.mac == m) return &s;
+      if (s.conf.mac == m) return &s;
     return nullptr;
   }
 
@@ -512,22 +512,22 @@ struct SimDriver::Impl {
     s.gateway.clear();
     s.dns.clear();
     if (s.apMode || s.infraMode == 0 || !n) return;
-    if (!c.spec.ip.dhcp) {
-      s.ip = c.spec.ip.address;
-      s.mask = c.spec.ip.mask;
-      s.gateway = c.spec.ip.gateway;
-      s.dns = c.spec.ip.dns;
+    if (!c.conf.ip.dhcp) {
+      s.ip = c.conf.ip.address;
+      s.mask = c.conf.ip.mask;
+      s.gateway = c.conf.ip.gateway;
+      s.dns = c.conf.ip.dns;
       return;
     }
-    if (n->spec.lease && (!n->spec.privacy || s.keyOk)) {
-      s.ip = n->spec.lease->address;
-      s.mask = n->spec.lease->mask;
-      s.gateway = n->spec.lease->gateway;
-      s.dns = n->spec.lease->dns;
+    if (n->conf.lease && (!n->conf.privacy || s.keyOk)) {
+      s.ip = n->conf.lease->address;
+      s.mask = n->conf.lease->mask;
+      s.gateway = n->conf.lease->gateway;
+      s.dns = n->conf.lease->dns;
       return;
     }
     // No DHCP answer: an automatic private address.
-    s.ip = Format("169.254.%u.%u", c.spec.mac[4], std::max<unsigned>(1, c.spec.mac[5]));
+    s.ip = Format("169.254.%u.%u", c.conf.mac[4], std::max<unsigned>(1, c.conf.mac[5]));
     s.mask = "255.255.0.0";
   }
 
@@ -538,7 +538,7 @@ struct SimDriver::Impl {
     if (s.apMode) {
       int ch = Allowed(c, s.channel) ? s.channel : AllowedChannels(c).empty() ? 0 : AllowedChannels(c).front();
       if (ch == 0) return;
-      LinkUp(c, t, c.spec.mac, ch, -50);
+      LinkUp(c, t, c.conf.mac, ch, -50);
       s.keyOk = true;
       return;
     }
@@ -547,35 +547,35 @@ struct SimDriver::Impl {
     Mac failed{};
     for (auto& n : networks) {
       if (!Visible(c, n, ci)) continue;
-      if (n.spec.adhoc != (s.infraMode == 0)) continue;
+      if (n.conf.adhoc != (s.infraMode == 0)) continue;
       if (s.wantedBssid) {
-        if (n.spec.bssid != *s.wantedBssid) continue;
-        bool fiveGhz = n.spec.channel > 14;
+        if (n.conf.bssid != *s.wantedBssid) continue;
+        bool fiveGhz = n.conf.channel > 14;
         if ((s.bssidBand == 2) != fiveGhz) continue;
-      } else if (!s.ssid.empty() && n.spec.ssid != s.ssid) {
+      } else if (!s.ssid.empty() && n.conf.ssid != s.ssid) {
         continue;
       } else if (s.ssid.empty() && s.infraMode == 0) {
         // An ad hoc card with no SSID joins any cell.
       }
-      if (n.spec.privacy != s.wepOn) continue;
-      if (ChooseRate(c, n.spec.rates, n.dbm) == 0) continue;
-      if (n.spec.privacy && !n.spec.adhoc) {
-        bool keysOk = KeysMatch(s, n.spec);
-        bool shared = s.auth == 1 || (s.auth == 2 && n.spec.auth != 0);
-        if (shared && n.spec.auth == 0) continue;   // network refuses shared-key authentication
-        if (!shared && n.spec.auth == 1) continue;  // network demands shared-key authentication
+      if (n.conf.privacy != s.wepOn) continue;
+      if (ChooseRate(c, n.conf.rates, n.dbm) == 0) continue;
+      if (n.conf.privacy && !n.conf.adhoc) {
+        bool keysOk = KeysMatch(s, n.conf);
+        bool shared = s.auth == 1 || (s.auth == 2 && n.conf.auth != 0);
+        if (shared && n.conf.auth == 0) continue;   // network refuses shared-key authentication
+        if (!shared && n.conf.auth == 1) continue;  // network demands shared-key authentication
         if (shared && !keysOk) {
           authFailure = true;
-          failed = n.spec.bssid;
+          failed = n.conf.bssid;
           continue;
         }
       }
       if (!best || n.dbm > best->dbm) best = &n;
     }
     if (best) {
-      s.keyOk = !best->spec.privacy || KeysMatch(s, best->spec);
-      s.linkRate = ChooseRate(c, best->spec.rates, best->dbm);
-      LinkUp(c, t, best->spec.bssid, best->spec.channel, best->dbm);
+      s.keyOk = !best->conf.privacy || KeysMatch(s, best->conf);
+      s.linkRate = ChooseRate(c, best->conf.rates, best->dbm);
+      LinkUp(c, t, best->conf.bssid, best->conf.channel, best->dbm);
       TakeAddress(c, best);
       return;
     }
@@ -585,23 +585,23 @@ struct SimDriver::Impl {
       if (ch == 0) return;
       AirNetwork cell;
       cell.ownerCard = ci;
-      cell.spec.bssid = c.spec.mac;
-      cell.spec.bssid[0] = static_cast<std::uint8_t>((c.spec.mac[0] | 0x02) & 0xFE);
-      cell.spec.bssid[5] ^= static_cast<std::uint8_t>(rng.Next());
-      cell.spec.ssid = s.ssid;
-      cell.spec.channel = ch;
-      cell.spec.adhoc = true;
-      cell.spec.privacy = s.wepOn;
-      cell.spec.keys = s.keys;
-      cell.spec.defaultKey = s.txKey;
-      cell.spec.rates = DefaultRates(ch, !c.gFamily() && ch <= 14);
-      cell.spec.signal = -50;
+      cell.conf.bssid = c.conf.mac;
+      cell.conf.bssid[0] = static_cast<std::uint8_t>((c.conf.mac[0] | 0x02) & 0xFE);
+      cell.conf.bssid[5] ^= static_cast<std::uint8_t>(rng.Next());
+      cell.conf.ssid = s.ssid;
+      cell.conf.channel = ch;
+      cell.conf.adhoc = true;
+      cell.conf.privacy = s.wepOn;
+      cell.conf.keys = s.keys;
+      cell.conf.defaultKey = s.txKey;
+      cell.conf.rates = DefaultRates(ch, !c.gFamily() && ch <= 14);
+      cell.conf.signal = -50;
       cell.dbm = -50;
       networks.push_back(cell);
       s.ownCell = true;
       s.keyOk = true;
-      s.linkRate = ChooseRate(c, cell.spec.rates, -50);
-      LinkUp(c, t, cell.spec.bssid, ch, -50);
+      s.linkRate = ChooseRate(c, cell.conf.rates, -50);
+      LinkUp(c, t, cell.conf.bssid, ch, -50);
       return;
     }
     if (authFailure) {
@@ -635,13 +635,13 @@ struct SimDriver::Impl {
     for (const AirNetwork* n : seen) {
       if (s.results.size() >= kMaxScanEntries) break;
       ScanEntry e;
-      e.bssid = n->spec.bssid;
-      e.ssid = n->spec.ssid;
-      e.channel = n->spec.channel;
-      e.privacy = n->spec.privacy;
-      e.adhoc = n->spec.adhoc;
+      e.bssid = n->conf.bssid;
+      e.ssid = n->conf.ssid;
+      e.channel = n->conf.channel;
+      e.privacy = n->conf.privacy;
+      e.adhoc = n->conf.adhoc;
       e.dbm = static_cast<int>(std::lround(n->dbm));
-      e.rates = n->spec.rates;
+      e.rates = n->conf.rates;
       s.results.push_back(e);
     }
     if (s.seeking && !s.associated) {
@@ -667,8 +667,8 @@ struct SimDriver::Impl {
         s.nextScanMs = t + 1000;
       } else {
         s.linkDbm = n->dbm;
-        s.linkRate = ChooseRate(c, n->spec.rates, n->dbm);
-        s.keyOk = !n->spec.privacy || KeysMatch(s, n->spec);
+        s.linkRate = ChooseRate(c, n->conf.rates, n->dbm);
+        s.keyOk = !n->conf.privacy || KeysMatch(s, n->conf);
       }
     } else if (s.associated && !Allowed(c, s.linkChannel)) {
       LinkDown(c, t);
@@ -688,21 +688,21 @@ struct SimDriver::Impl {
 
   bool StationAllowed(const CardRt& c, const AirStation& st) const {
     const RunState& s = c.st;
-    auto in = [&](const std::vector<Mac>& l) { return std::find(l.begin(), l.end(), st.spec.mac) != l.end(); };
+    auto in = [&](const std::vector<Mac>& l) { return std::find(l.begin(), l.end(), st.conf.mac) != l.end(); };
     if (s.acMode == 1 && !in(s.accept)) return false;
     if (s.acMode == 2 && in(s.deny)) return false;
     bool fiveGhz = s.linkChannel > 14;
-    if (fiveGhz != (st.spec.type == 2)) return false;
+    if (fiveGhz != (st.conf.type == 2)) return false;
     std::uint32_t apMode = Get32(&s.apParams[4]);
     if (c.gFamily()) {
-      if (apMode == 2 && st.spec.type == 0) return false;  // 802.11g only
+      if (apMode == 2 && st.conf.type == 0) return false;  // 802.11g only
     }
     return st.dbm >= kSensitivityDbm;
   }
 
   void StepAccessPoint(CardRt& c, int ci, std::uint64_t t) {
     for (auto& st : stations) {
-      if (st.spec.card != c.spec.id) continue;
+      if (st.conf.card != c.conf.id) continue;
       bool ok = StationAllowed(c, st);
       if (st.apCard == ci && !ok) st.apCard = -1;
       if (st.apCard < 0 && ok) {
@@ -723,16 +723,16 @@ struct SimDriver::Impl {
     RunState& s = c.st;
     double load = 1.0;
     if (s.apMode) load = 0.2 + StationCount(c.ordinal);
-    double tx = c.spec.txFramesPerSec * dt * load * (0.7 + 0.6 * rng.Uniform());
-    double rx = c.spec.rxFramesPerSec * dt * load * (0.7 + 0.6 * rng.Uniform());
+    double tx = c.conf.txFramesPerSec * dt * load * (0.7 + 0.6 * rng.Uniform());
+    double rx = c.conf.rxFramesPerSec * dt * load * (0.7 + 0.6 * rng.Uniform());
     double errP = std::clamp((-75.0 - s.linkDbm) / 40.0, 0.002, 0.3);
     s.txFrames += tx * (1 - errP);
     s.txErr += tx * errP;
     s.retries += tx * errP * 2;
-    s.txBytes += tx * (1 - errP) * c.spec.bytesPerFrame;
+    s.txBytes += tx * (1 - errP) * c.conf.bytesPerFrame;
     if (s.keyOk) {
       s.rxFrames += rx * (1 - errP);
-      s.rxBytes += rx * (1 - errP) * c.spec.bytesPerFrame;
+      s.rxBytes += rx * (1 - errP) * c.conf.bytesPerFrame;
       s.rxErr += rx * errP;
       s.crcErr += rx * errP * 0.5;
       s.dupFrames += rx * 0.002;
@@ -750,10 +750,10 @@ struct SimDriver::Impl {
   void StepAir(double dt) {
     for (auto& n : networks) {
       if (n.ownerCard >= 0) continue;
-      n.dbm = n.spec.signal + (n.dbm - n.spec.signal) * std::exp(-dt / 4.0) + rng.Bell() * 1.3 * std::sqrt(dt);
+      n.dbm = n.conf.signal + (n.dbm - n.conf.signal) * std::exp(-dt / 4.0) + rng.Bell() * 1.3 * std::sqrt(dt);
     }
     for (auto& st : stations)
-      st.dbm = st.spec.signal + (st.dbm - st.spec.signal) * std::exp(-dt / 4.0) + rng.Bell() * 1.3 * std::sqrt(dt);
+      st.dbm = st.conf.signal + (st.dbm - st.conf.signal) * std::exp(-dt / 4.0) + rng.Bell() * 1.3 * std::sqrt(dt);
   }
 
   void Advance() {
@@ -776,12 +776,12 @@ struct SimDriver::Impl {
   // ---- device events -----------------------------------------------------
   wc::ndis::DeviceRecord Record(const CardRt& c) const {
     wc::ndis::DeviceRecord r;
-    r.instanceId = c.spec.instanceId;
-    r.hardwareIds = {c.spec.hardwareId, c.spec.family == 3 ? "USB\\Class_FF" : "PCI\\CC_028000"};
-    r.driverKeyName = std::string(kNetClassGuid) + "\\" + c.spec.instance;
-    r.friendlyName = c.spec.friendlyName;
-    r.description = c.spec.description;
-    r.netCfgInstanceId = c.spec.guid;
+    r.instanceId = c.conf.instanceId;
+    r.hardwareIds = {c.conf.hardwareId, c.conf.family == 3 ? "USB\\Class_FF" : "PCI\\CC_028000"};
+    r.driverKeyName = std::string(kNetClassGuid) + "\\" + c.conf.instance;
+    r.friendlyName = c.conf.friendlyName;
+    r.description = c.conf.description;
+    r.netCfgInstanceId = c.conf.guid;
     return r;
   }
   void Notify(wc::ndis::DeviceEvent::Kind kind, const CardRt& c) {
@@ -798,7 +798,7 @@ struct SimDriver::Impl {
 
   CardRt* Card(const std::string& id) {
     for (auto& c : cards)
-      if (c.spec.id == id || EqualsNoCase(c.spec.guid, id) || EqualsNoCase(c.spec.guid, "{" + id + "}")) return &c;
+      if (c.conf.id == id || EqualsNoCase(c.conf.guid, id) || EqualsNoCase(c.conf.guid, "{" + id + "}")) return &c;
     error = "no card \"" + id + "\"";
     return nullptr;
   }
@@ -875,10 +875,10 @@ Status SimDriver::Impl::Handle(CardRt& c, HandleRt& h, Request& r) {
   r.bytesNeeded = 0;
   const OidInfo* info = FindOid(r.oid);
   if (!info || !c.has(info->families) ||
-      std::find(c.spec.unsupportedOids.begin(), c.spec.unsupportedOids.end(), r.oid) != c.spec.unsupportedOids.end())
+      std::find(c.conf.unsupportedOids.begin(), c.conf.unsupportedOids.end(), r.oid) != c.conf.unsupportedOids.end())
     return Status::NotSupported;
-  if ((r.oid == 0xFFA0C520 || r.oid == 0xFFA0C521) && !c.spec.countrySetting) return Status::NotSupported;
-  if (r.oid == 0xFFA0C530 && !c.spec.ccx) return Status::NotSupported;
+  if ((r.oid == 0xFFA0C520 || r.oid == 0xFFA0C521) && !c.conf.countrySetting) return Status::NotSupported;
+  if (r.oid == 0xFFA0C530 && !c.conf.ccx) return Status::NotSupported;
   if (r.length > 0 && r.buffer == nullptr) return Status::InvalidData;
   if (r.type == RequestType::Query) {
     if (!info->query) return Status::NotSupported;
@@ -923,13 +923,13 @@ void SimDriver::Impl::FillBssidList(const CardRt& c, std::vector<std::uint8_t>& 
 }
 
 void SimDriver::Impl::FillCountryList(const CardRt& c, std::vector<std::uint8_t>& out) const {
-  out.assign(4 + c.spec.countries.size() * 8, 0);
-  Put32(out.data(), std::uint32_t(c.spec.countries.size()));
-  for (std::size_t i = 0; i < c.spec.countries.size(); ++i) {
+  out.assign(4 + c.conf.countries.size() * 8, 0);
+  Put32(out.data(), std::uint32_t(c.conf.countries.size()));
+  for (std::size_t i = 0; i < c.conf.countries.size(); ++i) {
     std::uint8_t* e = out.data() + 4 + i * 8;
     Put32(e, 8);
-    e[4] = static_cast<std::uint8_t>(c.spec.countries[i][0]);
-    e[5] = static_cast<std::uint8_t>(c.spec.countries[i][1]);
+    e[4] = static_cast<std::uint8_t>(c.conf.countries[i][0]);
+    e[5] = static_cast<std::uint8_t>(c.conf.countries[i][1]);
   }
 }
 
@@ -963,7 +963,7 @@ Status SimDriver::Impl::Query(CardRt& c, HandleRt& h, Request& r) {
     return Status::Success;
   };
   switch (r.oid) {
-    case 0xFFA0C000: return u32(c.spec.interfaceVersion);
+    case 0xFFA0C000: return u32(c.conf.interfaceVersion);
     case 0xFFA0C001:
       // While an authentication fails the card still names the access point it tries.
       if (!s.associated && !s.authFailed) return Status::Failure;
@@ -973,7 +973,7 @@ Status SimDriver::Impl::Query(CardRt& c, HandleRt& h, Request& r) {
     case 0xFFA0C002: {
       std::string ssid = s.apMode || s.associated ? s.ssid : "";
       if (s.associated && !s.apMode && !s.ownCell)
-        if (AirNetwork* n = FindNetwork(s.bssid)) ssid = n->spec.ssid;
+        if (AirNetwork* n = FindNetwork(s.bssid)) ssid = n->conf.ssid;
       std::memset(b, 0, 36);
       Put32(b, std::uint32_t(std::min<std::size_t>(32, ssid.size())));
       std::memcpy(b + 4, ssid.data(), std::min<std::size_t>(32, ssid.size()));
@@ -985,7 +985,7 @@ Status SimDriver::Impl::Query(CardRt& c, HandleRt& h, Request& r) {
     case 0xFFA0C008: return u32(s.infraMode);
     case 0xFFA0C009: return u32(s.frag);
     case 0xFFA0C00A: return u32(s.rts);
-    case 0xFFA0C00B: return u32(c.spec.antennas);
+    case 0xFFA0C00B: return u32(c.conf.antennas);
     case 0xFFA0C00C: return u32(static_cast<std::uint32_t>(s.rxAntenna));
     case 0xFFA0C00F: {
       std::size_t n = c.ratesSize();
@@ -1063,8 +1063,8 @@ Status SimDriver::Impl::Query(CardRt& c, HandleRt& h, Request& r) {
         if (st.apCard != c.ordinal || n >= 30) continue;
         std::uint8_t* e = b + 4 + 24 * n++;
         Put32(e, st.aid);
-        std::memcpy(e + 4, st.spec.mac.data(), 6);
-        Put32(e + 12, std::uint32_t(st.spec.type));
+        std::memcpy(e + 4, st.conf.mac.data(), 6);
+        Put32(e + 12, std::uint32_t(st.conf.type));
         Put32(e + 16, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(st.dbm))));
         Put32(e + 20, std::uint32_t((now - st.assocMs) / 1000));
       }
@@ -1084,8 +1084,8 @@ Status SimDriver::Impl::Query(CardRt& c, HandleRt& h, Request& r) {
         if (st.apCard != c.ordinal || n >= 128) continue;
         std::uint8_t* e = b + 4 + 28 * n++;
         Put32(e, st.aid);
-        std::memcpy(e + 4, st.spec.mac.data(), 6);
-        Put32(e + 12, std::uint32_t(st.spec.type));
+        std::memcpy(e + 4, st.conf.mac.data(), 6);
+        Put32(e + 12, std::uint32_t(st.conf.type));
         // FILETIME: 100-ns units since 1601 on the simulated wall clock.
         std::int64_t unixMs = epochUnix * 1000 + std::int64_t(st.assocMs) - std::int64_t(loadMs);
         std::uint64_t ft = std::uint64_t(unixMs) * 10000ull + 116444736000000000ull;
@@ -1141,13 +1141,13 @@ Status SimDriver::Impl::Query(CardRt& c, HandleRt& h, Request& r) {
       return Status::Success;
     case 0x00010107: return u32(s.associated ? std::uint32_t(s.linkRate) * 5000u : 0u);
     case 0x00010114: return u32(s.associated ? 0 : 1);
-    case 0x00010116: return u32(c.spec.driverVersion);
+    case 0x00010116: return u32(c.conf.driverVersion);
     case 0x00020101: return counter(s.txFrames);
     case 0x00020102: return counter(s.rxFrames);
     case 0x00020103: return counter(s.txErr);
     case 0x00020104: return counter(s.rxErr);
     case 0x01010102:
-      std::memcpy(b, c.spec.mac.data(), 6);
+      std::memcpy(b, c.conf.mac.data(), 6);
       r.bytesTransferred = 6;
       return Status::Success;
     default: return Status::NotSupported;
@@ -1198,7 +1198,7 @@ Status SimDriver::Impl::Set(CardRt& c, HandleRt& h, Request& r) {
     case 0xFFA0C009: s.frag = std::clamp<std::uint32_t>(v, 256, 2346); return Status::Success;
     case 0xFFA0C00A: s.rts = std::min<std::uint32_t>(v, 2347); return Status::Success;
     case 0xFFA0C00C:
-      if (isv != 0 && isv != -1 && !(isv == 1 && c.spec.antennas > 1)) return Status::InvalidData;
+      if (isv != 0 && isv != -1 && !(isv == 1 && c.conf.antennas > 1)) return Status::InvalidData;
       s.rxAntenna = isv;
       return Status::Success;
     case 0xFFA0C00F: {
@@ -1270,7 +1270,7 @@ Status SimDriver::Impl::Set(CardRt& c, HandleRt& h, Request& r) {
       if (b[16] > 1) return Status::InvalidData;
       Block in{}, out{};
       std::memcpy(in.data(), b, 16);
-      if (!TransformKeyBlock(c.spec.keySecret, b[16] == 1, in, &out)) return Status::Failure;
+      if (!TransformKeyBlock(c.conf.keySecret, b[16] == 1, in, &out)) return Status::Failure;
       h.transform = out;
       return Status::Success;
     }
@@ -1343,7 +1343,7 @@ Status SimDriver::Impl::Set(CardRt& c, HandleRt& h, Request& r) {
     }
     case 0xFFA0C520: {
       std::string code{char(b[0]), char(b[1])};
-      if (std::find(c.spec.countries.begin(), c.spec.countries.end(), code) == c.spec.countries.end())
+      if (std::find(c.conf.countries.begin(), c.conf.countries.end(), code) == c.conf.countries.end())
         return Status::InvalidData;
       s.country = code;
       return Status::Success;
@@ -1355,11 +1355,11 @@ Status SimDriver::Impl::Set(CardRt& c, HandleRt& h, Request& r) {
     case 0xFFA0C801: {
       if (v != 1) return Status::InvalidData;
       std::uint32_t addr = Get32(b + 4);
-      auto it = c.spec.macRegisters.find(addr);
+      auto it = c.conf.macRegisters.find(addr);
       std::array<std::uint8_t, 12> rec{};
       Put32(rec.data(), 1);
       Put32(rec.data() + 4, addr);
-      Put32(rec.data() + 8, it == c.spec.macRegisters.end() ? 0u : it->second);
+      Put32(rec.data() + 8, it == c.conf.macRegisters.end() ? 0u : it->second);
       h.reg = rec;
       return Status::Success;
     }
@@ -1368,11 +1368,11 @@ Status SimDriver::Impl::Set(CardRt& c, HandleRt& h, Request& r) {
       std::uint8_t word = b[2];
       std::uint16_t value = 0;
       if (word == 19)
-        value = c.spec.regDomain;
+        value = c.conf.regDomain;
       else if (word <= 2)
-        value = std::uint16_t(c.spec.mac[word * 2] | (c.spec.mac[word * 2 + 1] << 8));
-      auto it = c.spec.eeprom.find(word);
-      if (it != c.spec.eeprom.end()) value = it->second;
+        value = std::uint16_t(c.conf.mac[word * 2] | (c.conf.mac[word * 2 + 1] << 8));
+      auto it = c.conf.eeprom.find(word);
+      if (it != c.conf.eeprom.end()) value = it->second;
       std::array<std::uint8_t, 6> rec{1, 1, word, 0, std::uint8_t(value), std::uint8_t(value >> 8)};
       h.eeprom = rec;
       return Status::Success;
@@ -1393,30 +1393,30 @@ SimDriver::SimDriver(Scenario scenario) : impl_(std::make_unique<Impl>()) {
   m.epochUnix = m.scenario.clockEpoch ? *m.scenario.clockEpoch : static_cast<std::int64_t>(std::time(nullptr));
   for (const auto& n : m.scenario.networks) {
     AirNetwork a;
-    a.spec = n;
+    a.conf = n;
     a.dbm = n.signal;
     m.networks.push_back(a);
   }
   for (const auto& s : m.scenario.stations) {
     AirStation a;
-    a.spec = s;
+    a.conf = s;
     a.dbm = s.signal;
     m.stations.push_back(a);
   }
   for (std::size_t i = 0; i < m.scenario.cards.size(); ++i) {
     CardRt c;
-    c.spec = m.scenario.cards[i];
+    c.conf = m.scenario.cards[i];
     c.ordinal = int(i);
-    c.hwRadio = c.spec.hardwareRadio;
+    c.hwRadio = c.conf.hardwareRadio;
     m.Install(c);
     m.cards.push_back(std::move(c));
   }
   m.zcActive = m.scenario.zeroConfigActive;
   for (const auto& id : m.scenario.zeroConfigManaged)
-    if (CardRt* c = m.Card(id)) m.zcManaged.insert(ToUpperAscii(c->spec.guid.substr(1, 36)));
+    if (CardRt* c = m.Card(id)) m.zcManaged.insert(ToUpperAscii(c->conf.guid.substr(1, 36)));
   m.WriteZeroConfig();
   for (auto& c : m.cards) {
-    if (!c.spec.plugged) continue;
+    if (!c.conf.plugged) continue;
     c.plugged = true;
     m.Start(c, m.loadMs);
   }
@@ -1432,7 +1432,7 @@ std::intptr_t SimDriver::open(const std::string& deviceName) {
   m.Advance();
   for (auto& c : m.cards) {
     if (!c.plugged) continue;
-    if (EqualsNoCase(deviceName, c.deviceName()) || deviceName == c.spec.instance) {
+    if (EqualsNoCase(deviceName, c.deviceName()) || deviceName == c.conf.instance) {
       std::intptr_t h = m.nextHandle++;
       HandleRt rt;
       rt.card = c.ordinal;
@@ -1479,12 +1479,12 @@ std::vector<wc::ndis::IpAdapter> SimDriver::ipAdapters() {
   for (const auto& c : m.cards) {
     if (!c.plugged) continue;
     wc::ndis::IpAdapter a;
-    a.name = c.spec.guid;
-    a.description = c.spec.description;
+    a.name = c.conf.guid;
+    a.description = c.conf.description;
     bool has = c.st.associated && !c.st.ip.empty() && !c.hung;
     a.addresses.push_back({has ? c.st.ip : "0.0.0.0", has ? c.st.mask : "0.0.0.0"});
     if (has && !c.st.gateway.empty()) a.gateways.push_back(c.st.gateway);
-    a.dhcpEnabled = c.spec.ip.dhcp;
+    a.dhcpEnabled = c.conf.ip.dhcp;
     a.index = 16 + std::uint32_t(c.ordinal);
     out.push_back(a);
   }
@@ -1505,12 +1505,12 @@ std::vector<CardStatus> SimDriver::cards() {
   std::vector<CardStatus> out;
   for (const auto& c : m.cards) {
     CardStatus s;
-    s.id = c.spec.id;
+    s.id = c.conf.id;
     s.deviceName = c.deviceName();
-    s.guid = c.spec.guid;
-    s.friendlyName = c.spec.friendlyName;
+    s.guid = c.conf.guid;
+    s.friendlyName = c.conf.friendlyName;
     s.driverKey = c.driverKey();
-    s.family = c.spec.family;
+    s.family = c.conf.family;
     s.plugged = c.plugged;
     s.hung = c.hung;
     s.hardwareRadio = c.hwRadio;
@@ -1524,7 +1524,7 @@ std::vector<CardStatus> SimDriver::cards() {
       s.ip = c.st.ip;
       s.ssid = c.st.ssid;
       if (!c.st.apMode && !c.st.ownCell)
-        if (AirNetwork* n = m.FindNetwork(c.st.bssid)) s.ssid = n->spec.ssid;
+        if (AirNetwork* n = m.FindNetwork(c.st.bssid)) s.ssid = n->conf.ssid;
     }
     s.stations = m.StationCount(c.ordinal);
     out.push_back(s);
@@ -1612,8 +1612,8 @@ bool SimDriver::addNetwork(const NetworkSpec& n) {
     return false;
   }
   AirNetwork a;
-  a.spec = n;
-  if (a.spec.rates.empty()) a.spec.rates = DefaultRates(n.channel, false);
+  a.conf = n;
+  if (a.conf.rates.empty()) a.conf.rates = DefaultRates(n.channel, false);
   a.dbm = n.signal;
   m.networks.push_back(a);
   return true;
@@ -1623,7 +1623,7 @@ bool SimDriver::removeNetwork(const Mac& bssid) {
   Impl& m = *impl_;
   m.Advance();
   auto it = std::find_if(m.networks.begin(), m.networks.end(),
-                         [&](const AirNetwork& n) { return n.spec.bssid == bssid && n.ownerCard < 0; });
+                         [&](const AirNetwork& n) { return n.conf.bssid == bssid && n.ownerCard < 0; });
   if (it == m.networks.end()) {
     m.error = "no network with BSSID " + MacText(bssid);
     return false;
@@ -1639,12 +1639,12 @@ bool SimDriver::addStation(const StationSpec& st) {
     m.error = "a station with address " + MacText(st.mac) + " exists already";
     return false;
   }
-  StationSpec spec = st;
-  if (spec.card.empty() && !m.cards.empty()) spec.card = m.cards.front().spec.id;
-  if (!m.Card(spec.card)) return false;
+  StationSpec conf = st;
+  if (conf.card.empty() && !m.cards.empty()) conf.card = m.cards.front().conf.id;
+  if (!m.Card(conf.card)) return false;
   AirStation a;
-  a.spec = spec;
-  a.dbm = spec.signal;
+  a.conf = conf;
+  a.dbm = conf.signal;
   m.stations.push_back(a);
   return true;
 }
@@ -1652,7 +1652,7 @@ bool SimDriver::addStation(const StationSpec& st) {
 bool SimDriver::removeStation(const Mac& mac) {
   Impl& m = *impl_;
   m.Advance();
-  auto it = std::find_if(m.stations.begin(), m.stations.end(), [&](const AirStation& s) { return s.spec.mac == mac; });
+  auto it = std::find_if(m.stations.begin(), m.stations.end(), [&](const AirStation& s) { return s.conf.mac == mac; });
   if (it == m.stations.end()) {
     m.error = "no station with address " + MacText(mac);
     return false;
@@ -1665,12 +1665,12 @@ bool SimDriver::setSignal(const Mac& mac, double dbm) {
   Impl& m = *impl_;
   m.Advance();
   if (AirNetwork* n = m.FindNetwork(mac); n && n->ownerCard < 0) {
-    n->spec.signal = dbm;
+    n->conf.signal = dbm;
     n->dbm = dbm;
     return true;
   }
   if (AirStation* s = m.FindStation(mac)) {
-    s->spec.signal = dbm;
+    s->conf.signal = dbm;
     s->dbm = dbm;
     return true;
   }
@@ -1688,7 +1688,7 @@ bool SimDriver::setZeroConfigManaged(const std::string& id, bool managed) {
   Impl& m = *impl_;
   CardRt* c = m.Card(id);
   if (!c) return false;
-  std::string g = ToUpperAscii(c->spec.guid.substr(1, 36));
+  std::string g = ToUpperAscii(c->conf.guid.substr(1, 36));
   if (managed)
     m.zcManaged.insert(g);
   else

@@ -17,7 +17,7 @@ std::set<std::string> g_reported;  // invalid values already reported
 
 }  // namespace
 
-bool ParseVersionSpec(std::string_view spec, DWORD* out) {
+bool ParseVersionSpec(std::string_view text, DWORD* out) {
   struct Named {
     const char* name;
     DWORD value;
@@ -25,14 +25,14 @@ bool ParseVersionSpec(std::string_view spec, DWORD* out) {
   static const Named kNamed[] = {{"95", kVersion95},   {"98", kVersion98},     {"ME", kVersionME},
                                  {"NT4", kVersionNT4}, {"2000", kVersion2000}, {"XP", kVersionXP}};
   for (const auto& n : kNamed) {
-    if (EqualsNoCase(spec, n.name)) {
+    if (EqualsNoCase(text, n.name)) {
       *out = n.value;
       return true;
     }
   }
-  if (spec.size() > 2 && spec.size() <= 10 && spec[0] == '0' && (spec[1] == 'x' || spec[1] == 'X')) {
+  if (text.size() > 2 && text.size() <= 10 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     DWORD v = 0;
-    for (char c : spec.substr(2)) {
+    for (char c : text.substr(2)) {
       int d;
       if (c >= '0' && c <= '9') d = c - '0';
       else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
@@ -54,15 +54,15 @@ void OverrideVersion(std::optional<DWORD> version) {
 DWORD GetVersion() {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (g_override) return *g_override;
-  const char* spec = std::getenv("WCPANEL_OS");
-  if (!spec || !*spec) return kDefaultVersion;
+  const char* text = std::getenv("WCPANEL_OS");
+  if (!text || !*text) return kDefaultVersion;
   DWORD v = 0;
-  if (ParseVersionSpec(spec, &v)) return v;
-  if (g_reported.insert(spec).second)
+  if (ParseVersionSpec(text, &v)) return v;
+  if (g_reported.insert(text).second)
     std::fprintf(stderr,
                  "wcpanel: WCPANEL_OS=\"%s\" is not one of 95, 98, ME, NT4, 2000, XP or 0x<hex>; "
                  "using XP\n",
-                 spec);
+                 text);
   return kDefaultVersion;
 }
 

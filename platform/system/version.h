@@ -31,7 +31,7 @@ constexpr DWORD kDefaultVersion = kVersionXP;
 DWORD GetVersion();
 
 // Decodes a WCPANEL_OS text; false when it is none of the accepted forms.
-bool ParseVersionSpec(std::string_view spec, DWORD* out);
+bool ParseVersionSpec(std::string_view text, DWORD* out);
 
 // Tests pin the version with this; std::nullopt returns to the environment rule.
 void OverrideVersion(std::optional<DWORD> version);
