@@ -70,7 +70,7 @@ QImage appIcon() {
 }
 
 QImage logo() {
-  QImage img(104, 36, QImage::Format_ARGB32_Premultiplied);
+  QImage img(114, 36, QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
@@ -86,12 +86,12 @@ QImage logo() {
   p.setBrush(QColor(34, 92, 180));
   p.drawEllipse(c, 2.0, 2.0);
   QFont f(QStringLiteral("DejaVu Sans"));
-  f.setPixelSize(19);
+  f.setPixelSize(18);
   f.setBold(true);
   f.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
   p.setFont(f);
   p.setPen(QColor(28, 52, 96));
-  p.drawText(QRectF(24, 0, 80, 36), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("wcpanel"));
+  p.drawText(QRectF(24, 0, 90, 36), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("wcpanel"));
   return img;
 }
 
