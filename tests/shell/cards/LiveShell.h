@@ -90,7 +90,12 @@ class LiveShell : public ShellFixture {
     ShellFixture::TearDown();
   }
 
+  // A fresh machine: the previous scenario's driver keys (where the program's own
+  // values would win over the new scenario's) and zero-configuration state go.
   void InstallScenario(const std::string& json) {
+    wc::ndis::installDriver(nullptr);
+    driver_.reset();
+    wc::reg::DeleteKeyTree(wc::reg::HKEY_LOCAL_MACHINE, "System");
     auto sim = std::make_shared<wc::sim::SimDriver>(wc::sim::ParseScenario(json, "test"));
     driver_ = std::make_shared<CountingDriver>(sim);
     wc::ndis::installDriver(driver_);

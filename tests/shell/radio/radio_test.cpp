@@ -1,0 +1,299 @@
+// The radio switch, driver-state restoration, the notification icon's clicks and
+// the tray menu.
+#include <gtest/gtest.h>
+
+#include "res/resource.h"
+#include "tests/shell/cards/LiveShell.h"
+
+using namespace wc::res;
+
+namespace {
+
+class Radio : public LiveShell {};
+
+TEST_F(Radio, SwitchingOffDependsOnTheFamily) {
+  struct Case {
+    int family;
+    bool disassociates;  // else the software radio OID
+    bool windowStays;
+  } cases[] = {{1, true, false}, {2, false, true}, {7, false, true}};
+  for (const Case& c : cases) {
+    InstallScenario(Scenario(Card("card0", c.family, R"("Ssid": "velmor-home", "RadioOn": "1")")));
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      loop_.advance(20);
+      d.ShowMainWindow();
+      driver_->reset();
+      EXPECT_EQ(d.SendMessage(WM_SET_RADIO, 0), 1);
+      EXPECT_EQ(driver_->sets(OID_WLAN_DISASSOCIATE), c.disassociates ? 1 : 0) << c.family;
+      EXPECT_EQ(driver_->sets(OID_WLAN_SW_RADIO), c.disassociates ? 0 : 1) << c.family;
+      EXPECT_EQ(DriverParam(d, "RadioOn"), "0");
+      EXPECT_FALSE(d.m_bRadioOn);
+      EXPECT_EQ(d.m_pageRadio.m_iRadioFlag, 0);
+      EXPECT_EQ(d.m_pageRadio.m_iRadioIndex, 0);
+      EXPECT_TRUE(d.m_pageStatus.m_bWindowHidden);
+      EXPECT_EQ(d.IsWindowVisible() != FALSE, c.windowStays) << c.family;
+    });
+  }
+}
+
+TEST_F(Radio, SwitchingOnRestoresTheDriverStateAndWatchesTheLink) {
+  InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "nowhere", "RadioOn": "0")")));
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    ASSERT_FALSE(d.m_bRadioOn);
+    EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH)) << "no link watch with the radio off";
+    driver_->reset();
+    d.SendMessage(WM_SET_RADIO, 1);
+    EXPECT_TRUE(d.m_bRadioOn);
+    EXPECT_EQ(DriverParam(d, "RadioOn"), "1");
+    EXPECT_GE(driver_->sets(OID_WLAN_SW_RADIO), 1);
+    EXPECT_EQ(driver_->lastSsid(), "RADIO_ON");
+    EXPECT_EQ(d.m_pageRadio.m_iRadioFlag, 1);
+    EXPECT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH));
+    EXPECT_TRUE(uiLoop().hasTimer(d.m_pageStatus.GetSafeHwnd(), CConfig::TIMER_STATUS));
+  });
+}
+
+TEST_F(Radio, StoredRadioStateAtSelection) {
+  struct Case {
+    int family;
+    const char* stored;  // nullptr: no value
+    bool on;
+  } cases[] = {{2, "1", true},  {2, "0", false}, {2, "", true},  {2, nullptr, true}, {2, "x", true},
+               {1, "1", true},  {1, "0", false}, {1, "", false}, {1, nullptr, false}, {1, "yes", true}};
+  for (const Case& c : cases) {
+    std::string params = c.stored ? std::string(R"("RadioOn": ")") + c.stored + "\"" : "";
+    InstallScenario(Scenario(Card("card0", c.family, params)));
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      EXPECT_EQ(d.m_bRadioOn != FALSE, c.on) << c.family << " '" << (c.stored ? c.stored : "(none)") << "'";
+    });
+  }
+}
+
+TEST_F(Radio, ChannelRangeFollowsTheRegulatoryDomain) {
+  struct Case {
+    int domain;
+    int first, last;
+  } cases[] = {{0x10, 1, 11}, {0x20, 1, 11}, {0x30, 1, 13}, {0x31, 10, 11}, {0x32, 10, 13}, {0x40, 1, 14}, {0x41, 1, 14}};
+  for (const Case& c : cases) {
+    InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")", R"("regDomain": )" + std::to_string(c.domain))));
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      EXPECT_EQ(d.m_wRegDomain, c.domain);
+      EXPECT_EQ(d.m_pageStatus.m_iFirstChannel, c.first) << std::hex << c.domain;
+      EXPECT_EQ(d.m_pageStatus.m_iLastChannel, c.last) << std::hex << c.domain;
+      EXPECT_EQ(d.m_pageSurvey.m_iFirstChannel, c.first);
+      EXPECT_EQ(d.m_pageSurvey.m_iLastChannel, c.last);
+    });
+  }
+}
+
+TEST_F(Radio, AccessPointModeOnOlderSystemsIsRewrittenToInfrastructure) {
+  struct Case {
+    DWORD version;
+    const char* bssType;  // stored afterwards
+    const char* page1;    // tab at position 1 once the posted layout ran
+  } cases[] = {{wc::sys::kVersionME, "1", "Site Survey"}, {wc::sys::kVersionXP, "3", "Station List"}};
+  for (const Case& c : cases) {
+    wc::sys::OverrideVersion(c.version);
+    InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "ap", "BssType": "3", "DeviceType": "2", "RadioOn": "1")")));
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      loop_.runPending();
+      EXPECT_EQ(DriverParam(d, "BssType"), c.bssType) << std::hex << c.version;
+      EXPECT_EQ(d.sheet().GetPage(1)->GetTitle(), c.page1) << std::hex << c.version;
+    });
+  }
+}
+
+TEST_F(Radio, AccessControlListsGoToTheDriver) {
+  struct Case {
+    const char* enable;
+    const char* deny;
+    int acceptEntries, denyEntries;
+    int mode;
+    int acceptSets, denySets;
+  } cases[] = {
+      {"0", "1", 2, 2, 0, 0, 0}, {"1", "1", 0, 2, 2, 0, 0}, {"1", "1", 3, 0, 1, 1, 0},
+      {"1", "0", 3, 0, 1, 0, 0}, {"1", "0", 0, 2, 2, 0, 1},
+  };
+  for (const Case& c : cases) {
+    InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")")));
+    for (int i = 0; i < c.acceptEntries; ++i)
+      wc::reg::WriteString(wc::reg::HKEY_CURRENT_USER, "Software\\velmor\\wcpanel\\AccessControl\\Accept\\000" + std::to_string(i),
+                           "Mac Address", "000cf1ab100" + std::to_string(i));
+    for (int i = 0; i < c.denyEntries; ++i)
+      wc::reg::WriteString(wc::reg::HKEY_CURRENT_USER, "Software\\velmor\\wcpanel\\AccessControl\\Deny\\000" + std::to_string(i),
+                           "Mac Address", "000cf1ab200" + std::to_string(i));
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      d.m_pAdapter->WriteDriverParam("AccEnable", c.enable, FALSE);
+      d.m_pAdapter->WriteDriverParam("AccDeny", c.deny, FALSE);
+      driver_->reset();
+      d.ApplyAccessControl();
+      EXPECT_EQ(DriverParam(d, "ApAcMode"), std::to_string(c.mode)) << c.enable << c.deny << c.acceptEntries;
+      EXPECT_EQ(driver_->sets(OID_WLAN_ACCEPT_LIST), c.acceptSets);
+      EXPECT_EQ(driver_->sets(OID_WLAN_DENY_LIST), c.denySets);
+      EXPECT_TRUE(d.m_bAclApplying);
+      EXPECT_TRUE(d.m_pAccessControl->m_bApplyPending);
+      EXPECT_EQ(d.m_pAclBuffer, nullptr);
+    });
+    wc::reg::DeleteKeyTree(wc::reg::HKEY_CURRENT_USER, "Software\\velmor\\wcpanel\\AccessControl");
+  }
+}
+
+TEST_F(Radio, LeftClickOnAn11bCardWithTheRadioOffAsksOnce) {
+  struct Case {
+    int answer;
+    bool on, shown;
+  } cases[] = {{IDYES, true, true}, {IDNO, false, false}};
+  for (const Case& c : cases) {
+    InstallScenario(Scenario(Card("card0", 1, R"("Ssid": "velmor-home", "RadioOn": "0")")));
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      loop_.advance(20);
+      ASSERT_FALSE(d.m_bRadioOn);
+      std::vector<std::string> asked;
+      auto previous = SetMessageBoxHandler([&](const MessageBoxRequest& r) {
+        asked.push_back(r.text);
+        EXPECT_EQ(r.type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+        // A second click while the question is open asks nothing more.
+        d.SendMessage(WM_LBUTTONDOWN, 0, 0);
+        return c.answer;
+      });
+      ClickTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId, WM_LBUTTONDOWN);
+      loop_.runPending();
+      SetMessageBoxHandler(previous);
+      EXPECT_EQ(asked, std::vector<std::string>{"Radio Off now, would you like to turn it on?"});
+      EXPECT_EQ(d.m_bRadioOn != FALSE, c.on);
+      // No switches the radio off, which hides an 802.11b card's window.
+      EXPECT_EQ(d.IsWindowVisible() != FALSE, c.shown);
+      EXPECT_EQ(DriverParam(d, "RadioOn"), c.on ? "1" : "0");
+    });
+  }
+}
+
+// The texts of a menu's items, "-" for separators.
+std::vector<std::string> Texts(const CMenu& m) {
+  std::vector<std::string> out;
+  for (const auto& it : m.items()) out.push_back(it.flags & MF_SEPARATOR ? "-" : it.text);
+  return out;
+}
+
+class RecordingDlg : public CWcPanelDlg {
+ public:
+  std::vector<std::string> applied;
+
+ protected:
+  void ApplyTrayProfile(CConfigurationDlg&, const std::string& name) override { applied.push_back(name); }
+};
+
+TEST_F(Radio, TrayMenuByFamilyAndSystem) {
+  struct Case {
+    DWORD version;
+    int family;
+    std::vector<std::string> items;
+  } cases[] = {
+      {wc::sys::kVersion2000, 2, {"&Connect", "-", "Open", "Minimize", "&Exit"}},
+      {wc::sys::kVersion2000, 1, {"&Connect", "-", "Radio", "Open", "Minimize", "&Exit"}},
+      {wc::sys::kVersionXP, 2, {"&Connect", "-", "WZC", "Open", "Minimize", "&Exit"}},
+      {wc::sys::kVersionXP, 1, {"&Connect", "-", "Radio", "WZC", "Open", "Minimize", "&Exit"}},
+  };
+  for (const Case& c : cases) {
+    wc::sys::OverrideVersion(c.version);
+    InstallScenario(Scenario(Card("card0", c.family, R"("RadioOn": "1")")));
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      std::vector<std::string> seen;
+      loop_.answerMenu([&](const CMenu& m) {
+        seen = Texts(m);
+        return 0u;
+      });
+      ClickTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId, WM_RBUTTONDOWN);
+      loop_.runPending();
+      EXPECT_EQ(seen, c.items) << std::hex << c.version << " family " << c.family;
+      EXPECT_FALSE(d.m_bTrayClick);
+    });
+  }
+}
+
+// On Windows XP an 802.11b card with the radio off offers no profile to connect
+// (a grayed item cannot be chosen).
+TEST_F(Radio, TrayMenuProfilesGrayedAndConnected) {
+  for (int i = 0; i < 45; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "p%02d", i);
+    CreateUserKey(std::string("Profile\\") + name);
+  }
+  struct Case {
+    const char* radio;
+    UINT command;
+    bool grayed;
+    std::vector<std::string> applied;
+  } cases[] = {
+      {"1", 10010, false, {"p00"}}, {"1", 10050, false, {"p40"}}, {"1", 10051, false, {}}, {"0", 10010, true, {}},
+  };
+  for (const Case& c : cases) {
+    InstallScenario(Scenario(Card("card0", 1, std::string(R"("RadioOn": ")") + c.radio + "\"")));
+    RecordingDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      bool grayed = false;
+      std::size_t items = 0;
+      loop_.answerMenu([&](const CMenu& m) {
+        const CMenu* connect = m.items()[0].popup.get();
+        items = connect->items().size();
+        grayed = (connect->GetMenuState(c.command, MF_BYCOMMAND) & MF_GRAYED) != 0;
+        return c.command;
+      });
+      ClickTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId, WM_RBUTTONDOWN);
+      loop_.runPending();
+      EXPECT_EQ(items, 2u + 45u);
+      if (c.command <= 10054) {
+        EXPECT_EQ(grayed, c.grayed) << c.command;
+      }
+      EXPECT_EQ(dlg.applied, c.applied) << c.command;
+      if (!c.applied.empty()) {
+        ASSERT_NE(d.m_pTrayProfileName, nullptr);
+        EXPECT_EQ(*d.m_pTrayProfileName, c.applied[0]);
+        EXPECT_EQ(d.m_pageStatus.ProfileName(), c.applied[0]);
+      }
+    });
+  }
+}
+
+TEST_F(Radio, TrayMenuCommands) {
+  InstallScenario(Scenario(Card("card0", 1, R"("Ssid": "velmor-home", "RadioOn": "1")")));
+  CWcPanelDlg dlg;
+  int result = 0;
+  loop_.respondToDialog(CWcPanelDlg::IDD, [&](CDialog& base) {
+    auto& d = static_cast<CWcPanelDlg&>(base);
+    auto choose = [&](UINT cmd) {
+      loop_.answerMenu(cmd);
+      ClickTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId, WM_RBUTTONDOWN);
+      loop_.runPending();
+    };
+    choose(ID_TRAY_OPEN);
+    EXPECT_TRUE(d.IsWindowVisible());
+    choose(ID_TRAY_MINIMIZE);
+    EXPECT_FALSE(d.IsWindowVisible());
+    EXPECT_TRUE(d.m_pageStatus.m_bWindowHidden);
+    choose(ID_RADIO_OFF);
+    EXPECT_FALSE(d.m_bRadioOn);
+    choose(ID_RADIO_ON);
+    EXPECT_TRUE(d.m_bRadioOn);
+    // Zero Configuration on: the library switches the service and the choice is stored.
+    choose(ID_WZC_ON);
+    EXPECT_TRUE(d.m_bZeroConfigOwnsCard);
+    EXPECT_EQ(DriverParam(d, "WZCOn"), "1");
+    choose(ID_WZC_OFF);
+    EXPECT_FALSE(d.m_bZeroConfigOwnsCard);
+    EXPECT_EQ(DriverParam(d, "WZCOn"), "0");
+    choose(ID_TRAY_EXIT);
+  });
+  result = static_cast<int>(dlg.DoModal());
+  EXPECT_EQ(result, 0);
+}
+
+}  // namespace
