@@ -142,6 +142,23 @@ TEST_F(Monitor, TrayStatusLevelsChooseTheStateIcons) {
   });
 }
 
+TEST_F(Monitor, TooltipFollowsTheLinkEndToEnd) {
+  InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "velmor-home", "RadioOn": "1")")));
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    loop_.advance(6000);
+    ASSERT_TRUE(sim().cards()[0].associated);
+    TrayIconState tray = Tray(d);
+    EXPECT_EQ(tray.tip.rfind("Connect to: velmor-home\r\nTx Link Speed: ", 0), 0u) << tray.tip;
+    EXPECT_GE(tray.iconId, IDI_LINK_BEST);
+    EXPECT_LE(tray.iconId, IDI_LINK_WEAK);
+    ASSERT_TRUE(sim().setHardwareRadio("card0", false));
+    loop_.advance(3000);
+    EXPECT_EQ(Tray(d).iconId, IDI_LINK_NONE);
+    EXPECT_EQ(Tray(d).tip.rfind("Disconnected", 0), 0u) << Tray(d).tip;
+  });
+}
+
 TEST_F(Monitor, MediaChangedFollowsTheLink) {
   InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "velmor-home", "RadioOn": "1")")));
   CWcPanelDlg dlg;
