@@ -357,7 +357,7 @@ TEST_F(StatusPage, ReconnectionRearmsTheDisconnectedDisplay) {
   Open();
   Ticks(3);
   const wc::sim::Mac home = MacOf(kHome);
-  wc::sim::NetworkSpec spec = wc::sim::ParseNetworkText(
+  wc::sim::NetworkSpec network = wc::sim::ParseNetworkText(
       R"({"bssid": "00-0F-66-00-00-01", "ssid": "home", "channel": 6, "signal": -50})", "net");
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -366,7 +366,7 @@ TEST_F(StatusPage, ReconnectionRearmsTheDisconnectedDisplay) {
     Ticks(3);
     ASSERT_EQ(main_->Of(WM_TRAY_STATUS).size(), 1u);
     EXPECT_EQ(LastTray().lParam, 4);
-    ASSERT_TRUE(driver_->addNetwork(spec));
+    ASSERT_TRUE(driver_->addNetwork(network));
     Ticks(6);
     EXPECT_EQ(LastTray().lParam, 1);
     EXPECT_FALSE(page_->m_bDisconnectedShown);
