@@ -8,8 +8,6 @@ jobs="$(nproc)"
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWC_TESTS=OFF -DWC_BENCH=OFF >/dev/null
 cmake --build "$top/build" -j "$jobs" --target wcpanel
 export WCPANEL_SCENARIO="${WCPANEL_SCENARIO:-$top/scenarios/default.json}"
-# Settings of this run live in the build tree unless the user chose a place.
-export WCPANEL_HKCU="${WCPANEL_HKCU:-$top/build/var/hkcu.db}"
-export WCPANEL_HKLM="${WCPANEL_HKLM:-$top/build/var/hklm.db}"
-mkdir -p "$(dirname "$WCPANEL_HKCU")" "$(dirname "$WCPANEL_HKLM")"
+# Settings go to the desktop's usual places (~/.config/wcpanel, ~/.local/share/wcpanel)
+# unless WCPANEL_HKCU / WCPANEL_HKLM name other files; wcreg finds them the same way.
 exec "$top/build/bin/wcpanel" "$@"
