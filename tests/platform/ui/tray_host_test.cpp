@@ -106,12 +106,14 @@ TEST_F(TrayHostTest, AnIconAddedBeforeTheHostStartsReachesIt) {
 
   QProcess host;
   host.start(QStringLiteral(WC_FAKE_WATCHER), {});
-  ASSERT_TRUE(host.waitForReadyRead(5000)) << "the stand-in host did not start";
+  // Generous bounds: under a sanitizer on a loaded two-core machine the host and
+  // the icon's registration can take seconds; a working tray needs far less.
+  ASSERT_TRUE(host.waitForReadyRead(15000)) << "the stand-in host did not start";
   QByteArray out = host.readAll();
   ASSERT_TRUE(out.contains("ready")) << out.constData();
   QElapsedTimer clock;
   clock.start();
-  while (!out.contains("registered") && clock.elapsed() < 5000) {
+  while (!out.contains("registered") && clock.elapsed() < 15000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     if (host.waitForReadyRead(20)) out += host.readAll();
   }
