@@ -19,11 +19,17 @@ trap cleanup EXIT
 eval "$(dbus-launch --sh-syntax)"
 export DBUS_SESSION_BUS_ADDRESS DBUS_SESSION_BUS_PID
 
-# A virtual X display for the real-window tests.
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# A virtual X display for the real-window tests, on a display number the server
+# picks itself (so it never meets another X server on this machine).
+displayfile="$(mktemp)"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
 XVFB_PID=$!
-export DISPLAY="$display"
+for _ in $(seq 1 100); do
+  [ -s "$displayfile" ] && break
+  sleep 0.1
+done
+export DISPLAY=":$(head -n 1 "$displayfile")"
+rm -f "$displayfile"
 for _ in $(seq 1 50); do
   xdpyinfo >/dev/null 2>&1 && break
   sleep 0.1
