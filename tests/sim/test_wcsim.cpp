@@ -37,8 +37,9 @@ class Wcsim : public ::testing::Test {
       ::execl(WCSIM_BINARY, "wcsim", "serve", "--scenario", scenario.c_str(), "--socket", sock_.c_str(), nullptr);
       ::_exit(127);
     }
-    // Ready once both sockets exist.
-    for (int i = 0; i < 200 && !(fs::exists(sock_) && fs::exists(sock_ + ".control")); ++i)
+    // Ready once both sockets exist (bounded at 10 s: a sanitizer build on a busy
+    // two-core machine starts slowly).
+    for (int i = 0; i < 2000 && !(fs::exists(sock_) && fs::exists(sock_ + ".control")); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(fs::exists(sock_ + ".control"));
   }
