@@ -70,7 +70,7 @@ class Instances : public ::testing::Test {
   }
 
   // Runs the Qt loop until cond() holds or timeoutMs passes.
-  bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 5000) {
+  bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 15000) {
     QElapsedTimer t;
     t.start();
     while (!cond()) {

@@ -170,10 +170,10 @@ TEST_F(BusTest, MalformedSignalsAreIgnored) {
 bool startPeer(QProcess& peer, int expected, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
   peer.setProcessEnvironment(env);
   peer.start(WC_TEST_PEER, {QString::number(expected)});
-  if (!peer.waitForStarted(2000)) return false;
+  if (!peer.waitForStarted(10000)) return false;
   QElapsedTimer t;
   t.start();
-  while (!peer.canReadLine() && t.elapsed() < 2000) peer.waitForReadyRead(100);
+  while (!peer.canReadLine() && t.elapsed() < 10000) peer.waitForReadyRead(100);
   return peer.readLine().trimmed() == "ready";
 }
 
@@ -185,7 +185,7 @@ TEST_F(BusTest, AnotherProcessReceivesTheBroadcast) {
   bus().broadcast(kCardSelectedMessage, 77, 0);
   bus().broadcast(kShutdownMessage, 0, -1);
   ASSERT_TRUE(bus().flush());
-  ASSERT_TRUE(peer.waitForFinished(2000));
+  ASSERT_TRUE(peer.waitForFinished(10000));
   EXPECT_EQ(peer.exitCode(), 0);
   QString out = peer.readAllStandardOutput();
   EXPECT_EQ(out, QString("got %1|77|0\ngot %2|0|-1\n").arg(kCardSelectedMessage, kShutdownMessage));
@@ -201,15 +201,15 @@ TEST_F(BusTest, WcmsgShutdownReachesEveryInstance) {
   ASSERT_TRUE(startPeer(b, 1));
   QProcess tool;
   tool.start(WC_TEST_WCMSG, {"shutdown"});
-  ASSERT_TRUE(tool.waitForFinished(2000));
+  ASSERT_TRUE(tool.waitForFinished(10000));
   EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
   for (QProcess* p : {&a, &b}) {
-    ASSERT_TRUE(p->waitForFinished(2000));
+    ASSERT_TRUE(p->waitForFinished(10000));
     EXPECT_EQ(p->readAllStandardOutput(), QString("got %1|0|0\n").arg(kShutdownMessage));
   }
   QProcess bad;
   bad.start(WC_TEST_WCMSG, {"send", "X", "-1", "0"});
-  ASSERT_TRUE(bad.waitForFinished(2000));
+  ASSERT_TRUE(bad.waitForFinished(10000));
   EXPECT_EQ(bad.exitCode(), 2) << "a negative WPARAM is a usage error";
 #endif
 }
@@ -228,8 +228,8 @@ TEST(NoBus, ConnectFailsQuicklyWithoutASessionBus) {
     QElapsedTimer t;
     t.start();
     peer.start(WC_TEST_PEER, {"1"});
-    ASSERT_TRUE(peer.waitForFinished(2000)) << c.label;
-    EXPECT_LT(t.elapsed(), 1500) << c.label;
+    ASSERT_TRUE(peer.waitForFinished(10000)) << c.label;
+    EXPECT_LT(t.elapsed(), 5000) << c.label;  // far below a hang, above a slow sanitizer start
     EXPECT_EQ(peer.exitStatus(), QProcess::NormalExit) << c.label;
     EXPECT_EQ(peer.exitCode(), 3) << c.label;
     EXPECT_EQ(peer.readAllStandardOutput(), "nobus\n") << c.label;

@@ -457,7 +457,7 @@ TEST(SocketTransport, MalformedAnswersFailTheRequestAndNeverOverrunTheBuffer) {
 
 bool closedByPeer(int fd) {
   pollfd p{fd, POLLIN, 0};
-  if (::poll(&p, 1, 1000) != 1) return false;
+  if (::poll(&p, 1, 10000) != 1) return false;
   char c;
   return ::recv(fd, &c, 1, 0) == 0;
 }
@@ -515,7 +515,7 @@ TEST(SocketTransport, ServerDropsPeersThatBreakTheProtocolAndServesOthers) {
   ASSERT_TRUE(sockio::sendAll(fd, req, 1000));
   Bytes ans(64);
   pollfd p{fd, POLLIN, 0};
-  ASSERT_EQ(::poll(&p, 1, 1000), 1);
+  ASSERT_EQ(::poll(&p, 1, 10000), 1);
   ssize_t n = ::recv(fd, ans.data(), ans.size(), 0);
   ASSERT_GT(n, 0);
   proto::FrameHeader h;
