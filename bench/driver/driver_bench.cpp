@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -13,7 +12,7 @@
 #include "driver/WlanRecords.h"
 
 #ifdef WC_BENCH_HAVE_SIM
-#include "platform/base/eventloop.h"
+#include "platform/base/manualloop.h"
 #include "platform/registry/registry.h"
 #include "sim/SimDriver.h"
 #endif
@@ -62,20 +61,6 @@ BENCHMARK(BM_DecodeScanList64);
 
 #ifdef WC_BENCH_HAVE_SIM
 
-class BenchLoop : public wc::EventLoop {
- public:
-  std::uint64_t nowMs() const override { return now_; }
-  void sleepMs(std::uint32_t ms) override { now_ += ms; }
-  int watchReadable(int, std::function<void()>) override { return 0; }
-  void unwatch(int) override {}
-  void post(std::function<void()> fn) override { fn(); }
-  int callAfter(std::uint64_t, std::function<void()>) override { return ++next_; }
-  void cancel(int) override {}
-
- private:
-  std::uint64_t now_ = 1000000;
-  int next_ = 0;
-};
 
 // The queries of one 1.5-second link-monitor tick while connected (an 802.11g card,
 // first connected tick): family, SSID, media state, network type, link speed,
@@ -84,7 +69,7 @@ void BM_StatusTickAgainstSim(benchmark::State& state) {
   auto dir = std::filesystem::temp_directory_path() / ("wc-bench-driver-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, (dir / "hklm.db").string());
-  BenchLoop loop;
+  wc::ManualLoop loop;
   wc::setCurrentLoop(&loop);
   auto sim = std::make_shared<wc::sim::SimDriver>(wc::sim::ParseScenario(
       R"({"seed": 3, "cards": [{"family": 2}], "networks": [

@@ -6,27 +6,16 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/base/eventloop.h"
+#include "platform/base/manualloop.h"
 #include "platform/base/strutil.h"
 #include "platform/registry/registry.h"
 #include "sim/SimDriver.h"
 
 namespace {
 
-class ClockLoop : public wc::EventLoop {
- public:
-  std::uint64_t now = 1000000;
-  std::uint64_t nowMs() const override { return now; }
-  void sleepMs(std::uint32_t ms) override { now += ms; }
-  int watchReadable(int, std::function<void()>) override { return 0; }
-  void unwatch(int) override {}
-  void post(std::function<void()>) override {}
-  int callAfter(std::uint64_t, std::function<void()>) override { return 0; }
-  void cancel(int) override {}
-};
 
 struct Env {
-  ClockLoop loop;
+  wc::ManualLoop loop;
   std::filesystem::path dir;
   Env() {
     dir = std::filesystem::temp_directory_path() / ("wcsim-bench-" + std::to_string(::getpid()));
@@ -79,7 +68,7 @@ void BM_SignalQueryWhileAirMoves(benchmark::State& state) {
   r.buffer = buf;
   r.length = 4;
   for (auto _ : state) {
-    env.loop.now += 1;  // a request every simulated millisecond
+    env.loop.sleepMs(1);  // a request every simulated millisecond
     benchmark::DoNotOptimize(d.request(h, r));
   }
 }
@@ -88,10 +77,10 @@ BENCHMARK(BM_SignalQueryWhileAirMoves);
 void BM_AirOneSecond(benchmark::State& state) {
   Env env;
   wc::sim::SimDriver d(wc::sim::ParseScenario(BigScenario(), "bench"));
-  env.loop.now += 5000;
+  env.loop.sleepMs(5000);
   d.advance();
   for (auto _ : state) {
-    env.loop.now += 1000;
+    env.loop.sleepMs(1000);
     d.advance();
   }
   auto cards = d.cards();

@@ -12,24 +12,13 @@
 #include <memory>
 #include <vector>
 
-#include "platform/base/eventloop.h"
+#include "platform/base/manualloop.h"
 #include "platform/registry/registry.h"
 #include "sim/Control.h"
 #include "sim/SimDriver.h"
 
 namespace {
 
-class FuzzLoop : public wc::EventLoop {
- public:
-  std::uint64_t now = 1000000;
-  std::uint64_t nowMs() const override { return now; }
-  void sleepMs(std::uint32_t ms) override { now += ms; }
-  int watchReadable(int, std::function<void()>) override { return 0; }
-  void unwatch(int) override {}
-  void post(std::function<void()>) override {}
-  int callAfter(std::uint64_t, std::function<void()>) override { return 1; }
-  void cancel(int) override {}
-};
 
 const std::uint32_t kOids[] = {
     0xFFA0C000, 0xFFA0C001, 0xFFA0C002, 0xFFA0C004, 0xFFA0C005, 0xFFA0C006, 0xFFA0C008, 0xFFA0C009, 0xFFA0C00A,
@@ -50,7 +39,7 @@ const char* kScenario = R"({"seed": 3, "clockEpoch": 1103893509,
   "stations": [{"mac": "00-11-22-33-44-01", "card": "card3"}, {"mac": "00-11-22-33-44-02", "type": "b", "card": "card3"}]})";
 
 struct Env {
-  FuzzLoop loop;
+  wc::ManualLoop loop;
   Env() {
     auto dir = std::filesystem::temp_directory_path() / ("wcsim-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -101,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     r.length = length;
     driver->request(handles[card], r);
     if (r.bytesTransferred > length) __builtin_trap();
-    env.loop.now += std::uint64_t(step) * 20;
+    env.loop.advance(std::uint64_t(step) * 20);
   }
   return 0;
 }

@@ -3,13 +3,11 @@
 // getter and is found among the driver's registry parameters.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <functional>
-#include <map>
 
 #include "driver/WlanAdapter.h"
-#include "platform/base/eventloop.h"
+#include "platform/base/manualloop.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/msgbox.h"
 #include "sim/SimDriver.h"
@@ -18,49 +16,6 @@ namespace {
 
 namespace reg = wc::reg;
 
-// A clock that moves only when the test says so.
-class VirtualLoop : public wc::EventLoop {
- public:
-  std::uint64_t nowMs() const override { return now_; }
-  void sleepMs(std::uint32_t ms) override { now_ += ms; }
-  int watchReadable(int, std::function<void()>) override { return 0; }
-  void unwatch(int) override {}
-  void post(std::function<void()> fn) override { posted_.push_back(std::move(fn)); }
-  int callAfter(std::uint64_t ms, std::function<void()> fn) override {
-    calls_[next_] = {now_ + ms, std::move(fn)};
-    return next_++;
-  }
-  void cancel(int id) override { calls_.erase(id); }
-  void advance(std::uint64_t ms) {
-    const std::uint64_t end = now_ + ms;
-    for (;;) {
-      runPosted();
-      auto due = calls_.end();
-      for (auto i = calls_.begin(); i != calls_.end(); ++i)
-        if (i->second.first <= end && (due == calls_.end() || i->second.first < due->second.first)) due = i;
-      if (due == calls_.end()) break;
-      now_ = std::max(now_, due->second.first);
-      auto fn = std::move(due->second.second);
-      calls_.erase(due);
-      fn();
-    }
-    now_ = end;
-    runPosted();
-  }
-
- private:
-  void runPosted() {
-    while (!posted_.empty()) {
-      auto fn = std::move(posted_.front());
-      posted_.pop_front();
-      fn();
-    }
-  }
-  std::uint64_t now_ = 1000000;
-  int next_ = 1;
-  std::map<int, std::pair<std::uint64_t, std::function<void()>>> calls_;
-  std::deque<std::function<void()>> posted_;
-};
 
 std::string Scenario(int family) {
   return R"({"seed": 5, "cards": [{"family": )" + std::to_string(family) + R"(, "ip": {"dhcp": true}}],
@@ -109,7 +64,7 @@ class SimIntegration : public ::testing::TestWithParam<int> {
   }
 
   std::filesystem::path dir_;
-  VirtualLoop loop_;
+  wc::ManualLoop loop_;
   std::shared_ptr<wc::sim::SimDriver> sim_;
   CCardInfo card_;
   std::string guid_;

@@ -15,60 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/eventloop.h"
+#include "platform/base/manualloop.h"
 #include "platform/registry/registry.h"
 #include "sim/SimDriver.h"
 
 namespace simtest {
 
 // Virtual clock: time moves only when the test says so; due calls run in order.
-class TestLoop : public wc::EventLoop {
- public:
-  explicit TestLoop(std::uint64_t start = 1000000) : now_(start) {}
-  std::uint64_t nowMs() const override { return now_; }
-  void sleepMs(std::uint32_t ms) override { now_ += ms; }
-  int watchReadable(int, std::function<void()>) override { return 0; }
-  void unwatch(int) override {}
-  void post(std::function<void()> fn) override { posted_.push_back(std::move(fn)); }
-  int callAfter(std::uint64_t ms, std::function<void()> fn) override {
-    int id = next_++;
-    calls_[id] = {now_ + ms, std::move(fn)};
-    return id;
-  }
-  void cancel(int id) override { calls_.erase(id); }
-
-  void runPosted() {
-    while (!posted_.empty()) {
-      auto fn = std::move(posted_.front());
-      posted_.pop_front();
-      fn();
-    }
-  }
-  // Moves the clock forward, running every call that falls due on the way.
-  void advance(std::uint64_t ms) {
-    std::uint64_t end = now_ + ms;
-    for (;;) {
-      runPosted();
-      auto it = calls_.end();
-      for (auto i = calls_.begin(); i != calls_.end(); ++i)
-        if (i->second.first <= end && (it == calls_.end() || i->second.first < it->second.first)) it = i;
-      if (it == calls_.end()) break;
-      now_ = std::max(now_, it->second.first);
-      auto fn = std::move(it->second.second);
-      calls_.erase(it);
-      fn();
-    }
-    now_ = end;
-    runPosted();
-  }
-  std::size_t pendingCalls() const { return calls_.size(); }
-
- private:
-  std::uint64_t now_;
-  int next_ = 1;
-  std::map<int, std::pair<std::uint64_t, std::function<void()>>> calls_;
-  std::deque<std::function<void()>> posted_;
-};
+using TestLoop = wc::ManualLoop;
 
 constexpr std::uint32_t OID_SSID = 0xFFA0C002, OID_BSSID = 0xFFA0C001, OID_BSSID_MODE = 0xFFA0C004,
                         OID_INFRA = 0xFFA0C008, OID_RATES = 0xFFA0C00F, OID_CONFIG = 0xFFA0C010,
