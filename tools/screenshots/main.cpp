@@ -1,9 +1,13 @@
 // Renders every registered dialog and page into PNG files:
 //   screenshots [output-directory]   (default: ./screenshots)
-// Runs on Qt's offscreen platform unless told otherwise.
+// Runs on Qt's offscreen platform unless told otherwise, and on a private pair of
+// settings stores that it removes again: rendering the windows must never read
+// or change the user's profiles or driver parameters.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/ui/app.h"
 #include "platform/ui/msgloop.h"
@@ -15,6 +19,22 @@
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   std::string dir = argc > 1 ? argv[1] : "screenshots";
+
+  std::string settings = (std::filesystem::temp_directory_path() / "wcpanel-screenshots-XXXXXX").string();
+  if (!mkdtemp(settings.data())) {
+    std::perror("screenshots: cannot make a private settings directory");
+    return 1;
+  }
+  setenv("WCPANEL_HKCU", (settings + "/hkcu.db").c_str(), 1);
+  setenv("WCPANEL_HKLM", (settings + "/hklm.db").c_str(), 1);
+  struct RemoveSettings {
+    std::string dir;
+    ~RemoveSettings() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  } removeSettings{settings};
+
   wc::ui::EnsureQtApplication();
   // Windows are built without a running loop; timers they start never fire.
   wc::ui::VirtualLoop loop;
