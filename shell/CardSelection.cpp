@@ -108,15 +108,8 @@ BOOL CWcPanelDlg::SelectCard() {
   m_pAdapter->SetCardInfo(m_selectedCard.get());
   m_pAdapter->SetOsKind(static_cast<int>(OsKind()));
 
-  m_pageQos.m_pAdapter = m_pAdapter;
-  m_pageRadio.m_pAdapter = m_pAdapter;
-  m_pageStations.m_pAdapter = m_pAdapter;
-  m_pageAbout.m_pAdapter = m_pAdapter;
-  m_pageSurvey.m_pAdapter = m_pAdapter;
-  m_pageStatistics.m_pAdapter = m_pAdapter;
-  m_pageStatus.m_pAdapter = m_pAdapter;
   if (!m_pAccessControl) m_pAccessControl = new CAccessControl(this, m_pAdapter);
-  m_pAccessControl->m_pAdapter = m_pAdapter;
+  SetPagesAdapter(m_pAdapter);
 
   if (OsKind() == OS_KIND_XP) ZeroConfigReapplyStoredChoice();
 
@@ -210,18 +203,20 @@ void CWcPanelDlg::CloseCard() {
     m_pAdapter = nullptr;
     // Every page loses the adapter, not only Statistics: a page timer that still
     // runs (Site Survey, Station List) must not reach a deleted object.
-    m_pageStatistics.m_pAdapter = nullptr;
-    m_pageStatus.m_pAdapter = nullptr;
-    m_pageSurvey.m_pAdapter = nullptr;
-    m_pageStations.m_pAdapter = nullptr;
-    m_pageRadio.m_pAdapter = nullptr;
-    m_pageQos.m_pAdapter = nullptr;
-    m_pageAbout.m_pAdapter = nullptr;
-    if (m_pAccessControl) m_pAccessControl->m_pAdapter = nullptr;
+    SetPagesAdapter(nullptr);
     for (CConfigurationDlg* d : {m_pageStatus.m_pConfigDlg, m_pageSurvey.m_pConfigDlg})
       if (d) d->m_pAdapter = nullptr;
   }
   m_selectedCard.reset();
+}
+
+// Gives every page and the access-control object the adapter, or takes it away.
+void CWcPanelDlg::SetPagesAdapter(CWlanAdapter* adapter) {
+  for (CWlanAdapter** page : {&m_pageStatus.m_pAdapter, &m_pageSurvey.m_pAdapter, &m_pageStations.m_pAdapter,
+                              &m_pageStatistics.m_pAdapter, &m_pageRadio.m_pAdapter, &m_pageQos.m_pAdapter,
+                              &m_pageAbout.m_pAdapter})
+    *page = adapter;
+  if (m_pAccessControl) m_pAccessControl->m_pAdapter = adapter;
 }
 
 void CWcPanelDlg::SetPagesCardRemoved(BOOL removed) {

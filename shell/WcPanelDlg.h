@@ -202,6 +202,8 @@ class CWcPanelDlg : public CDialog {
   // The Status page's and the Site Survey page's Zero Configuration flags.
   void SetZeroConfigPageFlags(BOOL managed);
   // Sets or clears the card-removed flags of the Status, Statistics, Site Survey and Radio pages.
+  // Gives every page and the access-control object the adapter, or takes it away.
+  void SetPagesAdapter(CWlanAdapter* adapter);
   void SetPagesCardRemoved(BOOL removed);
   // The Radio page's radio flag and the radio index bound to its buttons.
   void SetRadioPageFlags(BOOL on);
