@@ -16,15 +16,7 @@ using proto::Decode;
 using proto::FrameHeader;
 using proto::FrameType;
 
-namespace {
-
-std::int64_t monoMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-}  // namespace
+using sockio::monoMs;
 
 std::string defaultDriverSocketPath() {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");

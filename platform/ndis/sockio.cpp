@@ -13,13 +13,11 @@
 
 namespace wc::ndis::sockio {
 
-namespace {
 std::int64_t monoMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
-}  // namespace
 
 bool sendAll(int fd, std::span<const std::uint8_t> data, int timeoutMs) {
   std::int64_t deadline = monoMs() + timeoutMs;

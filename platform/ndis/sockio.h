@@ -10,6 +10,9 @@
 
 namespace wc::ndis::sockio {
 
+// Milliseconds on the monotonic clock, for the deadlines of socket waits.
+std::int64_t monoMs();
+
 // Sends every byte, waiting up to timeoutMs in total for room; never raises SIGPIPE.
 bool sendAll(int fd, std::span<const std::uint8_t> data, int timeoutMs);
 
