@@ -12,9 +12,6 @@ using namespace wc::res;
 
 namespace {
 constexpr char kTrayTip[] = "velmor WcPanel UI";
-constexpr UINT kAppIcon = 143;
-// Status page controls the selection and the monitor touch.
-constexpr int kConfigurationButton = 1330;
 }  // namespace
 
 void CWcPanelDlg::ensureCardManager() {
@@ -130,7 +127,7 @@ BOOL CWcPanelDlg::SelectCard() {
 
   RecreateConfigDialogs();
 
-  UpdateTrayIcon(kTrayTip, kAppIcon, NIM_ADD);
+  UpdateTrayIcon(kTrayTip, IDR_MAINFRAME, NIM_ADD);
   m_bTrayIconRemoved = FALSE;
 
   if (OsKind() == OS_KIND_XP) ZeroConfigQueryAtSelection();

@@ -6,16 +6,12 @@
 #include "platform/registry/appprofile.h"
 #include "platform/registry/registry.h"
 #include "profiles/ConfigurationDlg.h"
+#include "res/dialog_136_status.h"
+#include "res/resource.h"
 #include "shell/Messages.h"
 #include "shell/WcPanelDlg.h"
 
 namespace {
-constexpr int kConfigurationButton = 1330;
-constexpr int kSsidField = 1005;
-constexpr int kNetworkTypeField = 1004;
-constexpr int kChannelField = 1006;
-constexpr int kTxRateField = 1234;
-constexpr int kLinkStatusField = 1225;
 constexpr char kAppRoot[] = "Software\\velmor\\wcpanel";
 
 // Section of entry i of an access-control list: a four-digit index.
@@ -58,7 +54,7 @@ LRESULT CWcPanelDlg::OnStartLinkWatch(WPARAM, LPARAM) {
 LRESULT CWcPanelDlg::OnTrayStatus(WPARAM wParam, LPARAM lParam) {
   if (lParam < 1 || lParam > 4) return 0;
   const auto* text = reinterpret_cast<const std::string*>(wParam);
-  UpdateTrayIcon(text ? *text : std::string(), static_cast<UINT>(143 + lParam), NIM_MODIFY);
+  UpdateTrayIcon(text ? *text : std::string(), static_cast<UINT>(wc::res::IDR_MAINFRAME + lParam), NIM_MODIFY);
   return 0;
 }
 
@@ -90,7 +86,7 @@ LRESULT CWcPanelDlg::OnShowProfile(WPARAM wParam, LPARAM) {
 }
 
 LRESULT CWcPanelDlg::OnConnectProfile(WPARAM wParam, LPARAM lParam) {
-  CWnd* button = m_pageStatus.GetDlgItem(kConfigurationButton);
+  CWnd* button = m_pageStatus.GetDlgItem(wc::res::IDC_STATUS_CONFIGURATION);
   if (button) button->EnableWindow(FALSE);
   std::string name;
   if (wParam == 1) {
@@ -105,14 +101,14 @@ LRESULT CWcPanelDlg::OnConnectProfile(WPARAM wParam, LPARAM lParam) {
     if (source && source->m_pPageGeneral) name = source->m_pPageGeneral->m_strSsid;
   }
   if (m_pageStatus.GetSafeHwnd()) {
-    m_pageStatus.SetDlgItemText(kSsidField, name);
+    m_pageStatus.SetDlgItemText(wc::res::IDC_STATUS_SSID, name);
     m_pageStatus.StopTimer(CConfig::TIMER_STATUS);
     m_pageStatus.StopTimer(CConfig::TIMER_SCAN_STATE);
     if (button) button->EnableWindow(FALSE);
-    m_pageStatus.SetDlgItemText(kLinkStatusField, "Connecting......");
-    m_pageStatus.SetDlgItemText(kNetworkTypeField, "");
-    m_pageStatus.SetDlgItemText(kChannelField, "");
-    m_pageStatus.SetDlgItemText(kTxRateField, "");
+    m_pageStatus.SetDlgItemText(wc::res::IDC_STATUS_LINK, "Connecting......");
+    m_pageStatus.SetDlgItemText(wc::res::IDC_STATUS_NETWORK_TYPE, "");
+    m_pageStatus.SetDlgItemText(wc::res::IDC_STATUS_CHANNEL, "");
+    m_pageStatus.SetDlgItemText(wc::res::IDC_STATUS_TX_RATE, "");
   }
   m_bConnectDone = FALSE;
   SetTimer(TIMER_CONNECT, wParam == 1 ? kConnectFromSurveyMs : kConnectFromDialogMs);

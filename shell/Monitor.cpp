@@ -2,12 +2,9 @@
 // link watch (256), a requested connection (257) and the Zero Configuration poll (258).
 #include "driver/WlanAdapter.h"
 #include "profiles/ConfigurationDlg.h"
+#include "res/dialog_136_status.h"
 #include "shell/Messages.h"
 #include "shell/WcPanelDlg.h"
-
-namespace {
-constexpr int kConfigurationButton = 1330;
-}
 
 void CWcPanelDlg::OnTimer(UINT_PTR id) {
   // The re-discovery timer exists for the time without a card, so it is the one
@@ -79,7 +76,7 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
       m_pageStatus.StartTimer(CConfig::TIMER_STATUS, CConfig::kStatusPeriodMs);
       m_pageStatus.StartTimer(CConfig::TIMER_SCAN_STATE, CConfig::kScanStatePeriodMs);
       m_bReapplying = FALSE;
-      if (CWnd* button = m_pageStatus.GetDlgItem(kConfigurationButton)) button->EnableWindow(TRUE);
+      if (CWnd* button = m_pageStatus.GetDlgItem(wc::res::IDC_STATUS_CONFIGURATION)) button->EnableWindow(TRUE);
       break;
 
     case TIMER_ZERO_CONFIG:

@@ -15,9 +15,6 @@
 using namespace wc::res;
 
 namespace {
-constexpr UINT kAppIcon = 143;
-constexpr UINT kStateIconFirst = 144;
-constexpr UINT kStateIconLast = 147;
 constexpr char kZeroConfigLibrary[] = "KldCstm.dll";
 using ActiveWzcsvcFn = int (*)(int);
 }  // namespace
@@ -28,10 +25,10 @@ void CWcPanelDlg::UpdateTrayIcon(const std::string& tip, UINT iconId, DWORD acti
   m_nid.uID = kTrayIconId;
   m_nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   m_nid.uCallbackMessage = WM_TRAY_CALLBACK;
-  if (iconId == kAppIcon) {
+  if (iconId == IDR_MAINFRAME) {
     m_nid.hIcon = m_hIcon;
-  } else if (iconId >= kStateIconFirst && iconId <= kStateIconLast && m_hStateIcon[iconId - kStateIconFirst]) {
-    m_nid.hIcon = m_hStateIcon[iconId - kStateIconFirst];
+  } else if (iconId >= IDI_LINK_BEST && iconId <= IDI_LINK_NONE && m_hStateIcon[iconId - IDI_LINK_BEST]) {
+    m_nid.hIcon = m_hStateIcon[iconId - IDI_LINK_BEST];
   } else {
     m_nid.hIcon = LoadIcon(iconId);
   }

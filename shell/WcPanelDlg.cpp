@@ -14,8 +14,6 @@
 using namespace wc::res;
 
 namespace {
-constexpr UINT kAppIcon = 143;
-constexpr UINT kStateIconFirst = 144;
 constexpr UINT kAboutMenuString = 101;
 // The text handed to the optional library's start-up hook (16 characters).
 constexpr char kScmPropText[] = "WcPanelUtility01";
@@ -25,7 +23,7 @@ static_assert(sizeof kScmPropText == 17);
 CWcPanelDlg::CWcPanelDlg(CWnd* parent) : CDialog(IDD, parent) {
   m_pCardManager = new CCardManager;
   m_uOsKind = m_pCardManager->OsKind;
-  m_hIcon = LoadIcon(kAppIcon);
+  m_hIcon = LoadIcon(IDR_MAINFRAME);
   ON_MESSAGE(WM_START_LINK_WATCH, &CWcPanelDlg::OnStartLinkWatch);
   ON_MESSAGE(WM_TRAY_STATUS, &CWcPanelDlg::OnTrayStatus);
   ON_MESSAGE(WM_CARD_GONE, &CWcPanelDlg::OnCardGone);
@@ -85,7 +83,7 @@ BOOL CWcPanelDlg::OnInitDialog() {
   RegisterLanNotifications();
 
   m_pAccessControl = new CAccessControl(this, m_pAdapter);
-  for (int i = 0; i < 4; ++i) m_hStateIcon[i] = LoadIcon(kStateIconFirst + i);
+  for (int i = 0; i < 4; ++i) m_hStateIcon[i] = LoadIcon(IDI_LINK_BEST + i);
 
   // Without a usable card the start goes on; the pages then show no driver data.
   SelectCard();

@@ -3,11 +3,11 @@
 #include "driver/WlanAdapter.h"
 #include "platform/base/strutil.h"
 #include "platform/system/dynlib.h"
+#include "res/dialog_136_status.h"
 #include "shell/WcPanelDlg.h"
 
 namespace {
 constexpr char kLibrary[] = "KldCstm.dll";
-constexpr int kConfigurationButton = 1330;
 using ActiveWzcsvcFn = int (*)(int);
 using CheckZeroConfigFn = int (*)(const char*);
 
@@ -57,7 +57,7 @@ void CWcPanelDlg::ZeroConfigPoll() {
     KillTimer(TIMER_ZERO_CONFIG);  // the poll ends until the next card selection
     return;
   }
-  CWnd* button = m_pageStatus.GetDlgItem(kConfigurationButton);
+  CWnd* button = m_pageStatus.GetDlgItem(wc::res::IDC_STATUS_CONFIGURATION);
   m_bZeroConfigActive = CallActive(lib, 2);
   if (m_bZeroConfigActive == 1) {
     m_bZeroConfigOwnsCard = CallCheck(lib, m_szCardGuid);
