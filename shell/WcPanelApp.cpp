@@ -7,6 +7,7 @@
 
 #include "platform/ipc/InstanceBus.h"
 #include "platform/registry/registry.h"
+#include "res/resource.h"
 #include "shell/Messages.h"
 #include "shell/WcPanelDlg.h"
 
@@ -20,7 +21,6 @@ const UINT WM_TRAY_CALLBACK = RegisterWindowMessage("TBarDlgMessage");
 HWND g_hMainWnd = 0;
 
 namespace {
-constexpr UINT kAcceleratorTable = 165;
 
 // Registered messages broadcast by this process travel over the session bus, and
 // those of other instances (and of outside tools) come back from it. Without a
@@ -91,7 +91,7 @@ void CWcPanelApp::ParseCommandLine(CWcPanelDlg& dlg, const std::string& commandL
 void CWcPanelApp::BeforeModal(CWcPanelDlg&) {}
 
 BOOL CWcPanelApp::InitInstance() {
-  m_hAccel = LoadAccelerators(kAcceleratorTable);
+  m_hAccel = LoadAccelerators(wc::res::IDR_ACCELERATOR);
   ConnectInstanceBus();
   CWcPanelDlg dlg;
   m_pMainWnd = &dlg;

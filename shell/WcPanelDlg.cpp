@@ -14,7 +14,6 @@
 using namespace wc::res;
 
 namespace {
-constexpr UINT kAboutMenuString = 101;
 // The text handed to the optional library's start-up hook (16 characters).
 constexpr char kScmPropText[] = "WcPanelUtility01";
 static_assert(sizeof kScmPropText == 17);
@@ -62,7 +61,7 @@ BOOL CWcPanelDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   g_hMainWnd = m_hWnd;
 
-  std::string about = LoadString(kAboutMenuString);
+  std::string about = LoadString(IDS_ABOUTBOX);
   if (!about.empty()) {
     if (CMenu* sys = GetSystemMenu(FALSE)) {
       sys->AppendMenu(MF_SEPARATOR);
