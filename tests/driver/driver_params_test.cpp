@@ -268,6 +268,38 @@ TEST_F(DriverParams, OlderSystemsAlsoSetTheNdiParamsDefault) {
   EXPECT_EQ(Value("", std::string(kDriverKey) + "\\Ndi\\params\\CCXFlags"), "256");
 }
 
+TEST_F(DriverParams, AFailedNdiParamsDefaultShowsItsOwnMessage) {
+  // A number goes to the driver key as four bytes, but its text is too long for the
+  // store as the params default: only that second write fails.
+  const std::string params = std::string(kDriverKey) + "\\Ndi\\params\\CCXFlags";
+  const std::string text(reg::kMaxValueDataSize, '7');
+  CreateKey(params);
+  reg::HKEY k = nullptr;
+  ASSERT_EQ(reg::RegOpenKeyEx(reg::HKEY_LOCAL_MACHINE, params.c_str(), 0, reg::KEY_WRITE, &k), ERROR_SUCCESS);
+  LONG code = reg::RegSetValueEx(k, "", reg::REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                 DWORD(text.size() + 1));
+  reg::RegCloseKey(k);
+  ASSERT_NE(code, ERROR_SUCCESS);
+
+  struct Case {
+    int osKind;
+    BOOL showErrors;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {100, TRUE, {wc::Format(":registry CCXFlags can't be set, code:%d", int(code))}},
+      {98, FALSE, {}},
+      {2000, TRUE, {}},  // no params default on later systems
+  };
+  for (const auto& c : cases) {
+    boxes_->clear();
+    auto a = Make(2, c.osKind);
+    a->WriteDriverParam("CCXFlags", text, c.showErrors);
+    EXPECT_EQ(boxes_->texts(), c.boxes) << c.osKind;
+    EXPECT_EQ(Value("CCXFlags"), "dword:4294967295") << c.osKind;
+    EXPECT_EQ(Value("", params), "<missing>") << c.osKind;
+  }
+}
+
 TEST_F(DriverParams, SetWepKey) {
   struct Case {
     const char* what;

@@ -9,7 +9,20 @@ using B = std::vector<std::uint8_t>;
 using V = std::vector<RegValue>;
 using R = std::vector<Recorded>;
 
-class Families : public DriverTest {};
+class Families : public DriverTest {
+ protected:
+  // Notes how many driver-key values exist at each request from now on.
+  void WatchOrder() {
+    valuesAtRequest_.clear();
+    driver_->onRequest = [this](const Recorded&) { valuesAtRequest_.push_back(Values().size()); };
+  }
+  // Every OID of the operation went out before the first of its parameters was written.
+  void ExpectRequestsBeforeValues(const std::string& what) {
+    driver_->onRequest = nullptr;
+    for (std::size_t n : valuesAtRequest_) EXPECT_EQ(n, 0u) << what;
+  }
+  std::vector<std::size_t> valuesAtRequest_;
+};
 
 B Rates(std::initializer_list<BYTE> rates, std::size_t size) {
   B b(rates);
@@ -37,12 +50,15 @@ TEST_F(Families, SetBssType) {
        {{"BssType", "2"}, {"DeviceType", "1"}}},
       {1, 3, FALSE, {}, {}},
       {2, 3, FALSE, {}, {}},
+      {7, 3, FALSE, {}, {}},
       {7, -1, FALSE, {}, {}},
   };
   for (const auto& c : cases) {
     ResetDriverKey();
     auto a = Make(c.family);
+    WatchOrder();
     EXPECT_EQ(a->SetBssType(c.type), c.result) << c.family << "/" << c.type;
+    ExpectRequestsBeforeValues(std::to_string(c.family) + "/" + std::to_string(c.type));
     EXPECT_EQ(driver_->requests(), c.sets) << c.family << "/" << c.type << "\n" << Describe(driver_->requests());
     EXPECT_EQ(Values(), c.values) << c.family << "/" << c.type;
   }
@@ -80,7 +96,9 @@ TEST_F(Families, SetTxRate) {
   for (const auto& c : cases) {
     ResetDriverKey();
     auto a = Make(c.family);
+    WatchOrder();
     EXPECT_EQ(a->SetTxRate(c.index), c.result) << c.family << "/" << c.index;
+    ExpectRequestsBeforeValues(std::to_string(c.family) + "/" + std::to_string(c.index));
     if (c.payload.empty()) {
       EXPECT_TRUE(driver_->requests().empty());
       EXPECT_TRUE(Values().empty());
@@ -142,7 +160,9 @@ TEST_F(Families, SetConfiguration) {
     r.Configuration.HopSet = 99;  // the frequency-hopping part is always sent as 0
     r.Channel = c.channel;
     r.BeaconPeriod = c.beacon;
+    WatchOrder();
     EXPECT_TRUE(a->SetConfiguration(r)) << c.what;
+    ExpectRequestsBeforeValues(c.what);
     EXPECT_EQ(driver_->requests(), R{S(OID_WLAN_CONFIGURATION, c.sent)}) << c.what << "\n"
                                                                          << Describe(driver_->requests());
     EXPECT_EQ(Values(), c.values) << c.what;
@@ -165,7 +185,9 @@ TEST_F(Families, SetBeaconPeriod) {
   for (int family : {2, 7}) {
     ResetDriverKey();
     auto a = Make(family);
+    WatchOrder();
     EXPECT_TRUE(a->SetBeaconPeriod(250));
+    ExpectRequestsBeforeValues("beacon period " + std::to_string(family));
     EXPECT_EQ(driver_->requests(), R{S(OID_WLAN_CONFIGURATION, Le32s({32, 250, 0, 0, 0, 0, 0, 0}))});
     EXPECT_EQ(Values(), (V{{"BeaconPeriod", "250"}}));
   }
@@ -175,7 +197,9 @@ TEST_F(Families, EnvironmentCondition) {
   for (int family : {1, 2, 7}) {
     ResetDriverKey();
     auto a = Make(family);
+    WatchOrder();
     EXPECT_TRUE(a->SetEnvironmentCondition(1));
+    ExpectRequestsBeforeValues("environment " + std::to_string(family));
     EXPECT_EQ(driver_->requests(), R{S(OID_WLAN_ENVIRONMENT_CONDITION, Le32(1))});
     EXPECT_EQ(Values(), (family == 1 ? V{{"EnvironmentCondition", "1"}} : V{})) << family;
 
@@ -223,7 +247,9 @@ TEST_F(Families, SetAuthModeIsCommon) {
   for (int family : {1, 2, 7}) {
     ResetDriverKey();
     auto a = Make(family);
+    WatchOrder();
     EXPECT_TRUE(a->SetAuthMode(2));
+    ExpectRequestsBeforeValues("auth " + std::to_string(family));
     EXPECT_EQ(driver_->requests(), R{S(OID_WLAN_AUTHENTICATION_MODE, Le32(2))});
     EXPECT_EQ(Values(), (V{{"AuthMode", "2"}}));
   }
