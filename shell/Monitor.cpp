@@ -46,16 +46,20 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
         m_nLinkWatchTicks = 0;
         return;
       }
+      // The re-apply may pump messages, so further ticks can arrive during it. Only
+      // the tick that started it ends it: a tick it kept out must not release the
+      // guard while the work still runs.
       if (!m_bReapplying && CardOpen()) {
         m_bReapplying = TRUE;
         RefreshSurveyList();
+        if (m_pAdapter) ReapplyDriverParameters();
         if (m_bGFamily && m_pAdapter) {
           std::string ssid;
           m_pAdapter->ReadDriverParam("Ssid", &ssid, FALSE);
           m_pAdapter->SetSsid(ssid, TRUE);
         }
+        m_bReapplying = FALSE;
       }
-      m_bReapplying = FALSE;
       // Three attempts 3 s apart, then one every 30 s while the link stays down.
       if (m_nLinkWatchTicks == 3 && CardOpen()) SetTimer(TIMER_LINK_WATCH, kLinkWatchLaterMs);
       break;
@@ -102,4 +106,9 @@ void CWcPanelDlg::ConnectFromSurveyList(int /*index*/) {
 void CWcPanelDlg::ApplyConnectDialog(CConfigurationDlg* /*dlg*/) {
   // The Configuration dialog's ApplyToAdapter is called here once the dialog
   // offers it.
+}
+
+void CWcPanelDlg::ReapplyDriverParameters() {
+  // The driver's stored parameters are read back and sent again here once the
+  // profile application offers it.
 }

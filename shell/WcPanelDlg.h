@@ -191,6 +191,9 @@ class CWcPanelDlg : public CDialog {
   // connects to its list entry, or the Configuration dialog applies its settings.
   virtual void ConnectFromSurveyList(int index);
   virtual void ApplyConnectDialog(CConfigurationDlg* dlg);
+  // Sends the parameters stored in the driver's key to the driver again (timer 256
+  // while the link is down).
+  virtual void ReapplyDriverParameters();
   // Loads the stored profile name into a record and lets dlg apply it (tray menu).
   virtual void ApplyTrayProfile(CConfigurationDlg& dlg, const std::string& name);
 

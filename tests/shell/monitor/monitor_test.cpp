@@ -1,6 +1,9 @@
 // The main window's timers and private messages on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/system/zeroconf.h"
 #include "profiles/ConfigurationDlg.h"
 #include "res/resource.h"
@@ -47,6 +50,74 @@ TEST_F(Monitor, LinkWatchStopsAtTheFirstTickThatFindsTheLinkUp) {
     EXPECT_EQ(d.m_nLinkWatchTicks, 0);
     EXPECT_EQ(driver_->sets(OID_WLAN_SSID), 0) << "nothing re-applied";
   });
+}
+
+// Records the link watch's re-applies of the driver parameters; onReapply runs
+// inside each one (a re-apply that shows a message box keeps the loop running).
+class ReapplyRecordingDlg : public CWcPanelDlg {
+ public:
+  std::function<void()> onReapply;
+  int calls = 0;
+  int running = 0;
+  int mostAtOnce = 0;
+
+ protected:
+  void ReapplyDriverParameters() override {
+    ++calls;
+    mostAtOnce = std::max(mostAtOnce, ++running);
+    if (onReapply) onReapply();
+    --running;
+  }
+};
+
+TEST_F(Monitor, LinkWatchReappliesTheDriverParametersBeforeItSendsTheStoredSsid) {
+  struct Case {
+    int family;
+    int ssidPerTick;  // the stored SSID is set again after each re-apply
+  } cases[] = {{1, 0}, {2, 1}, {7, 1}};
+  for (const Case& c : cases) {
+    InstallScenario(Scenario(Card("card0", c.family, R"("Ssid": "nowhere", "RadioOn": "1")")));
+    ReapplyRecordingDlg dlg;
+    std::vector<int> ssidSetsAtReapply;
+    dlg.onReapply = [&] { ssidSetsAtReapply.push_back(driver_->sets(OID_WLAN_SSID)); };
+    Run(dlg, [&](CWcPanelDlg& d) {
+      ASSERT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH)) << c.family;
+      driver_->reset();
+      loop_.advance(9000);
+      const int n = c.ssidPerTick;
+      EXPECT_EQ(ssidSetsAtReapply, (std::vector<int>{0, n, 2 * n})) << "family " << c.family;
+      EXPECT_EQ(driver_->sets(OID_WLAN_SSID), 3 * n) << "family " << c.family;
+      EXPECT_EQ(d.m_nLinkWatchTicks, 3);
+    });
+  }
+}
+
+TEST_F(Monitor, ReapplyThatKeepsTheLoopRunningIsNotStartedAgainByTheTicksMeanwhile) {
+  struct Case {
+    std::uint64_t pumpMs;  // how long the first re-apply keeps the loop running
+    int callsAfter36s;     // re-applies once 36 s more have passed
+  } cases[] = {
+      {1000, 4},   // no tick meanwhile: ticks at 6 s, 9 s and 39 s follow as usual
+      {7000, 2},   // ticks at 6 s and 9 s come during it; the next one (39 s) re-applies
+      {40000, 2},  // ticks at 6 s, 9 s and 39 s come during it; the one at 69 s re-applies
+  };
+  for (const Case& c : cases) {
+    InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "nowhere", "RadioOn": "1")")));
+    ReapplyRecordingDlg dlg;
+    dlg.onReapply = [&] {
+      if (dlg.calls == 1) loop_.advance(c.pumpMs);
+    };
+    Run(dlg, [&](CWcPanelDlg& d) {
+      ASSERT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH));
+      loop_.advance(3000 + c.pumpMs + 1);
+      EXPECT_EQ(dlg.calls, 1) << "pump " << c.pumpMs;
+      EXPECT_FALSE(d.m_bReapplying) << "pump " << c.pumpMs;
+      loop_.advance(36000);
+      EXPECT_EQ(dlg.calls, c.callsAfter36s) << "pump " << c.pumpMs;
+      EXPECT_EQ(dlg.mostAtOnce, 1) << "pump " << c.pumpMs;
+      EXPECT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH));
+    });
+  }
 }
 
 // Records the connections the monitor carries out.
