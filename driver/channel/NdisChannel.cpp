@@ -22,6 +22,9 @@ CNdisChannel::~CNdisChannel() {
 }
 
 BOOL CNdisChannel::Open(const char* deviceName) {
+  // The adapter and event held so far would be lost, and a refused open would
+  // leave the channel flagged open without a handle.
+  if (m_bOpen == 1) Close();
   m_hAdapter = W32N_OpenAdapterA(deviceName);
   if (m_hAdapter == kW32nInvalidHandle) {
     W32N_GetLastError();

@@ -228,18 +228,18 @@ bool DriverServer::handleFrame(Conn& c, const FrameHeader& h, std::span<const st
       r.oid = m->oid;
       r.length = m->length;
       Status st;
-      // Only handles this peer opened are usable through its connection.
+      scratch_.assign(m->data.begin(), m->data.end());
+      r.buffer = m->hasBuffer ? scratch_.data() : nullptr;
+      // A zero-length buffer still needs an address to tell it from a null one.
+      if (m->hasBuffer && scratch_.empty()) {
+        scratch_.resize(1);
+        r.buffer = scratch_.data();
+      }
+      // Only handles this peer opened are usable through its connection; the
+      // refusal still carries a query's buffer back, as every answer does.
       if (std::find(c.handles.begin(), c.handles.end(), std::intptr_t(m->handle)) == c.handles.end()) {
-        r.buffer = nullptr;
         st = Status::InvalidHandle;
       } else {
-        scratch_.assign(m->data.begin(), m->data.end());
-        r.buffer = m->hasBuffer ? scratch_.data() : nullptr;
-        // A zero-length buffer still needs an address to tell it from a null one.
-        if (m->hasBuffer && scratch_.empty()) {
-          scratch_.resize(1);
-          r.buffer = scratch_.data();
-        }
         std::uint8_t* given = r.buffer;
         st = driver_->request(std::intptr_t(m->handle), r);
         // The answer carries exactly the buffer the peer sent, whatever the driver did.

@@ -109,6 +109,8 @@ struct RequestMsg {
   bool hasBuffer = false;
   std::span<const std::uint8_t> data;  // length bytes when hasBuffer, else empty
 };
+// Largest buffer a request frame carries: the payload's fields take 25 bytes.
+constexpr std::uint32_t kMaxRequestBuffer = kMaxPayload - 25;
 std::vector<std::uint8_t> encodeRequest(std::int64_t handle, const Request& r);
 std::optional<RequestMsg> decodeRequest(std::span<const std::uint8_t> payload);
 

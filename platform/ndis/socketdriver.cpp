@@ -116,6 +116,8 @@ bool SocketDriver::call(FrameType type, const std::vector<std::uint8_t>& payload
 }
 
 std::intptr_t SocketDriver::open(const std::string& deviceName) {
+  // A name no frame may carry would only make the server drop the connection.
+  if (deviceName.size() > proto::kMaxString) return -1;
   std::vector<std::uint8_t> ans;
   if (!call(FrameType::Open, proto::encodeString(deviceName), ans)) return -1;
   auto h = proto::decodeHandle(ans);
@@ -145,6 +147,9 @@ Status SocketDriver::request(std::intptr_t handle, Request& req) {
   // A handle of a server that went away stays dead; only new opens reconnect.
   if (fd_ < 0 || it->second.generation != generation_) return Status::TransportError;
   if (!req.buffer && req.length != 0) return Status::InvalidData;
+  // A buffer too large for one frame fails here: sent, the server would drop
+  // the connection and every other handle on it.
+  if (req.buffer && req.length > proto::kMaxRequestBuffer) return Status::TransportError;
   std::vector<std::uint8_t> ans;
   if (!transact(FrameType::Request, proto::encodeRequest(it->second.handle, req), ans)) return Status::TransportError;
   auto a = proto::decodeRequestAnswer(ans);

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/ndis/driver.h"
@@ -33,7 +34,8 @@ struct Library {
   std::map<std::uint32_t, Event> events;
   std::uint32_t nextEvent = 1;
   DWORD lastError = ERROR_SUCCESS;
-  std::string netCardPath;
+  // Every path ever handed out: callers keep the address they were given.
+  std::set<std::string> netCardPaths;
 };
 
 Library& lib() {
@@ -149,8 +151,7 @@ const char* W32N_GetNetCardRegistryPath() {
   std::string path = wc::ndis::currentDriver()->netCardRegistryPath();
   Library& l = lib();
   std::lock_guard lock(l.mu);
-  l.netCardPath = std::move(path);
-  return l.netCardPath.c_str();
+  return l.netCardPaths.insert(std::move(path)).first->c_str();
 }
 
 std::uint32_t W32N_CreateEvent(bool manualReset, bool initialState) {

@@ -150,6 +150,42 @@ TEST_P(ChannelTest, ReopensAfterCloseAndClosesOnDestruction) {
   EXPECT_EQ(drv->closes(), 4);
 }
 
+// How many events the library could still hand out.
+std::size_t freeEvents() {
+  std::vector<std::uint32_t> events;
+  for (std::uint32_t e; (e = W32N_CreateEvent(true, false)) != 0;) events.push_back(e);
+  for (auto e : events) W32N_CloseEvent(e);
+  return events.size();
+}
+
+TEST_P(ChannelTest, OpeningAnOpenChannelReleasesTheAdapterItHeld) {
+  const std::size_t freeBefore = freeEvents();
+  ASSERT_GT(freeBefore, 1u);
+  struct Case {
+    const char* what;
+    std::string second;
+    bool opens;
+  } cases[] = {
+      {"the same device again", kDev, true},
+      {"a device the library refuses", "\\Device\\nothing", false},
+  };
+  for (const auto& c : cases) {
+    {
+      CNdisChannel ch(kDev.c_str());
+      ASSERT_TRUE(ch.IsOpen()) << c.what;
+      EXPECT_EQ(ch.Open(c.second.c_str()), c.opens ? TRUE : FALSE) << c.what;
+      EXPECT_EQ(ch.IsOpen(), c.opens) << c.what;
+      EXPECT_EQ(ch.Handle() != kW32nInvalidHandle, c.opens) << c.what;
+      EXPECT_EQ(drv->openHandles(), c.opens ? 1 : 0) << c.what;
+      DWORD v = 0, n = 0;
+      EXPECT_EQ(ch.QueryOid(kVersionOid, &v, 4, &n), c.opens ? TRUE : FALSE) << c.what;
+    }
+    EXPECT_EQ(drv->openHandles(), 0) << c.what;
+    EXPECT_EQ(drv->opens(), drv->closes()) << c.what;
+  }
+  EXPECT_EQ(freeEvents(), freeBefore);  // every event the channels took was given back
+}
+
 TEST_P(ChannelTest, NoEventMeansNoChannelAndTheAdapterIsReleased) {
   std::vector<std::uint32_t> events;
   for (std::uint32_t e; (e = W32N_CreateEvent(true, false)) != 0;) events.push_back(e);

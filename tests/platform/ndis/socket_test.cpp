@@ -258,6 +258,54 @@ TEST(SocketTransport, CarriesInventoryAddressesAndLargeBuffers) {
   EXPECT_EQ(c.request(h, none), Status::InvalidHandle);
 }
 
+TEST(SocketTransport, WhatNoFrameCanCarryIsRefusedHereAndTheConnectionStays) {
+  TempDir dir;
+  auto f = fixture();
+  ServerThread st(f, dir.file("driver.sock"));
+  ASSERT_TRUE(st.start());
+  SocketDriver c(dir.file("driver.sock"));
+  std::intptr_t h = c.open(kDev);
+  ASSERT_GE(h, 0);
+
+  // The request payload is 25 bytes of fields plus the buffer.
+  const std::uint32_t fits = proto::kMaxPayload - 25;
+  ASSERT_EQ(proto::encodeRequest(1, Request{RequestType::Query, 0, nullptr, 0, 0, 0}).size(), 25u);
+  struct Case {
+    const char* what;
+    std::uint32_t length;
+    RequestType type;
+  } cases[] = {
+      {"query one byte over the frame limit", fits + 1, RequestType::Query},
+      {"set one byte over the frame limit", fits + 1, RequestType::Set},
+      {"query of 4 MiB", 4u << 20, RequestType::Query},
+  };
+  for (const auto& k : cases) {
+    Bytes mem(std::size_t(k.length) + 8, 0xEE);
+    Request r;
+    r.type = k.type;
+    r.oid = 0xFFA0C016;
+    r.buffer = mem.data() + 4;
+    r.length = k.length;
+    EXPECT_EQ(c.request(h, r), Status::TransportError) << k.what;
+    EXPECT_EQ(mem, Bytes(mem.size(), 0xEE)) << k.what;
+    EXPECT_TRUE(c.connected()) << k.what;
+    Bytes buf(4);
+    EXPECT_EQ(query(c, h, kOid, buf), Status::Success) << k.what;  // the handle still works
+    EXPECT_EQ(buf, le32(5)) << k.what;
+  }
+  EXPECT_EQ(c.open(std::string(proto::kMaxString + 1, 'x')), -1);
+  EXPECT_TRUE(c.connected());
+
+  // The largest buffer a frame carries still goes through.
+  Bytes most(fits, 0x11);
+  f->setValue(kDev, 0xFFA0C016, most);
+  Bytes got(fits, 0);
+  EXPECT_EQ(query(c, h, 0xFFA0C016, got), Status::Success);
+  EXPECT_EQ(got, most);
+  for (const auto& s : f->seen()) EXPECT_LE(s.length, fits);
+  c.close(h);
+}
+
 TEST(SocketTransport, DeviceEventsArriveOnTheClientLoopAndFollowARestart) {
   TempDir dir;
   auto f = fixture();
@@ -509,22 +557,41 @@ TEST(SocketTransport, ServerDropsPeersThatBreakTheProtocolAndServesOthers) {
   ASSERT_GE(owner.open(kDev), 0);
   int fd = sockio::connectTo(path);
   ASSERT_GE(fd, 0);
-  Request r;
-  r.oid = kOid;
-  Bytes req = frame(proto::FrameType::Request, 0, proto::encodeRequest(100, r));  // the fixture's first handle
-  ASSERT_TRUE(sockio::sendAll(fd, req, 1000));
-  Bytes ans(64);
-  pollfd p{fd, POLLIN, 0};
-  ASSERT_EQ(::poll(&p, 1, 10000), 1);
-  ssize_t n = ::recv(fd, ans.data(), ans.size(), 0);
-  ASSERT_GT(n, 0);
-  proto::FrameHeader h;
-  std::span<const std::uint8_t> payload;
-  std::size_t size;
-  ASSERT_EQ(proto::decodeFrame({ans.data(), std::size_t(n)}, h, payload, size), proto::Decode::Ok);
-  auto a = proto::decodeRequestAnswer(payload);
-  ASSERT_TRUE(a);
-  EXPECT_EQ(a->status, Status::InvalidHandle);
+  // The refusal is a well-formed answer: a query with a buffer gets exactly that buffer back.
+  Bytes given = {1, 2, 3, 4, 5, 6};
+  struct Foreign {
+    const char* what;
+    RequestType type;
+    std::uint8_t* buffer;
+    std::uint32_t length;
+    Bytes back;
+  } foreign[] = {
+      {"query without a buffer", RequestType::Query, nullptr, 0, {}},
+      {"query with a buffer", RequestType::Query, given.data(), 6, given},
+      {"set with a buffer", RequestType::Set, given.data(), 6, {}},
+  };
+  for (const auto& k : foreign) {
+    Request r;
+    r.type = k.type;
+    r.oid = kOid;
+    r.buffer = k.buffer;
+    r.length = k.length;
+    Bytes req = frame(proto::FrameType::Request, 0, proto::encodeRequest(100, r));  // the fixture's first handle
+    ASSERT_TRUE(sockio::sendAll(fd, req, 1000)) << k.what;
+    Bytes ans(64);
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1) << k.what;
+    ssize_t n = ::recv(fd, ans.data(), ans.size(), 0);
+    ASSERT_GT(n, 0) << k.what;
+    proto::FrameHeader h;
+    std::span<const std::uint8_t> payload;
+    std::size_t size;
+    ASSERT_EQ(proto::decodeFrame({ans.data(), std::size_t(n)}, h, payload, size), proto::Decode::Ok) << k.what;
+    auto a = proto::decodeRequestAnswer(payload);
+    ASSERT_TRUE(a) << k.what;
+    EXPECT_EQ(a->status, Status::InvalidHandle) << k.what;
+    EXPECT_EQ(Bytes(a->data.begin(), a->data.end()), k.back) << k.what;
+  }
   EXPECT_TRUE(f->seen().empty());
   ::close(fd);
 

@@ -184,6 +184,35 @@ TEST_F(W32nTest, NetCardPathComesFromTheDriver) {
   EXPECT_STREQ(p, drv->netCardRegistryPath().c_str());
 }
 
+// A driver whose class key path is chosen by the test.
+class PathDriver : public FixtureDriver {
+ public:
+  explicit PathDriver(std::string path) : path_(std::move(path)) {}
+  std::string netCardRegistryPath() override { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST_F(W32nTest, NetCardPathTextStaysValidAfterLaterCalls) {
+  const std::string paths[] = {
+      "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}",
+      "System\\CurrentControlSet\\Services\\Class\\Net",
+      "",
+  };
+  std::vector<const char*> got;
+  for (const auto& path : paths) {
+    installDriver(std::make_shared<PathDriver>(path));
+    got.push_back(W32N_GetNetCardRegistryPath());
+    ASSERT_NE(got.back(), nullptr);
+  }
+  // A caller may keep the text it was given while others ask again.
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(std::string(got[i]), paths[i]) << i;
+  installDriver(std::make_shared<PathDriver>(paths[0]));
+  EXPECT_STREQ(W32N_GetNetCardRegistryPath(), paths[0].c_str());
+  EXPECT_EQ(std::string(got[0]), paths[0]);
+}
+
 TEST(DriverRegistry, DefaultIsTheFactoryThenNoAdapters) {
   ::unsetenv("WCPANEL_DRIVER_SOCKET");
   installDriver(nullptr);
