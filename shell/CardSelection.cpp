@@ -138,12 +138,23 @@ BOOL CWcPanelDlg::SelectCard() {
 
 void CWcPanelDlg::RecreateConfigDialogs() {
   // Dialogs that ended their run while the card was away can go now.
-  std::erase_if(m_retiredDialogs, [](const std::unique_ptr<CConfigurationDlg>& d) { return !d->IsModal(); });
+  std::erase_if(m_retiredDialogs, [this](const std::unique_ptr<CConfigurationDlg>& d) {
+    if (d->IsModal()) return false;
+    if (d.get() == m_pConnectDlg) m_pConnectDlg = nullptr;
+    return true;
+  });
   auto replace = [this](CConfigurationDlg*& slot, int first, int last) {
-    if (slot && slot->IsModal()) {
-      m_retiredDialogs.emplace_back(slot);
-    } else {
-      delete slot;
+    if (slot) {
+      // A connection still waiting for timer 257 was asked for on the adapter just
+      // deleted; it is dropped rather than carried out through a released dialog.
+      if (slot == m_pConnectDlg) m_pConnectDlg = nullptr;
+      if (slot->IsModal()) {
+        // Still running: it outlives the adapter it was made for.
+        slot->m_pAdapter = nullptr;
+        m_retiredDialogs.emplace_back(slot);
+      } else {
+        delete slot;
+      }
     }
     slot = new CConfigurationDlg(m_pAdapter, first, last);
     slot->m_pMainWnd = this;
@@ -158,6 +169,7 @@ void CWcPanelDlg::RecreateConfigDialogs() {
 
 void CWcPanelDlg::ReleaseConfigDialog(CConfigurationDlg*& dlg, int result) {
   if (!dlg) return;
+  if (dlg == m_pConnectDlg) m_pConnectDlg = nullptr;
   if (dlg->IsModal()) {
     // Still running: it ends now and is released by the next selection (its page
     // reads it once its run returns).

@@ -73,7 +73,8 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
       KillTimer(TIMER_CONNECT);
       if (m_bConnectFromSurvey) {
         ConnectFromSurveyList(m_nConnectIndex);
-      } else {
+      } else if (m_pConnectDlg) {
+        // No dialog when the one that asked was released with its adapter.
         ApplyConnectDialog(m_pConnectDlg);
       }
       if (m_bGFamily) m_pageStatus.RefreshNetworkType();

@@ -1,4 +1,6 @@
 // The software radio switch and the restoration of a card's stored driver state.
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "driver/WlanAdapter.h"
@@ -158,6 +160,9 @@ void CWcPanelDlg::ApplyAccessControl() {
 BOOL CWcPanelDlg::ReadDriverParamInt(const std::string& name, int* value) {
   std::string text;
   if (m_pAdapter) m_pAdapter->ReadDriverParam(name, &text, FALSE);
-  if (value) *value = static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+  // long is wider than int here: a number beyond the int range saturates at its
+  // end, as the conversion does where long has 32 bits, instead of wrapping.
+  const long number = std::strtol(text.c_str(), nullptr, 10);
+  if (value) *value = static_cast<int>(std::clamp<long>(number, INT_MIN, INT_MAX));
   return TRUE;
 }

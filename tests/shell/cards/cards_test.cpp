@@ -1,6 +1,8 @@
 // Card discovery, selection and hot-plug of the main window against the simulated driver.
 #include <gtest/gtest.h>
 
+#include "platform/ui/resource.h"
+#include "profiles/ConfigurationDlg.h"
 #include "res/resource.h"
 #include "tests/shell/cards/LiveShell.h"
 
@@ -216,6 +218,117 @@ TEST_F(Cards, TwoCardsFillTheComboAndThePickFollowsTheRules) {
         }
       }
       EXPECT_FALSE(d.m_bUserPickedCard);
+    });
+  }
+}
+
+// Records which dialog each connection of timer 257 is carried out with.
+class ConnectRecordingDlg : public CWcPanelDlg {
+ public:
+  std::vector<CConfigurationDlg*> applied;
+
+ protected:
+  void ApplyConnectDialog(CConfigurationDlg* dlg) override { applied.push_back(dlg); }
+};
+
+TEST_F(Cards, AConnectionWaitingOnAReleasedDialogIsDropped) {
+  struct Case {
+    const char* name;
+    const char* asker;  // "status", "survey" or "own" (a dialog the window does not replace)
+    bool unplug;        // else the card is chosen again in the combo box
+  } cases[] = {
+      {"Status dialog, card chosen again", "status", false},
+      {"Site Survey dialog, card chosen again", "survey", false},
+      {"Status dialog, card removed", "status", true},
+      {"a dialog of its own, card chosen again", "own", false},
+  };
+  for (const Case& c : cases) {
+    InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")")));
+    ConnectRecordingDlg dlg;
+    CConfigurationDlg own(nullptr, 1, 14);
+    Run(dlg, [&](CWcPanelDlg& d) {
+      loop_.advance(20);
+      const std::string asker = c.asker;
+      CConfigurationDlg* asked = asker == "status"   ? d.m_pageStatus.m_pConfigDlg
+                                 : asker == "survey" ? d.m_pageSurvey.m_pConfigDlg
+                                                     : &own;
+      ASSERT_NE(asked, nullptr);
+      d.SendMessage(WM_CONNECT_PROFILE, 0, reinterpret_cast<LPARAM>(asked));
+      ASSERT_EQ(d.m_pConnectDlg, asked);
+      if (c.unplug) {
+        ASSERT_TRUE(sim().unplug("card0"));
+        loop_.runPending();
+        ASSERT_EQ(d.m_pAdapter, nullptr);
+      } else {
+        Pick(d, 0);
+        ASSERT_NE(d.m_pAdapter, nullptr);
+      }
+      const bool kept = asker == "own";
+      EXPECT_EQ(d.m_pConnectDlg, kept ? asked : nullptr) << c.name;
+      loop_.advance(5000);
+      // Only a dialog that still exists is applied; a released one's connection is dropped.
+      std::vector<CConfigurationDlg*> expected;
+      if (!c.unplug && kept) expected.push_back(asked);
+      EXPECT_EQ(dlg.applied, expected) << c.name;
+    });
+  }
+}
+
+// The Configuration dialog's template, for a modal run, while its real one is not installed.
+void EnsureConfigurationTemplate() {
+  if (wc::ui::Resources::instance().dialog(CConfigurationDlg::IDD)) return;
+  wc::ui::DialogTemplate t;
+  t.id = CConfigurationDlg::IDD;
+  t.caption = "Configuration";
+  t.cx = 200;
+  t.cy = 100;
+  t.style = WS_POPUP | WS_CAPTION;
+  wc::ui::Resources::instance().addDialog(t);
+}
+
+TEST_F(Cards, ARunningConfigurationDialogLetsGoOfTheReplacedAdapter) {
+  struct Case {
+    const char* name;
+    DWORD version;
+    bool survey;       // else the Status page's dialog runs
+    bool deviceEvent;  // else the card is chosen again in the combo box
+  } cases[] = {
+      {"Windows 98, device event, Status dialog", wc::sys::kVersion98, false, true},
+      {"Windows 98, device event, Site Survey dialog", wc::sys::kVersion98, true, true},
+      {"Windows XP, card chosen again, Status dialog", wc::sys::kVersionXP, false, false},
+  };
+  EnsureConfigurationTemplate();
+  for (const Case& c : cases) {
+    wc::sys::OverrideVersion(c.version);
+    InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")") + "," +
+                             Card("card1", 2, R"("RadioOn": "1")", R"("plugged": false)")));
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      auto slot = [&]() { return c.survey ? d.m_pageSurvey.m_pConfigDlg : d.m_pageStatus.m_pConfigDlg; };
+      CConfigurationDlg* running = slot();
+      ASSERT_NE(running, nullptr);
+      ASSERT_EQ(running->m_pAdapter, d.m_pAdapter);
+      bool reached = false;
+      CWlanAdapter* during = nullptr;
+      CWlanAdapter* openDuring = nullptr;
+      loop_.respondToDialog(CConfigurationDlg::IDD, [&](CDialog& cfg) {
+        reached = true;
+        if (c.deviceEvent) {
+          EXPECT_TRUE(sim().plug("card1"));
+          loop_.runPending();
+        } else {
+          Pick(d, 0);
+        }
+        during = static_cast<CConfigurationDlg&>(cfg).m_pAdapter;
+        openDuring = d.m_pAdapter;
+        cfg.EndDialog(IDCANCEL);
+      });
+      running->DoModal();
+      ASSERT_TRUE(reached) << c.name;
+      ASSERT_NE(openDuring, nullptr) << c.name;
+      EXPECT_EQ(during, nullptr) << c.name << ": the adapter it was made for is deleted";
+      EXPECT_NE(slot(), running) << c.name;
+      EXPECT_EQ(slot()->m_pAdapter, d.m_pAdapter) << c.name;
     });
   }
 }

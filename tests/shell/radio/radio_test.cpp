@@ -2,6 +2,8 @@
 // the tray menu.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "res/resource.h"
 #include "tests/shell/cards/LiveShell.h"
 
@@ -142,6 +144,37 @@ TEST_F(Radio, AccessControlListsGoToTheDriver) {
     });
     wc::reg::DeleteKeyTree(wc::reg::HKEY_CURRENT_USER, "Software\\velmor\\wcpanel\\AccessControl");
   }
+}
+
+TEST_F(Radio, DriverParameterReadAsNumber) {
+  struct Case {
+    const char* stored;  // nullptr: no value
+    int expected;
+  } cases[] = {
+      {"42", 42},
+      {"-7", -7},
+      {" 12abc", 12},
+      {"abc", 0},
+      {"", 0},
+      {nullptr, 0},
+      {"2147483647", INT_MAX},
+      // Beyond the range of int the value saturates; it never wraps around.
+      {"3000000000", INT_MAX},
+      {"4294967296", INT_MAX},
+      {"-3000000000", INT_MIN},
+      {"99999999999999999999999", INT_MAX},
+  };
+  InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")")));
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    for (const Case& c : cases) {
+      const std::string name = c.stored ? "Number" : "NoSuchNumber";
+      if (c.stored) d.m_pAdapter->WriteDriverParam(name, c.stored, FALSE);
+      int value = 12345;
+      EXPECT_TRUE(d.ReadDriverParamInt(name, &value));
+      EXPECT_EQ(value, c.expected) << (c.stored ? c.stored : "(none)");
+    }
+  });
 }
 
 TEST_F(Radio, LeftClickOnAn11bCardWithTheRadioOffAsksOnce) {
