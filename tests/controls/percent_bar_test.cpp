@@ -90,6 +90,10 @@ TEST_F(PercentBarTest, BandsStopAtTheFirstBandPastTheFilledWidthThenBackground) 
       {150, 0, 0},
       // Bands narrower than a pixel: band 0 is empty, band 1 covers column 0.
       {50, 0, 0},
+      // 58 / 100 x 100 comes out just below 58: the last band still reaches the
+      // right edge, so the last column is not left unpainted.
+      {58, 100, 57},
+      {58, 99, 57},
   };
   for (const Case& c : cases) {
     QImage img = Render(c.width, c.pos);

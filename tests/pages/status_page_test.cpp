@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
 
 #include <unistd.h>
 
@@ -60,6 +67,33 @@ wc::sim::Mac MacOf(const char* text) {
   EXPECT_TRUE(wc::sim::ParseMac(text, &mac)) << text;
   return mac;
 }
+
+// The simulated driver with some queries answered by fixed 32-bit values.
+class OverridingDriver : public wc::ndis::Driver {
+ public:
+  OverridingDriver(std::shared_ptr<wc::sim::SimDriver> sim, std::map<std::uint32_t, std::uint32_t> answers)
+      : sim_(std::move(sim)), answers_(std::move(answers)) {}
+  std::intptr_t open(const std::string& deviceName) override { return sim_->open(deviceName); }
+  void close(std::intptr_t handle) override { sim_->close(handle); }
+  wc::ndis::Status request(std::intptr_t handle, wc::ndis::Request& r) override {
+    auto it = answers_.find(r.oid);
+    if (r.type != wc::ndis::RequestType::Query || it == answers_.end() || r.length < 4) return sim_->request(handle, r);
+    std::memcpy(r.buffer, &it->second, 4);
+    r.bytesTransferred = 4;
+    return wc::ndis::Status::Success;
+  }
+  std::string netCardRegistryPath() override { return sim_->netCardRegistryPath(); }
+  std::vector<wc::ndis::DeviceRecord> devices() override { return sim_->devices(); }
+  void setDeviceListener(std::function<void(const wc::ndis::DeviceEvent&)> listener) override {
+    sim_->setDeviceListener(std::move(listener));
+  }
+  std::vector<wc::ndis::IpAdapter> ipAdapters() override { return sim_->ipAdapters(); }
+  std::vector<std::string> dnsServers() override { return sim_->dnsServers(); }
+
+ private:
+  std::shared_ptr<wc::sim::SimDriver> sim_;
+  std::map<std::uint32_t, std::uint32_t> answers_;
+};
 
 struct Sent {
   UINT msg;
@@ -129,7 +163,10 @@ class StatusPage : public ::testing::Test {
   // Loads the air and opens the page on its first card, as the main window does.
   void Open(const char* scenario = kAir, unsigned osKind = 10000) {
     driver_ = std::make_shared<wc::sim::SimDriver>(wc::sim::ParseScenario(scenario, "test.json"));
-    wc::ndis::installDriver(driver_);
+    if (answers_.empty())
+      wc::ndis::installDriver(driver_);
+    else
+      wc::ndis::installDriver(std::make_shared<OverridingDriver>(driver_, answers_));
     card_ = driver_->cards().at(0);
     adapter_ = CreateWlanAdapter(card_.family, card_.deviceName);
     adapter_->SetDriverKey(card_.driverKey);
@@ -151,6 +188,8 @@ class StatusPage : public ::testing::Test {
   void Ticks(int n) { loop_.advance(1500u * static_cast<unsigned>(n)); }
 
   VirtualLoop loop_;
+  // Queries the driver answers with these values instead of the air's (set before Open).
+  std::map<std::uint32_t, std::uint32_t> answers_;
   std::unique_ptr<MessageBoxRecorder> boxes_;
   std::filesystem::path dir_;
   std::shared_ptr<wc::sim::SimDriver> driver_;
@@ -206,6 +245,77 @@ TEST_F(StatusPage, StartsDisconnectedThenShowsTheAssociatedLink) {
   EXPECT_EQ(Text(IDC_STATUS_DHCP), "DHCP Enabled");
   EXPECT_TRUE(page_->GetDlgItem(IDC_STATUS_DHCP)->IsWindowEnabled());
   EXPECT_TRUE(main_->Of(WM_CARD_GONE).empty());
+}
+
+// Link quality is the low byte of the driver's value, shown without clamping: a
+// value above 100 lies outside the bar's range, so bar 1369 paints only the
+// button face, without gradient or text. Judged on the bar's pixels.
+TEST_F(StatusPage, LinkQualityAboveTheRangeLeavesItsBarBlank) {
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  struct Case {
+    std::uint32_t raw;
+    const char* shown;  // edit 1238
+    bool blank;
+    bool full;  // the gradient reaches the right edge
+  } cases[] = {
+      {100, "100", false, true}, {0x132, "50", false, false}, {0, "0", false, false},
+      {101, "101", true, false}, {0x196, "150", true, false}, {0xFF, "255", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw);
+    TearDown();
+    SetUp();
+    answers_ = {{OID_WLAN_LINK_QUALITY, c.raw}};
+    Open();
+    main_->widget()->setAttribute(Qt::WA_DontShowOnScreen, true);
+    main_->ShowWindow(SW_SHOW);
+    page_->ShowWindow(SW_SHOW);
+    Ticks(3);
+    ASSERT_EQ(Text(IDC_STATUS_LINK), std::string("Connected: ") + kHome);
+    EXPECT_EQ(Text(IDC_STATUS_QUALITY_VALUE), c.shown);
+
+    CPercentBar& bar = page_->m_barLinkQuality;
+    auto render = [&] {
+      bar.Invalidate(FALSE);
+      QCoreApplication::sendPostedEvents();
+      return bar.widget()->grab().toImage();
+    };
+    const QImage img = render();
+    bar.m_bShowText = FALSE;
+    const QImage plain = render();
+    bar.m_bShowText = TRUE;
+    ASSERT_GT(img.width(), 20);
+    auto at = [](const QImage& im, int x, int y) {
+      return RGB(qRed(im.pixel(x, y)), qGreen(im.pixel(x, y)), qBlue(im.pixel(x, y)));
+    };
+    // Inside the one-pixel frame.
+    const int left = 1, right = img.width() - 2, mid = img.height() / 2;
+    int faceCount = 0, inside = 0, textPixels = 0, textAtEdges = 0;
+    for (int y = 1; y < img.height() - 1; ++y)
+      for (int x = left; x <= right; ++x) {
+        ++inside;
+        faceCount += at(img, x, y) == face;
+        const bool text = at(img, x, y) != at(plain, x, y);
+        textPixels += text;
+        textAtEdges += text && (x < left + img.width() / 4 || x > right - img.width() / 4);
+      }
+    if (c.blank) {
+      EXPECT_EQ(faceCount, inside);
+      EXPECT_EQ(textPixels, 0);
+      continue;
+    }
+    // The first column belongs to the first band that reaches past x = 0 (238
+    // bands from RGB(175,238,238) to RGB(0,0,255) over the inner width).
+    const double band = (right - left + 1) / 238.0;
+    int i = 0;
+    while (static_cast<int>((i + 1) * band) <= 0) ++i;
+    EXPECT_EQ(at(img, left, mid), RGB(static_cast<int>(175 - i * 175 / 238.0), static_cast<int>(238 - i * 238 / 238.0),
+                                      static_cast<int>(238 + i * 17 / 238.0)));
+    EXPECT_EQ(at(plain, right, mid) != face, c.full);
+    // The percentage text sits in the middle of the bar.
+    EXPECT_GT(textPixels, 5);
+    EXPECT_EQ(textAtEdges, 0);
+  }
 }
 
 TEST_F(StatusPage, TrayLevelFollowsTheSignal) {
