@@ -45,7 +45,7 @@ DialogTemplate aboutBox() {
   t.controls = {
       icon,
       {ControlKind::Static, -1, "velmor Wireless LAN Configuration Utility", 40, 10, 150, 25, SS_LEFT | SS_NOPREFIX},
-      // The maker's notice; a little wider than its original 119 units so it fits on one line.
+      // The maker's notice, on one line: the static is 139 units wide so the whole text fits.
       {ControlKind::Static, -1, "Copyright (C) velmor. All rights reserved.", 37, 47, 139, 8, SS_LEFTNOWORDWRAP},
       {ControlKind::Button, IDOK, "OK", 178, 44, 50, 14, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
   };
@@ -59,7 +59,7 @@ DialogTemplate progressDialog() {
   t.cx = 195;
   t.cy = 44;
   // No system menu and created disabled: it takes no input and cannot be closed.
-  t.style = WS_POPUP | WS_CAPTION | WS_DISABLED | DS_MODALFRAME;
+  t.style = WS_POPUP | WS_CAPTION | WS_DISABLED;
   t.controls = {
       {ControlKind::Progress, IDC_PROGRESS_BAR, "", 41, 16, 107, 12, WS_BORDER},
       {ControlKind::Static, IDC_PROGRESS_TEXT, "Static", 157, 18, 18, 8, SS_LEFT},

@@ -110,6 +110,35 @@ TEST_F(ResourcesTest, AboutAndProgressTemplates) {
   EXPECT_EQ((std::vector<int>{text->x, text->y, text->cx, text->cy}), (std::vector<int>{157, 18, 18, 8}));
 }
 
+TEST_F(ResourcesTest, ShellDialogsHaveExactlyTheirWindowStyles) {
+  struct Row {
+    UINT id;
+    DWORD style;
+    DWORD exStyle;
+  } rows[] = {
+      {IDD_WCPANEL_DIALOG, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_3DLOOK,
+       WS_EX_TOOLWINDOW},
+      {IDD_ABOUTBOX, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0},
+      // No system menu, no modal frame, created disabled.
+      {IDD_PROGRESS, WS_POPUP | WS_CAPTION | WS_DISABLED, 0},
+  };
+  for (const Row& r : rows) {
+    const DialogTemplate* t = Resources::instance().dialog(r.id);
+    ASSERT_NE(t, nullptr) << r.id;
+    EXPECT_EQ(t->style, r.style) << r.id;
+    EXPECT_EQ(t->exStyle, r.exStyle) << r.id;
+    EXPECT_EQ(t->fontName, "MS Sans Serif") << r.id;
+    EXPECT_EQ(t->fontSize, 8) << r.id;
+  }
+  // The card list: a drop-down list with a vertical scroll bar, reached by Tab.
+  const ControlTemplate* combo = control(IDD_WCPANEL_DIALOG, IDC_CARD_COMBO);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->style & (WS_VSCROLL | WS_TABSTOP), static_cast<DWORD>(WS_VSCROLL | WS_TABSTOP));
+  const ControlTemplate* bar = control(IDD_PROGRESS, IDC_PROGRESS_BAR);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->style & WS_BORDER);
+}
+
 TEST_F(ResourcesTest, TrayMenuAcceleratorAndString) {
   CMenu menu;
   ASSERT_TRUE(menu.LoadMenu(IDR_TRAY_MENU));

@@ -260,3 +260,80 @@ TEST_F(EnterKey, InsideAModalDialogReachesTheMainWindowsApplyNotTheDefaultButton
 }
 
 }  // namespace
+
+namespace {
+
+class EnterKeyInMainWindow : public ShellFixture {};
+
+// Enter in the main window itself is its Apply command too: with no editor waiting
+// nothing happens, and the default button (OK, which hides the window) stays unpressed.
+TEST_F(EnterKeyInMainWindow, WithNoEditorOpenDoesNothingVisible) {
+  struct Case {
+    Qt::Key key;
+    const char* what;
+  } cases[] = {{Qt::Key_Return, "Return"}, {Qt::Key_Enter, "keypad Enter"}};
+  for (const Case& c : cases) {
+    bool shownAfter = false, modalAfter = false, hiddenFlag = true;
+    CWcPanelApp app;
+    loop_.respondToDialog(CWcPanelDlg::IDD, [&](CDialog& d) {
+      auto& main = static_cast<CWcPanelDlg&>(d);
+      main.ShowMainWindow();
+      QKeyEvent press(QEvent::KeyPress, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+      QCoreApplication::sendEvent(main.GetDlgItem(IDC_HIDE)->widget(), &press);
+      shownAfter = main.IsWindowVisible();
+      modalAfter = main.IsModal();
+      hiddenFlag = main.m_pageStatus.m_bWindowHidden;
+      main.EndDialog(0);
+    });
+    app.InitInstance();
+    ASSERT_TRUE(app.HasAccelerators());
+    EXPECT_TRUE(shownAfter) << c.what;
+    EXPECT_TRUE(modalAfter) << c.what;
+    EXPECT_FALSE(hiddenFlag) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class SystemMenu : public ShellFixture {};
+
+TEST_F(SystemMenu, AboutItemFollowsASeparatorAndMatchesOnTheCommandWithoutItsLowFourBits) {
+  struct Case {
+    UINT command;
+    bool about;
+    bool stillShown;
+  } cases[] = {
+      {IDM_ABOUTBOX, true, true},      {IDM_ABOUTBOX | 0x1, true, true}, {IDM_ABOUTBOX | 0xF, true, true},
+      {IDM_ABOUTBOX + 0x10, false, true}, {0, false, true},
+      {SC_CLOSE, false, false},  // the close box hides the window
+  };
+  for (const Case& c : cases) {
+    int aboutRuns = 0;
+    loop_.respondToDialog(IDD_ABOUTBOX, [&](CDialog& about) {
+      ++aboutRuns;
+      about.EndDialog(IDOK);
+    });
+    CWcPanelDlg dlg;
+    bool shown = false;
+    loop_.respondToDialog(CWcPanelDlg::IDD, [&](CDialog& d) {
+      auto& main = static_cast<CWcPanelDlg&>(d);
+      CMenu* sys = main.GetSystemMenu(FALSE);
+      ASSERT_NE(sys, nullptr);
+      int n = sys->GetMenuItemCount();
+      ASSERT_GE(n, 2);
+      EXPECT_EQ(sys->GetMenuItemID(n - 2), 0u);  // separator
+      EXPECT_EQ(sys->GetMenuItemID(n - 1), IDM_ABOUTBOX);
+      main.ShowMainWindow();
+      main.SendMessage(WM_SYSCOMMAND, c.command);
+      shown = main.IsWindowVisible();
+      main.EndDialog(0);
+    });
+    EXPECT_EQ(dlg.DoModal(), 0) << c.command;
+    EXPECT_EQ(aboutRuns, c.about ? 1 : 0) << c.command;
+    EXPECT_EQ(shown, c.stillShown) << c.command;
+  }
+}
+
+}  // namespace
