@@ -115,7 +115,10 @@ TEST_F(TrayHostTest, AnIconAddedBeforeTheHostStartsReachesIt) {
   clock.start();
   while (!out.contains("registered") && clock.elapsed() < 15000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (host.waitForReadyRead(20)) out += host.readAll();
+    // Events processed above may already have moved the host's output into the
+    // process buffer; waitForReadyRead reports only newer output, so read always.
+    host.waitForReadyRead(20);
+    out += host.readAll();
   }
   EXPECT_TRUE(out.contains("registered")) << "the icon never reached the host: " << out.constData();
   EXPECT_TRUE(CurrentTrayIcon(0x1234, 77).shown);
