@@ -155,6 +155,43 @@ TEST_F(IpInfo, StaticFallbackOnLaterSystems) {
   EXPECT_EQ(o.gateway, "N/A");
 }
 
+TEST_F(IpInfo, StaticAddressKeyAndValueNamesPerOsKind) {
+  const std::string netTrans = std::string(kNetTrans) + "\\0003", partial = std::string(kNetTrans) + "\\0004";
+  SetSz(kTcpipKey, "IPAddress", "172.16.0.9");
+  SetSz(kTcpipKey, "SubnetMask", "255.255.0.0");
+  SetSz(kTcpipKey, "IPMask", "1.1.1.1");
+  SetSz(kTcpipKey, "DefaultGateway", "172.16.0.1");
+  SetSz(netTrans, "IPAddress", "192.168.5.5");
+  SetSz(netTrans, "IPMask", "255.255.255.0");
+  SetSz(netTrans, "SubnetMask", "2.2.2.2");
+  SetSz(netTrans, "DefaultGateway", "192.168.5.1,192.168.5.2");
+  SetSz(partial, "IPAddress", "10.2.2.2");  // no mask, no gateway
+  struct Case {
+    int os;
+    std::string keyArg;
+    const char *ip, *mask, *gateway;
+    std::string keyUsed;
+  } cases[] = {
+      // 2000 and later form the key from the device name and ignore the path given.
+      {10000, netTrans, "172.16.0.9", "255.255.0.0", "172.16.0.1", kTcpipKey},
+      {2000, netTrans, "172.16.0.9", "255.255.0.0", "172.16.0.1", kTcpipKey},
+      {100, netTrans, "192.168.5.5", "255.255.255.0", "192.168.5.1\r\n192.168.5.2", netTrans},
+      {98, netTrans, "192.168.5.5", "255.255.255.0", "192.168.5.1\r\n192.168.5.2", netTrans},
+      // A value that is missing keeps its text, except the gateway, which becomes "N/A".
+      {100, partial, "10.2.2.2", "live", "N/A", partial},
+      {98, "", "live", "live", "N/A", ""},
+  };
+  for (const auto& c : cases) {
+    auto a = Make(2, c.os);
+    std::string ip = "live", mask = "live", gateway = "live";
+    a->ReadStaticAddress(&ip, &mask, &gateway, c.keyArg);
+    EXPECT_EQ(ip, c.ip) << c.os << " " << c.keyArg;
+    EXPECT_EQ(mask, c.mask) << c.os << " " << c.keyArg;
+    EXPECT_EQ(gateway, c.gateway) << c.os << " " << c.keyArg;
+    EXPECT_EQ(a->GetTcpipKey(), c.keyUsed) << c.os << " " << c.keyArg;
+  }
+}
+
 TEST_F(IpInfo, MultiStringAddressGivesTheFirst) {
   driver_->ipAdaptersList = {Ours("0.0.0.0", "0.0.0.0", {}, false)};
   CreateKey(kTcpipKey);
