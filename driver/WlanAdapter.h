@@ -170,7 +170,7 @@ class CWlanAdapter {
   BOOL SetEnvironmentOid(int condition);
   BOOL GetEnvironmentOid(int* condition);
 
-  // Members, in the order of the original object.
+  // Members, in their documented order.
   int m_iOsKind = 0;
   std::string m_strDriverKey;
   CCardInfo* m_pCardInfo = nullptr;
