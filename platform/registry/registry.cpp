@@ -127,6 +127,9 @@ struct Hive {
   std::string path;          // file in use while db is open
   std::string overridePath;  // from SetHiveFile
   std::uint64_t generation = 1;
+  // Counts the connections opened. PRAGMA data_version numbers are only
+  // comparable within one connection, so cached listings remember this too.
+  std::uint64_t connection = 0;
   int txDepth = 0;           // open Transaction objects (outermost = BEGIN)
   LONG txError = ERROR_SUCCESS;  // set when the open transaction was lost
   std::uint64_t localChanges = 0;
@@ -259,6 +262,7 @@ LONG Hive::OpenChecked() {
   }
   db = h;
   pid = ::getpid();
+  ++connection;
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
 
@@ -293,6 +297,25 @@ LONG Hive::OpenChecked() {
   } else if (appId == kApplicationId && version > kSchemaVersion) {
     Report(Format("the store was written by a newer version (schema %d)", version));
     result = ERROR_BADDB;
+  } else if (appId == kApplicationId) {
+    // Marked as ours: both tables must be there with every column we use, or
+    // each later statement would fail with nothing said about the file.
+    for (const char* probe : {"SELECT id, parent, name FROM keys LIMIT 0",
+                              "SELECT id, key, name, type, data FROM vals LIMIT 0"}) {
+      sqlite3_stmt* s = nullptr;
+      rc = sqlite3_prepare_v2(db, probe, -1, &s, nullptr);
+      if (rc == SQLITE_OK) rc = sqlite3_step(s);
+      sqlite3_finalize(s);
+      if (rc == SQLITE_DONE) continue;
+      if ((rc & 0xff) == SQLITE_ERROR) {
+        Report(Format("the store's tables are missing or damaged (%s)", sqlite3_errmsg(db)));
+        result = ERROR_BADDB;
+      } else {
+        result = Fail(rc, "reading the database");
+        if (result == ERROR_SUCCESS) result = ERROR_GEN_FAILURE;
+      }
+      break;
+    }
   }
   if (result == ERROR_SUCCESS) {
     // WAL lets readers go on while one process writes; FULL makes each commit
@@ -350,12 +373,13 @@ struct KeyHandle {
   std::vector<std::string> subkeyCache;
   std::uint64_t cacheLocal = 0;
   std::int64_t cacheDataVersion = -1;
+  std::uint64_t cacheConnection = 0;
 };
 
 namespace {
 
-KeyHandle gHkcuRoot{kHandleMagic, &gHkcu, kRootKeyId, 0, KEY_ALL_ACCESS, true, {}, 0, -1};
-KeyHandle gHklmRoot{kHandleMagic, &gHklm, kRootKeyId, 0, KEY_ALL_ACCESS, true, {}, 0, -1};
+KeyHandle gHkcuRoot{kHandleMagic, &gHkcu, kRootKeyId, 0, KEY_ALL_ACCESS, true, {}, 0, -1, 0};
+KeyHandle gHklmRoot{kHandleMagic, &gHklm, kRootKeyId, 0, KEY_ALL_ACCESS, true, {}, 0, -1, 0};
 
 // Live handles, so that a closed handle is recognised without touching its memory.
 std::mutex gHandlesMu;
@@ -850,7 +874,8 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameLength) {
   if ((rc = DataVersion(op, &version)) != ERROR_SUCCESS) return op.End(rc);
   // The predefined roots are shared objects: guard their cache with the hive lock
   // we hold, which covers every handle of this hive.
-  if (key->cacheDataVersion != version || key->cacheLocal != hive->localChanges) {
+  if (key->cacheDataVersion != version || key->cacheLocal != hive->localChanges ||
+      key->cacheConnection != hive->connection) {
     key->subkeyCache.clear();
     sqlite3_stmt* st = hive->Prepare(kSqlChildNames);
     if (!st) return op.End(op.Sql(sqlite3_errcode(hive->db), "listing subkeys"));
@@ -866,6 +891,7 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameLength) {
     }
     key->cacheDataVersion = version;
     key->cacheLocal = hive->localChanges;
+    key->cacheConnection = hive->connection;
   }
   op.End(ERROR_SUCCESS);
   if (index >= key->subkeyCache.size()) return ERROR_NO_MORE_ITEMS;

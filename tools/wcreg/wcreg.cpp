@@ -60,7 +60,22 @@ int StoreFailure(const std::string& what, LONG rc) {
 bool Key(const std::string& text, bool* machine, std::string* path) { return ParseKeyName(text, machine, path); }
 
 int BadKey(const std::string& text) {
+  // A known root with a bad path below it is told apart from an unknown root.
+  bool machine = false;
+  std::string ignored;
+  const std::string root = text.substr(0, text.find('\\'));
+  if (ParseKeyName(root, &machine, &ignored)) {
+    return Usage("not a key name: \"" + text + "\" (empty key name between backslashes, or one longer than " +
+                 std::to_string(kMaxKeyNameLength) + " characters)");
+  }
   return Usage("not a key name: \"" + text + "\" (keys start with HKEY_CURRENT_USER, HKCU, HKEY_LOCAL_MACHINE or HKLM)");
+}
+
+// Value names the store cannot hold are a usage error, not a store failure.
+bool ValueNameFits(const std::string& name) { return name.size() <= kMaxValueNameLength; }
+
+int BadValueName() {
+  return Usage("value NAME longer than " + std::to_string(kMaxValueNameLength) + " characters");
 }
 
 bool ReadAll(const std::string& file, std::string* out, std::string* error) {
@@ -184,6 +199,7 @@ int CmdGet(const std::vector<std::string>& a) {
   bool machine = false;
   std::string path;
   if (!Key(a[0], &machine, &path)) return BadKey(a[0]);
+  if (!ValueNameFits(a[1])) return BadValueName();
   HKEY k = nullptr;
   LONG rc = RegOpenKeyEx(RootKey(machine), path.c_str(), 0, KEY_READ, &k);
   if (rc != ERROR_SUCCESS) return StoreFailure(a[0], rc);
@@ -224,6 +240,7 @@ int CmdSet(const std::vector<std::string>& a) {
   bool machine = false;
   std::string path;
   if (!Key(a[0], &machine, &path)) return BadKey(a[0]);
+  if (!ValueNameFits(a[1])) return BadValueName();
   const std::string type = wc::ToLowerAscii(a[2]);
   std::vector<std::string> values(a.begin() + 3, a.end());
   DWORD t = REG_NONE;
@@ -286,6 +303,7 @@ int CmdDelete(const std::vector<std::string>& a) {
     if (rc != ERROR_SUCCESS) return StoreFailure(a[0], rc);
     return kOk;
   }
+  if (!ValueNameFits(a[1])) return BadValueName();
   HKEY k = nullptr;
   LONG rc = RegOpenKeyEx(RootKey(machine), path.c_str(), 0, KEY_WRITE, &k);
   if (rc != ERROR_SUCCESS) return StoreFailure(a[0], rc);
@@ -344,7 +362,8 @@ int main(int argc, char** argv) {
       std::cout << kHelp;
       return kOk;
     }
-    if ((opt == "--hkcu" || opt == "--hklm") && i + 1 < args.size()) {
+    if (opt == "--hkcu" || opt == "--hklm") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return Usage(opt + " takes FILE");
       SetHiveFile(opt == "--hkcu" ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, args[i + 1]);
       i += 2;
       continue;

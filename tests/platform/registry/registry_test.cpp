@@ -75,6 +75,32 @@ TEST_F(RegistryTest, EnumerationSeesChangesBetweenCalls) {
   RegCloseKey(p);
 }
 
+TEST_F(RegistryTest, RootEnumerationFollowsTheHiveFileItIsPointedAt) {
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    const std::string mine = root == HKEY_CURRENT_USER ? hkcu_ : hklm_;
+    const std::string other = mine + ".other";
+    const std::string empty = mine + ".empty";
+    ASSERT_EQ(SetHiveFile(root, other), ERROR_SUCCESS);
+    ASSERT_EQ(WriteDword(root, "InOther", "v", 1), ERROR_SUCCESS);
+    ASSERT_EQ(SetHiveFile(root, empty), ERROR_SUCCESS);
+    ASSERT_EQ(CheckHive(root), ERROR_SUCCESS);  // created, with nothing in it
+    ASSERT_EQ(SetHiveFile(root, mine), ERROR_SUCCESS);
+    ASSERT_EQ(WriteDword(root, "InMine", "v", 1), ERROR_SUCCESS);
+    // Each step re-points the hive without writing; the root lists that file's keys.
+    struct Step {
+      const std::string* file;
+      std::vector<std::string> keys;
+    } steps[] = {
+        {&mine, {"InMine"}}, {&empty, {}}, {&other, {"InOther"}}, {&mine, {"InMine"}}, {&other, {"InOther"}},
+    };
+    for (const Step& s : steps) {
+      ASSERT_EQ(SetHiveFile(root, *s.file), ERROR_SUCCESS);
+      EXPECT_EQ(SubkeyNames(root), s.keys) << *s.file;
+    }
+    ASSERT_EQ(SetHiveFile(root, mine), ERROR_SUCCESS);
+  }
+}
+
 TEST_F(RegistryTest, ValuesEnumerateInCreationOrderAndKeepPlaceOnOverwrite) {
   HKEY k = Create("V");
   DWORD one = 1;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -129,9 +130,30 @@ std::string DamagedStore(const std::string& dir) {
   return bytes;
 }
 
+// A sound store of ours, then changed by another program with `sql`.
+std::string StoreAlteredBy(const std::string& dir, const char* sql) {
+  std::string path = dir + "/altered.db";
+  std::remove(path.c_str());
+  SetHiveFile(HKEY_LOCAL_MACHINE, path);
+  WriteDword(HKEY_LOCAL_MACHINE, "K\\1", "v", 1);
+  SetHiveFile(HKEY_LOCAL_MACHINE, "");
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return ReadFile(path);
+}
+
 TEST_F(StoreProcessTest, DamagedFileIsReportedAndLeftUntouched) {
   const Damage cases[] = {
-      {"garbage", Garbage}, {"foreign database", ForeignDatabase}, {"damaged store", DamagedStore}};
+      {"garbage", Garbage},
+      {"foreign database", ForeignDatabase},
+      {"damaged store", DamagedStore},
+      {"store without its value table", [](const std::string& d) { return StoreAlteredBy(d, "DROP TABLE vals"); }},
+      {"store without its key table", [](const std::string& d) { return StoreAlteredBy(d, "DROP TABLE keys"); }},
+      {"store missing a column",
+       [](const std::string& d) { return StoreAlteredBy(d, "ALTER TABLE vals DROP COLUMN type"); }},
+  };
   for (const Damage& d : cases) {
     SCOPED_TRACE(d.what);
     const std::string bytes = d.make(dir_);

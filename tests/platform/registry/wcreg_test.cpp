@@ -48,6 +48,26 @@ std::string Dump(HKEY root, const std::string& path) {
   return out;
 }
 
+// Sets an environment variable for the life of the object.
+class EnvFor {
+ public:
+  EnvFor(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = getenv(name)) {
+      saved_ = old;
+      had_ = true;
+    }
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvFor() {
+    if (had_) setenv(name_, saved_.c_str(), 1); else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string saved_;
+  bool had_ = false;
+};
+
 class WcregTest : public test::TempHives {
  protected:
   int Wcreg(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
@@ -149,6 +169,39 @@ TEST_F(WcregTest, CommandsAndExitCodes) {
   EXPECT_NE(out.find("Exit status"), std::string::npos);
   HKEY k = nullptr;
   EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "x", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(WcregTest, UsageErrorsSayWhatIsWrongAndTouchNothing) {
+  ASSERT_EQ(WriteString(HKEY_CURRENT_USER, "Software\\keep", "v", "kept"), ERROR_SUCCESS);
+  const std::string longName(kMaxValueNameLength + 1, 'n');
+  const std::string longKey(kMaxKeyNameLength + 1, 'k');
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--hkcu"}, "--hkcu takes FILE"},
+      {{"--hklm"}, "--hklm takes FILE"},
+      // An empty FILE (an unset variable in a script) must not fall back to the default store.
+      {{"--hkcu", "", "delete", "HKCU\\Software\\keep"}, "--hkcu takes FILE"},
+      {{"set", "HKCU\\Software\\keep", longName, "sz", "x"}, "longer than 255"},
+      {{"get", "HKCU\\Software\\keep", longName}, "longer than 255"},
+      {{"delete", "HKCU\\Software\\keep", longName}, "longer than 255"},
+      {{"set", "HKCU\\a\\\\b", "n", "sz", "x"}, "empty key name"},
+      {{"get", "HKLM\\" + longKey, "n"}, "longer than 260"},
+      {{"get", "HKEY_USERS\\a", "n"}, "keys start with"},
+  };
+  // The default store of these runs is this test's own.
+  EnvFor hkcuEnv("WCPANEL_HKCU", hkcu_), hklmEnv("WCPANEL_HKLM", hklm_);
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+    c.args.insert(c.args.begin(), WCREG_PATH);
+    std::string err;
+    EXPECT_EQ(test::Run(c.args, nullptr, &err), 2) << err;
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+  }
+  std::string s;
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, "Software\\keep", "v", &s), ERROR_SUCCESS);
+  EXPECT_EQ(s, "kept");
 }
 
 TEST_F(WcregTest, DamagedStoreIsAStoreErrorAndStaysAsItWas) {
