@@ -181,7 +181,8 @@ struct RunState {
   std::array<std::uint8_t, 20> apParams{};
 
   // Link.
-  bool seeking = true;  // wants a link
+  bool seeking = true;      // wants a link
+  bool configured = false;  // was given a network (stored Ssid, an SSID or a BSSID set)
   bool associated = false;
   Mac bssid{};
   bool ownCell = false;  // started the ad hoc cell itself
@@ -359,6 +360,7 @@ struct SimDriver::Impl {
     // A card that was never given a network stays idle until the utility sets one.
     bool configured = ReadParam(c, "Ssid", &text);
     if (configured) s.ssid = text.substr(0, 32);
+    s.configured = configured;
     if (ReadParamInt(c, "BssType", &v)) {
       if (v == 2) s.infraMode = 0;
       if (v == 3) s.apMode = true;
@@ -376,7 +378,8 @@ struct SimDriver::Impl {
     if (ReadParamInt(c, "PreambleType", &v) && v >= 0 && v <= 2) s.preamble = std::uint32_t(v);
     if (ReadParamInt(c, "RtsThreshold", &v)) s.rts = std::uint32_t(std::clamp<long>(v, 0, 2347));
     if (ReadParamInt(c, "FragThreshold", &v)) s.frag = std::uint32_t(std::clamp<long>(v, 256, 2346));
-    if (ReadParamInt(c, "RxAntennaNumber", &v) && (v == 0 || v == 1 || v == -1)) s.rxAntenna = std::int32_t(v);
+    if (ReadParamInt(c, "RxAntennaNumber", &v) && (v == 0 || v == -1 || (v == 1 && c.conf.antennas > 1)))
+      s.rxAntenna = std::int32_t(v);
     if (ReadParamInt(c, "EnvironmentCondition", &v) && (v == 0 || v == 1)) s.env = std::uint32_t(v);
     if (c.dual() && ReadParamInt(c, "Band", &v) && v >= 1 && v <= 3) s.band = std::uint32_t(v);
     if (ReadParamInt(c, "TxPwrLimit", &v) && (v == 1 || v == 5 || v == 10 || v == 20 || v == -1))
@@ -408,9 +411,15 @@ struct SimDriver::Impl {
       if (ReadParamInt(c, "WepDefaultKeyId", &v) && v >= 0 && v <= 3) s.txKey = int(v);
       s.wepOn = true;
     }
-    if (ReadParam(c, "RadioOn", &text) && text == "0") s.swRadio = false;
+    // A card without the software radio switch is switched off by disassociating it:
+    // it starts without a link and joins again when the utility sets its SSID.
+    bool radioOff = ReadParam(c, "RadioOn", &text) && text == "0";
+    bool softRadio = c.has(kGFam | FamilyBit(3)) &&
+                     std::find(c.conf.unsupportedOids.begin(), c.conf.unsupportedOids.end(), 0xFFA0C516u) ==
+                         c.conf.unsupportedOids.end();
+    if (radioOff && softRadio) s.swRadio = false;
 
-    s.seeking = configured || s.apMode;
+    s.seeking = (configured || s.apMode) && !(radioOff && !softRadio);
     s.nextScanMs = now;
     c.hung = false;
     if (s.apMode) Attempt(c, c.ordinal, now);
@@ -460,9 +469,14 @@ struct SimDriver::Impl {
     for (auto r : c.st.rates) mine.insert(r & 0x7F);
     std::uint32_t autoBits = c.gFamily() ? 0xFF0Fu : 0x000Fu;
     bool automatic = RateBits(c.st.rates) == autoBits;
+    // The 802.11b family's radio has no OFDM rates, whatever the network offers.
+    bool bRadio = c.conf.family == 1;
     std::vector<int> common;
-    for (auto r : netRates)
-      if (automatic || mine.count(r & 0x7F)) common.push_back(r & 0x7F);
+    for (auto r : netRates) {
+      int rate = r & 0x7F;
+      if (bRadio && std::find(std::begin(kBRates), std::end(kBRates), rate) == std::end(kBRates)) continue;
+      if (automatic || mine.count(rate)) common.push_back(rate);
+    }
     if (common.empty()) return 0;
     std::sort(common.begin(), common.end());
     for (auto it = common.rbegin(); it != common.rend(); ++it)
@@ -504,14 +518,14 @@ struct SimDriver::Impl {
     s.scanning = false;
   }
 
-  // Gives the card its address for the network it joined.
+  // Gives the card its address once the link is up: a static address in every mode; a
+  // DHCP lease only from an infrastructure network's server (n: the network joined).
   void TakeAddress(CardRt& c, const AirNetwork* n) {
     RunState& s = c.st;
     s.ip.clear();
     s.mask.clear();
     s.gateway.clear();
     s.dns.clear();
-    if (s.apMode || s.infraMode == 0 || !n) return;
     if (!c.conf.ip.dhcp) {
       s.ip = c.conf.ip.address;
       s.mask = c.conf.ip.mask;
@@ -519,6 +533,7 @@ struct SimDriver::Impl {
       s.dns = c.conf.ip.dns;
       return;
     }
+    if (s.apMode || s.infraMode == 0 || !n) return;
     if (n->conf.lease && (!n->conf.privacy || s.keyOk)) {
       s.ip = n->conf.lease->address;
       s.mask = n->conf.lease->mask;
@@ -540,6 +555,7 @@ struct SimDriver::Impl {
       if (ch == 0) return;
       LinkUp(c, t, c.conf.mac, ch, -50);
       s.keyOk = true;
+      TakeAddress(c, nullptr);
       return;
     }
     AirNetwork* best = nullptr;
@@ -602,6 +618,7 @@ struct SimDriver::Impl {
       s.keyOk = true;
       s.linkRate = ChooseRate(c, cell.conf.rates, -50);
       LinkUp(c, t, cell.conf.bssid, ch, -50);
+      TakeAddress(c, nullptr);
       return;
     }
     if (authFailure) {
@@ -1164,18 +1181,33 @@ Status SimDriver::Impl::Set(CardRt& c, HandleRt& h, Request& r) {
     case 0xFFA0C001: {
       Mac m;
       std::memcpy(m.data(), b, 6);
-      if (m == kBroadcast || m == kNoMac)
+      if (m == kBroadcast || m == kNoMac) {
         s.wantedBssid.reset();
-      else
+      } else {
         s.wantedBssid = m;
+        s.configured = true;
+      }
       Reassociate(c, now);
       return Status::Success;
     }
     case 0xFFA0C002: {
       if (v > 32) return Status::InvalidData;
       std::string ssid(reinterpret_cast<const char*>(b + 4), v);
-      // "RADIO_ON" after switching the radio on resumes the network the card was set to.
-      if (ssid != "RADIO_ON") s.ssid = ssid;
+      if (ssid == "RADIO_ON") {
+        // Sent after the radio was switched on: resume the network the card was set to (the
+        // SSID or the chosen BSSID), keep a link that is up, and leave a card never given a
+        // network idle.
+        if (!s.configured && !s.apMode) return Status::Success;
+        s.seeking = true;
+        if (s.associated || !c.radioOn()) return Status::Success;
+        if (s.apMode)
+          Attempt(c, c.ordinal, now);
+        else if (!s.scanning)
+          StartScan(c, now);
+        return Status::Success;
+      }
+      s.ssid = ssid;
+      s.configured = true;
       s.wantedBssid.reset();
       Reassociate(c, now);
       return Status::Success;
@@ -1314,7 +1346,8 @@ Status SimDriver::Impl::Set(CardRt& c, HandleRt& h, Request& r) {
           LinkDown(c, now);
           s.scanning = false;
         } else {
-          s.seeking = true;
+          // Resumes what the card was doing: a card that wanted a link searches again; an
+          // idle or disassociated one stays so until it is given a network.
           s.nextScanMs = now;
         }
       }
@@ -1641,7 +1674,9 @@ bool SimDriver::addStation(const StationSpec& st) {
   }
   StationSpec conf = st;
   if (conf.card.empty() && !m.cards.empty()) conf.card = m.cards.front().conf.id;
-  if (!m.Card(conf.card)) return false;
+  CardRt* card = m.Card(conf.card);
+  if (!card) return false;
+  conf.card = card->conf.id;  // the card may be named by its GUID
   AirStation a;
   a.conf = conf;
   a.dbm = conf.signal;

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -43,6 +44,19 @@ inline std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t off) {
 }
 inline std::vector<std::uint8_t> Le32(std::uint32_t v) {
   return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+}
+
+// A parameterised test's name from its case description ("wrong key, open" -> "wrong_key_open").
+inline std::string CaseName(const std::string& what) {
+  std::string out;
+  for (char c : what) {
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      out += c;
+    else if (!out.empty() && out.back() != '_')
+      out += '_';
+  }
+  while (!out.empty() && out.back() == '_') out.pop_back();
+  return out;
 }
 
 struct Answer {

@@ -1,6 +1,10 @@
 // Association outcomes, scanning on the virtual clock, traffic and addresses.
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <set>
 
+#include "platform/base/strutil.h"
 #include "tests/sim/simtest.h"
 
 using namespace simtest;
@@ -254,6 +258,109 @@ TEST_F(Association, SoftwareRadioAndRadioOnSsid) {
   EXPECT_EQ(QuerySsid(), "home");
 }
 
+// Switching the radio back on (0xFFA0C516 = 1, then the SSID "RADIO_ON" as the utility
+// sends them) resumes what the card was set to and nothing else.
+enum class Given { Nothing, Ssid, ChosenBssid };
+
+struct RadioResumeCase {
+  const char* what;
+  Given given;            // what the card was set to before
+  bool radioOff;          // switch the software radio off and on before "RADIO_ON"
+  std::string bssidAfter;  // "" = no link afterwards
+};
+
+class AssociationRadioResume : public Association, public ::testing::WithParamInterface<RadioResumeCase> {};
+
+TEST_P(AssociationRadioResume, ResumesWhatTheCardWasSetTo) {
+  const RadioResumeCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  if (c.given == Given::Ssid) SetSsid("home");
+  if (c.given == Given::ChosenBssid) {
+    SetU32(OID_BSSID_MODE, 3);
+    ASSERT_EQ(Set(OID_BSSID, {0x00, 0x0F, 0x66, 0x00, 0x00, 0x02}).status, Status::Success);
+  }
+  loop_.advance(2500);
+  EXPECT_EQ(Connected(), c.given != Given::Nothing);
+  if (c.radioOff) {
+    SetU32(OID_RADIO, 0);
+    EXPECT_FALSE(Connected());
+    SetU32(OID_RADIO, 1);
+  }
+  SetSsid("RADIO_ON");
+  if (c.given != Given::Nothing && !c.radioOff) {
+    EXPECT_TRUE(Connected());  // a link that is up stays up
+    EXPECT_EQ(QueryU32(OID_SCAN_STATE), 6u);
+  }
+  loop_.advance(5000);
+  EXPECT_EQ(Connected(), !c.bssidAfter.empty());
+  EXPECT_EQ(Bssid(), c.bssidAfter);
+  EXPECT_EQ(QuerySsid(), c.bssidAfter.empty() ? "" : "home");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AssociationRadioResume,
+    ::testing::Values(RadioResumeCase{"SSID, radio stays on", Given::Ssid, false, "00-0F-66-00-00-01"},
+                      RadioResumeCase{"SSID, radio off and on", Given::Ssid, true, "00-0F-66-00-00-01"},
+                      RadioResumeCase{"chosen BSSID, radio stays on", Given::ChosenBssid, false, "00-0F-66-00-00-02"},
+                      RadioResumeCase{"chosen BSSID, radio off and on", Given::ChosenBssid, true, "00-0F-66-00-00-02"},
+                      RadioResumeCase{"never given a network, radio stays on", Given::Nothing, false, ""},
+                      RadioResumeCase{"never given a network, radio off and on", Given::Nothing, true, ""}),
+    [](const ::testing::TestParamInfo<RadioResumeCase>& i) { return CaseName(i.param.what); });
+
+// Switching the software radio on does not undo a disassociation.
+TEST_F(Association, RadioOnLeavesADisassociatedCardDown) {
+  SetSsid("home");
+  loop_.advance(2500);
+  ASSERT_TRUE(Connected());
+  ASSERT_EQ(Set(OID_DISASSOC, {}).status, Status::Success);
+  SetU32(OID_RADIO, 0);
+  SetU32(OID_RADIO, 1);
+  loop_.advance(6000);
+  EXPECT_FALSE(Connected());
+  SetSsid("home");  // until it is given its network again
+  loop_.advance(2500);
+  EXPECT_TRUE(Connected());
+}
+
+// Link speed follows what each family's radio can do: the 802.11b family never links
+// at OFDM rates, the others use every rate of the network with automatic selection.
+struct FamilyRateCase {
+  std::size_t card;  // card index in kRateAir (families 1, 2, 3, 7)
+  const char* ssid;
+  std::uint32_t speed;  // OID_GEN_LINK_SPEED, 100 bit/s
+};
+
+const char* kRateAir = R"({
+  "seed": 17,
+  "cards": [{"family": 1}, {"family": 2}, {"family": 3}, {"family": 7}],
+  "networks": [
+    {"bssid": "00-0F-66-00-00-01", "ssid": "g-net", "channel": 6, "signal": -40},
+    {"bssid": "00-0F-66-00-00-02", "ssid": "b-net", "channel": 1, "signal": -40, "bOnly": true},
+    {"bssid": "00-0F-66-00-00-03", "ssid": "a-net", "channel": 36, "signal": -40}
+  ]
+})";
+
+class AssociationFamilyRates : public SimTest, public ::testing::WithParamInterface<FamilyRateCase> {};
+
+TEST_P(AssociationFamilyRates, LinkSpeed) {
+  const FamilyRateCase& c = GetParam();
+  Load(kRateAir);
+  SetSsid(c.ssid, c.card);
+  loop_.advance(2500);
+  ASSERT_TRUE(Connected(c.card));
+  EXPECT_EQ(QueryU32(OID_LINK_SPEED, c.card), c.speed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AssociationFamilyRates,
+                         ::testing::Values(FamilyRateCase{0, "g-net", 110000}, FamilyRateCase{0, "b-net", 110000},
+                                           FamilyRateCase{1, "g-net", 540000}, FamilyRateCase{1, "b-net", 110000},
+                                           FamilyRateCase{2, "g-net", 540000}, FamilyRateCase{2, "a-net", 540000},
+                                           FamilyRateCase{3, "g-net", 540000}, FamilyRateCase{3, "a-net", 540000}),
+                         [](const ::testing::TestParamInfo<FamilyRateCase>& i) {
+                           return "Card" + std::to_string(i.param.card) + "_" +
+                                  std::string(i.param.ssid).substr(0, 1);
+                         });
+
 TEST_F(Association, AirKeepsMovingWhenALoopWithAnEarlierClockIsInstalled) {
   SetSsid("home");
   TestLoop later(5000);  // its clock starts far behind the first one
@@ -377,6 +484,83 @@ TEST_F(SimTest, AccessPointModeWithAccessControl) {
   loop_.advance(500);
   EXPECT_EQ(U32(Query(OID_STATION_DETAILS, 3588).data, 0), 2u);
 }
+
+// A station added at run time joins the card it names, by id or by GUID in any of the
+// forms the control commands take.
+struct StationCardName {
+  const char* what;
+  std::function<std::string(const wc::sim::CardStatus&)> name;
+};
+
+class SimStationCard : public SimTest, public ::testing::WithParamInterface<StationCardName> {};
+
+TEST_P(SimStationCard, JoinsTheNamedCard) {
+  Load(kAccessPoint);
+  loop_.advance(500);
+  ASSERT_EQ(U32(Query(OID_STATION_DETAILS, 3588).data, 0), 3u);
+  wc::sim::StationSpec st;
+  ASSERT_TRUE(wc::sim::ParseMac("00-11-22-33-44-09", &st.mac));
+  st.card = GetParam().name(driver_->cards().at(0));
+  ASSERT_TRUE(driver_->addStation(st)) << driver_->lastError();
+  loop_.advance(500);
+  auto macs = DetailMacs(Query(OID_STATION_DETAILS, 3588));
+  EXPECT_EQ(macs.size(), 4u);
+  EXPECT_NE(std::find(macs.begin(), macs.end(), "00-11-22-33-44-09"), macs.end());
+  EXPECT_EQ(driver_->cards().at(0).stations, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SimStationCard,
+    ::testing::Values(StationCardName{"id", [](const wc::sim::CardStatus& c) { return c.id; }},
+                      StationCardName{"GUID", [](const wc::sim::CardStatus& c) { return c.guid; }},
+                      StationCardName{"GUID without braces",
+                                      [](const wc::sim::CardStatus& c) { return c.guid.substr(1, 36); }},
+                      StationCardName{"GUID in lower case",
+                                      [](const wc::sim::CardStatus& c) { return wc::ToLowerAscii(c.guid); }}),
+    [](const ::testing::TestParamInfo<StationCardName>& i) { return CaseName(i.param.what); });
+
+// The address the adapter reports once its link is up, per network type: a static
+// address in every type, a lease only from an infrastructure network's server.
+struct AddressCase {
+  const char* what;
+  const char* ip;          // the card's "ip" object
+  const char* parameters;  // its driver parameters
+  const char* address;     // expected after the link came up
+};
+
+class SimAddressPerMode : public SimTest, public ::testing::WithParamInterface<AddressCase> {};
+
+TEST_P(SimAddressPerMode, AddressOnceLinked) {
+  const AddressCase& c = GetParam();
+  Load(wc::Format(R"({"cards": [{"family": 2, "ip": %s, "parameters": %s}],
+    "networks": [
+      {"bssid": "00-0F-66-00-00-01", "ssid": "net", "channel": 1, "signal": -50,
+       "dhcp": {"address": "192.168.1.23", "mask": "255.255.255.0", "gateway": "192.168.1.1"}},
+      {"bssid": "02-00-00-00-00-20", "ssid": "cell", "channel": 4, "mode": "adhoc", "signal": -60}]})",
+                  c.ip, c.parameters));
+  loop_.advance(2500);
+  ASSERT_TRUE(Connected());
+  auto ip = driver_->ipAdapters().at(0);
+  EXPECT_EQ(ip.addresses.at(0).address, c.address);
+  EXPECT_EQ(driver_->cards().at(0).ip, std::string(c.address) == "0.0.0.0" ? "" : c.address);
+}
+
+constexpr const char* kStatic = R"({"address": "10.1.2.3", "mask": "255.0.0.0"})";
+constexpr const char* kDhcp = R"({"dhcp": true})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SimAddressPerMode,
+    ::testing::Values(
+        AddressCase{"infrastructure, static", kStatic, R"({"Ssid": "net"})", "10.1.2.3"},
+        AddressCase{"infrastructure, DHCP", kDhcp, R"({"Ssid": "net"})", "192.168.1.23"},
+        AddressCase{"ad hoc cell joined, static", kStatic, R"({"Ssid": "cell", "BssType": "2"})", "10.1.2.3"},
+        AddressCase{"ad hoc cell joined, DHCP", kDhcp, R"({"Ssid": "cell", "BssType": "2"})", "0.0.0.0"},
+        AddressCase{"own ad hoc cell, static", kStatic, R"({"Ssid": "mine", "BssType": "2"})", "10.1.2.3"},
+        AddressCase{"access point, static", kStatic, R"({"Ssid": "ap", "BssType": "3", "DeviceType": "2"})",
+                    "10.1.2.3"},
+        AddressCase{"access point, DHCP", kDhcp, R"({"Ssid": "ap", "BssType": "3", "DeviceType": "2"})",
+                    "0.0.0.0"}),
+    [](const ::testing::TestParamInfo<AddressCase>& i) { return CaseName(i.param.what); });
 
 TEST_F(SimTest, StaticAddressWhileAssociated) {
   Load(R"({"cards": [{"ip": {"address": "10.1.2.3", "mask": "255.0.0.0", "gateway": "10.0.0.1", "dns": ["10.0.0.53"]},

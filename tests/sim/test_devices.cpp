@@ -95,6 +95,103 @@ TEST_F(Devices, RadioOffStoredKeepsTheCardQuiet) {
   EXPECT_TRUE(Connected());
 }
 
+// One stored driver parameter, read at driver start, seen through the OID that reports it;
+// values out of range are ignored (the default stays) or clamped.
+struct StartParam {
+  const char* what;
+  int family;
+  std::vector<std::pair<const char*, const char*>> params;
+  std::uint32_t oid;
+  std::uint32_t length;  // query length
+  std::size_t offset;    // of the 32-bit value compared
+  std::uint32_t expect;
+};
+
+class SimDriverStart : public SimTest, public ::testing::WithParamInterface<StartParam> {};
+
+TEST_P(SimDriverStart, ParameterTakesEffect) {
+  const StartParam& c = GetParam();
+  for (const auto& [name, value] : c.params) WriteParam(name, value);
+  Load(wc::Format(R"({"cards": [{"family": %d, "antennas": 1}]})", c.family));
+  Answer a = Query(c.oid, c.length);
+  ASSERT_EQ(a.status, Status::Success);
+  EXPECT_EQ(U32(a.data, c.offset), c.expect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SimDriverStart,
+    ::testing::Values(
+        StartParam{"RTS threshold", 2, {{"RtsThreshold", "500"}}, 0xFFA0C00A, 4, 0, 500},
+        StartParam{"RTS threshold clamped", 2, {{"RtsThreshold", "5000"}}, 0xFFA0C00A, 4, 0, 2347},
+        StartParam{"fragmentation clamped", 2, {{"FragThreshold", "100"}}, 0xFFA0C009, 4, 0, 256},
+        StartParam{"power mode", 2, {{"PowerMode", "1"}}, 0xFFA0C015, 4, 0, 1},
+        StartParam{"power mode out of range", 2, {{"PowerMode", "7"}}, 0xFFA0C015, 4, 0, 0},
+        StartParam{"preamble out of range", 2, {{"PreambleType", "9"}}, 0xFFA0C502, 4, 0, 2},
+        StartParam{"authentication", 1, {{"AuthMode", "2"}}, 0xFFA0C017, 4, 0, 2},
+        StartParam{"first antenna", 2, {{"RxAntennaNumber", "0"}}, 0xFFA0C00C, 4, 0, 0},
+        StartParam{"second antenna on a one-antenna card", 2, {{"RxAntennaNumber", "1"}}, 0xFFA0C00C, 4, 0,
+                   0xFFFFFFFF},
+        StartParam{"environment", 1, {{"EnvironmentCondition", "1"}}, 0xFFA0C50B, 4, 0, 1},
+        StartParam{"ad hoc", 2, {{"BssType", "2"}}, OID_INFRA, 4, 0, 0},
+        StartParam{"802.11b access point", 1, {{"BssType", "3"}, {"Ssid", "ap"}}, OID_AP_11B, 4, 0, 1},
+        StartParam{"802.11g access point", 2, {{"BssType", "3"}, {"DeviceType", "2"}, {"Ssid", "ap"}},
+                   OID_DEVICE_TYPE, 4, 0, 2},
+        StartParam{"ad hoc channel, 802.11g", 2, {{"BssType", "2"}, {"Channel", "11"}}, OID_CONFIG, 32, 12, 2462000},
+        StartParam{"ad hoc channel, 802.11b", 1, {{"BssType", "2"}, {"Channel", "3"}, {"IbssChannel", "10"}},
+                   OID_CONFIG, 32, 12, 2457000},
+        StartParam{"beacon period", 2, {{"BeaconPeriod", "300"}}, OID_CONFIG, 32, 4, 300},
+        StartParam{"beacon period out of range", 2, {{"BeaconPeriod", "5"}}, OID_CONFIG, 32, 4, 100},
+        StartParam{"rate 11 Mbit/s", 2, {{"Rate", "8"}}, OID_RATES, 16, 0, 22},
+        StartParam{"automatic rate, 802.11b", 1, {{"Rate", "15"}}, OID_RATES, 16, 0, 0x160B0402},
+        StartParam{"DTIM period clamped", 2, {{"DtimPeriod", "0"}}, 0xFFA0C512, 20, 12, 1},
+        StartParam{"SSID hidden", 2, {{"SsidHidden", "5"}}, 0xFFA0C512, 20, 16, 1},
+        StartParam{"access-point mode", 2, {{"ApMode", "2"}}, 0xFFA0C512, 20, 4, 2},
+        StartParam{"country", 7, {{"COUNTRY", "DE  "}}, OID_COUNTRY, 4, 0, 0x204544},
+        StartParam{"country not offered", 7, {{"COUNTRY", "XX  "}}, OID_COUNTRY, 4, 0, 0x205355},
+        StartParam{"cisco-compatible flags", 2, {{"CCXFlags", "65792"}}, 0xFFA0C530, 8, 0, 0x10100},
+        StartParam{"measurement limit", 2, {{"CCXMeaLimit", "800"}}, 0xFFA0C530, 8, 4, 800},
+        StartParam{"WEP on without keys", 2, {{"EncryptionMode", "1"}}, OID_WEP, 4, 0, 2},
+        StartParam{"WEP off", 2, {{"EncryptionMode", "0"}}, OID_WEP, 4, 0, 1}),
+    [](const ::testing::TestParamInfo<StartParam>& i) { return CaseName(i.param.what); });
+
+// A stored radio-off, per family: cards with the software radio switch start with it
+// off and come back when it is switched on; the 802.11b family, switched off by
+// disassociating, starts without a link and joins again when its SSID is set.
+struct StoredRadioOff {
+  int family;
+  bool softwareRadio;
+};
+
+class SimStoredRadioOff : public SimTest, public ::testing::WithParamInterface<StoredRadioOff> {};
+
+TEST_P(SimStoredRadioOff, CardCanBeBroughtBack) {
+  const StoredRadioOff& c = GetParam();
+  WriteParam("Ssid", "net", "0001");
+  WriteParam("RadioOn", "0", "0001");
+  Load(wc::Format(R"({"cards": [{"family": %d}],
+                      "networks": [{"bssid": "00-0F-66-00-00-01", "ssid": "net", "channel": 6, "signal": -50}]})",
+                  c.family));
+  loop_.advance(5000);
+  EXPECT_FALSE(Connected());
+  EXPECT_EQ(QueryU32(OID_HW_RADIO), 1u);
+  if (c.softwareRadio) {
+    SetU32(OID_RADIO, 1);
+  } else {
+    EXPECT_EQ(Set(OID_RADIO, Le32(1)).status, Status::NotSupported);
+    SetSsid("net");
+  }
+  loop_.advance(2500);
+  EXPECT_TRUE(Connected());
+  EXPECT_EQ(Bssid(), "00-0F-66-00-00-01");
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, SimStoredRadioOff,
+                         ::testing::Values(StoredRadioOff{1, false}, StoredRadioOff{2, true}, StoredRadioOff{3, true},
+                                           StoredRadioOff{7, true}),
+                         [](const ::testing::TestParamInfo<StoredRadioOff>& i) {
+                           return "Family" + std::to_string(i.param.family);
+                         });
+
 TEST_F(Devices, HotPlugEventsHandlesAndRestart) {
   Load(kTwo);
   std::vector<std::pair<wc::ndis::DeviceEvent::Kind, std::string>> events;
