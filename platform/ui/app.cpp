@@ -70,6 +70,17 @@ void PostQuitMessage(int) {
 
 BOOL CallMessageFilter(int code, MSG* msg) { return g_app ? g_app->ProcessMessageFilter(code, msg) : FALSE; }
 
+namespace {
+// The modifiers of the key press being routed, for accelerators read during it.
+int gKeyPressModifiers = -1;
+}  // namespace
+
+bool KeyPressModifiers(BYTE* mods) {
+  if (gKeyPressModifiers < 0) return false;
+  *mods = static_cast<BYTE>(gKeyPressModifiers);
+  return true;
+}
+
 bool FilterKeyPress(QObject* target, QKeyEvent* e) {
   auto* w = qobject_cast<QWidget*>(target);
   if (!w) return false;
@@ -91,7 +102,17 @@ bool FilterKeyPress(QObject* target, QKeyEvent* e) {
     m.lParam = 1;
     m.time = static_cast<DWORD>(uiLoop().nowMs());
     int code = inMenu ? MSGF_MENU : inBox ? MSGF_MESSAGEBOX : MSGF_DIALOGBOX;
-    if (CallMessageFilter(code, &m)) {
+    // An accelerator in the filter matches the modifiers of this key press, not
+    // whatever the keyboard holds by the time the filter runs.
+    BYTE mods = 0;
+    if (e->modifiers() & Qt::ShiftModifier) mods |= FSHIFT;
+    if (e->modifiers() & Qt::ControlModifier) mods |= FCONTROL;
+    if (e->modifiers() & Qt::AltModifier) mods |= FALT;
+    const int outer = gKeyPressModifiers;
+    gKeyPressModifiers = mods;
+    const BOOL handled = CallMessageFilter(code, &m);
+    gKeyPressModifiers = outer;
+    if (handled) {
       // The filter ran a command: a menu it interrupted closes, as it would have.
       if (inMenu) static_cast<QMenu*>(top)->close();
       return true;

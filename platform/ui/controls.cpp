@@ -2,17 +2,17 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 
 #include "platform/base/strutil.h"
 #include "platform/ui/detail.h"
@@ -68,6 +68,52 @@ void sendListItemChanged(HWND hwnd, int row, UINT oldState, UINT newState) {
 }
 
 int clampInt(int v, int lo, int hi) { return std::max(lo, std::min(hi, v)); }
+
+constexpr int kDefaultEditLimit = 32767;
+
+int nonDigits(const QString& t) {
+  int n = 0;
+  for (QChar c : t) n += (c < QLatin1Char('0') || c > QLatin1Char('9')) ? 1 : 0;
+  return n;
+}
+
+// The input rules of a single-line edit: digits only (ES_NUMBER) and the text
+// limit. They apply to what the user types or pastes, as with the classic edit;
+// text the program sets is taken whole, however long it is.
+class EditRules : public QValidator {
+ public:
+  explicit EditRules(QLineEdit* edit) : QValidator(edit) {
+    last_ = edit->text();
+    QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { last_ = t; });
+  }
+  bool number = false;
+  int limit = kDefaultEditLimit;
+  bool settingText = false;
+
+  State validate(QString& input, int& pos) const override {
+    if (settingText) return Acceptable;
+    // Refuses typed non-digits (the text may hold others the program put there).
+    if (number && nonDigits(input) > nonDigits(last_)) return Invalid;
+    qsizetype allowed = std::max<qsizetype>(limit, last_.size());
+    if (input.size() > allowed) {
+      // A paste that does not fit is cut to what fits; typing past the limit is refused.
+      qsizetype excess = input.size() - allowed;
+      if (pos - excess < 0) return Invalid;
+      input.remove(pos - excess, excess);
+      pos -= static_cast<int>(excess);
+      if (input == last_) return Invalid;  // nothing of it fits
+    }
+    return Acceptable;
+  }
+
+ private:
+  QString last_;
+};
+
+EditRules* editRulesOf(QWidget* w) {
+  auto* le = qobject_cast<QLineEdit*>(w);
+  return le ? dynamic_cast<EditRules*>(const_cast<QValidator*>(le->validator())) : nullptr;
+}
 
 }  // namespace
 
@@ -372,7 +418,10 @@ void ApplyWindowText(WindowData* d) {
       break;
     case static_cast<int>(ControlKind::Edit):
       if (auto* le = qobject_cast<QLineEdit*>(w)) {
+        EditRules* rules = editRulesOf(le);
+        if (rules) rules->settingText = true;
         le->setText(ToQ(d->text));
+        if (rules) rules->settingText = false;
       } else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) {
         QString t = ToQ(d->text);
         t.replace("\r\n", "\n");
@@ -422,11 +471,7 @@ void ApplyControlStyle(WindowData* d) {
         le->setFrame((s & WS_BORDER) || (d->exStyle & WS_EX_CLIENTEDGE));
         DWORD a = s & 0x3;
         le->setAlignment(a == ES_CENTER ? Qt::AlignHCenter : a == ES_RIGHT ? Qt::AlignRight : Qt::AlignLeft);
-        if (s & ES_NUMBER) {
-          if (!le->validator()) le->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), le));
-        } else if (le->validator()) {
-          le->setValidator(nullptr);
-        }
+        if (EditRules* rules = editRulesOf(le)) rules->number = (s & ES_NUMBER) != 0;
         // Read-only edits look like the classic ones: the window colour behind them.
         QPalette pal = le->palette();
         pal.setColor(QPalette::Base, (s & ES_READONLY) ? QApplication::palette().color(QPalette::Window)
@@ -481,10 +526,26 @@ void connectSignals(WindowData* d) {
           if (!wd) return;
           DWORD t = wd->style & BS_TYPEMASK;
           // Non-automatic check boxes and radio buttons leave their state to the program.
-          if (t == BS_CHECKBOX || t == BS_RADIOBUTTON || t == BS_3STATE) {
+          if (t == BS_CHECKBOX || t == BS_RADIOBUTTON) {
             QSignalBlocker block(b);
             b->setChecked(!b->isChecked());
           }
+          if (auto* cb = qobject_cast<QCheckBox*>(b); cb && (t == BS_3STATE || t == BS_AUTO3STATE)) {
+            // Qt has moved on unchecked -> indeterminate -> checked; the classic order
+            // is unchecked -> checked -> indeterminate, and BS_3STATE does not move.
+            Qt::CheckState now = cb->checkState();
+            Qt::CheckState before = now == Qt::PartiallyChecked ? Qt::Unchecked
+                                    : now == Qt::Checked        ? Qt::PartiallyChecked
+                                                                : Qt::Checked;
+            Qt::CheckState next = before == Qt::Unchecked ? Qt::Checked
+                                  : before == Qt::Checked ? Qt::PartiallyChecked
+                                                          : Qt::Unchecked;
+            QSignalBlocker block(cb);
+            cb->setCheckState(t == BS_3STATE ? before : next);
+          }
+          // An automatic radio button is checked, and the others of its group cleared,
+          // before the parent hears of the click, so its handler reads the new state.
+          if (t == BS_AUTORADIOBUTTON) CheckAutoRadioButton(h);
           NotifyParentCommand(h, BN_CLICKED);
         });
       }
@@ -608,6 +669,13 @@ void finishControl(WindowData* d, const QRect& px, ControlKind kind) {
       tv->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     }
   }
+  if (kind == ControlKind::Edit) {
+    if (auto* le = qobject_cast<QLineEdit*>(w)) {
+      // The limit is kept by the edit's rules; Qt's own limit would cut the program's text.
+      le->setMaxLength(std::numeric_limits<int>::max());
+      le->setValidator(new EditRules(le));
+    }
+  }
   if (kind == ControlKind::Progress) {
     auto* pb = static_cast<QProgressBar*>(w);
     pb->setTextVisible(false);
@@ -684,31 +752,36 @@ HWND CreateTemplateControl(CWnd* parent, const ControlTemplate& c, const QRect& 
   return d->hwnd;
 }
 
-void BuildRadioGroups(CWnd* dialog) {
-  WindowData* d = dialog->data();
-  if (!d || !d->widget) return;
-  QButtonGroup* group = nullptr;
-  for (HWND h : d->children) {
-    WindowData* c = FindWindowData(h);
+void CheckAutoRadioButton(HWND button) {
+  WindowData* d = FindWindowData(button);
+  if (!d) return;
+  if (auto* b = qobject_cast<QAbstractButton*>(d->widget.data())) {
+    QSignalBlocker block(b);
+    b->setChecked(true);
+  }
+  WindowData* pd = FindWindowData(d->parent);
+  if (!pd) return;
+  const std::vector<HWND>& kids = pd->children;
+  auto at = std::find(kids.begin(), kids.end(), button);
+  if (at == kids.end()) return;
+  // The group runs from the control with WS_GROUP at or before the button up to the
+  // next control with WS_GROUP.
+  std::size_t i = static_cast<std::size_t>(at - kids.begin());
+  std::size_t start = i;
+  while (start > 0) {
+    WindowData* c = FindWindowData(kids[start]);
+    if (c && (c->style & WS_GROUP)) break;
+    --start;
+  }
+  for (std::size_t k = start; k < kids.size(); ++k) {
+    WindowData* c = FindWindowData(kids[k]);
     if (!c) continue;
-    if (c->style & WS_GROUP) group = nullptr;
-    bool radio = isKind(c, ControlKind::Button) && (((c->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON));
-    if (!radio) continue;
-    if (!group) {
-      group = new QButtonGroup(d->widget);
-      group->setExclusive(false);
+    if (k > start && (c->style & WS_GROUP)) break;
+    if (k == i || !isKind(c, ControlKind::Button) || (c->style & BS_TYPEMASK) != BS_AUTORADIOBUTTON) continue;
+    if (auto* other = qobject_cast<QAbstractButton*>(c->widget.data())) {
+      QSignalBlocker block(other);
+      other->setChecked(false);
     }
-    auto* rb = qobject_cast<QRadioButton*>(c->widget);
-    if (!rb) continue;
-    group->addButton(rb);
-    // An automatic radio button clears the others of its group when the user checks it.
-    QObject::connect(rb, &QRadioButton::clicked, rb, [group, rb](bool) {
-      QSignalBlocker block(rb);
-      rb->setChecked(true);
-      for (QAbstractButton* other : group->buttons()) {
-        if (other != rb) other->setChecked(false);
-      }
-    });
   }
 }
 
@@ -883,13 +956,17 @@ BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   return CreateControl(this, ControlKind::Edit, "", style, rect, parent, id);
 }
 
+// The limit stops the user's typing only; the text already there and text set by
+// the program stay whole.
 void CEdit::SetLimitText(UINT max) {
-  if (auto* le = qobject_cast<QLineEdit*>(widget())) le->setMaxLength(max == 0 ? 32767 : static_cast<int>(std::min<UINT>(max, 32767)));
+  if (EditRules* rules = editRulesOf(widget())) {
+    rules->limit = max == 0 ? kDefaultEditLimit : static_cast<int>(std::min<UINT>(max, std::numeric_limits<int>::max()));
+  }
 }
 
 UINT CEdit::GetLimitText() const {
-  if (auto* le = qobject_cast<QLineEdit*>(widget())) return static_cast<UINT>(le->maxLength());
-  return 32767;
+  if (EditRules* rules = editRulesOf(widget())) return static_cast<UINT>(rules->limit);
+  return kDefaultEditLimit;
 }
 
 void CEdit::SetSel(int start, int end, BOOL) {
@@ -1229,8 +1306,19 @@ int CListCtrl::InsertItem(const LVITEM* lv) {
   }
   tv->insertTopLevelItem(row, item);
   if (d && d->selectionMark >= row) ++d->selectionMark;
-  if ((lv->mask & LVIF_STATE) && (lv->stateMask & LVIS_SELECTED) && (lv->state & LVIS_SELECTED)) item->setSelected(true);
+  if ((lv->mask & LVIF_STATE) && (lv->stateMask & LVIS_SELECTED) && (lv->state & LVIS_SELECTED)) {
+    if (GetStyle() & LVS_SINGLESEL) deselectAllBut(row);
+    item->setSelected(true);
+  }
   return row;
+}
+
+void CListCtrl::deselectAllBut(int item) {
+  QTreeWidget* tv = listOf(this);
+  if (!tv) return;
+  for (int r = 0; r < tv->topLevelItemCount(); ++r) {
+    if (r != item && tv->topLevelItem(r)->isSelected()) tv->topLevelItem(r)->setSelected(false);
+  }
 }
 
 BOOL CListCtrl::SetItemText(int item, int subItem, const std::string& text) {
@@ -1314,6 +1402,12 @@ BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
     return FALSE;
   }
   InternalChange guard(data());
+  if ((mask & LVIS_SELECTED) && (state & LVIS_SELECTED) && (GetStyle() & LVS_SINGLESEL)) {
+    // A single-selection list has one selected item at most: selecting one clears
+    // the others (each reports its change), and all of them cannot be selected.
+    if (item == -1) return FALSE;
+    deselectAllBut(item);
+  }
   for (int r = first; r <= last; ++r) {
     QTreeWidgetItem* it = tv->topLevelItem(r);
     if (mask & LVIS_SELECTED) it->setSelected(state & LVIS_SELECTED);
@@ -1509,21 +1603,24 @@ LRESULT CProgressCtrl::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     pb->setValue(clampInt(v, pb->minimum(), pb->maximum()));
     return prev;
   };
+  // The position stays where it was, brought into the new range (Qt would reset it
+  // to the start when it falls outside).
+  auto setRange = [pb](int lo, int hi) {
+    int pos = pb->value();
+    pb->setRange(lo, std::max(lo, hi));
+    pb->setValue(clampInt(pos, pb->minimum(), pb->maximum()));
+  };
   switch (msg) {
     case PBM_SETRANGE: {
       int prevLo = pb->minimum(), prevHi = pb->maximum();
       int lo = static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lParam)));
       int hi = static_cast<short>(HIWORD(static_cast<std::uintptr_t>(lParam)));
-      pb->setRange(lo, std::max(lo, hi));
-      pb->setValue(clampInt(pb->value(), pb->minimum(), pb->maximum()));
+      setRange(lo, hi);
       return MAKELPARAM(prevLo, prevHi);
     }
-    case PBM_SETRANGE32: {
-      int lo = static_cast<int>(wParam), hi = static_cast<int>(lParam);
-      pb->setRange(lo, std::max(lo, hi));
-      pb->setValue(clampInt(pb->value(), pb->minimum(), pb->maximum()));
+    case PBM_SETRANGE32:
+      setRange(static_cast<int>(wParam), static_cast<int>(lParam));
       return 0;
-    }
     case PBM_SETPOS: return setPos(static_cast<int>(wParam));
     case PBM_DELTAPOS: return setPos(pb->value() + static_cast<int>(wParam));
     case PBM_GETPOS: return pb->value();

@@ -114,6 +114,9 @@ class CListCtrl : public CWnd {
   BOOL GetSubItemRect(int item, int subItem, UINT code, CRect& rc) const;
   int GetStringWidth(const std::string& text) const;
   BOOL RedrawItems(int first, int last);
+
+ private:
+  void deselectAllBut(int item);
 };
 
 class CProgressCtrl : public CWnd {

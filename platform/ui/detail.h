@@ -197,8 +197,9 @@ HWND CreateTemplateControl(CWnd* parent, const ControlTemplate& c, const QRect& 
 // Notifies the parent of a control: WM_COMMAND with the code.
 void NotifyParentCommand(HWND control, UINT code);
 LRESULT NotifyParent(HWND control, NMHDR* hdr);
-// Radio groups of a dialog follow WS_GROUP: makes the buttons of each group exclusive.
-void BuildRadioGroups(CWnd* dialog);
+// Checks an automatic radio button and clears the other automatic radio buttons of
+// its group (the controls from a WS_GROUP control up to the next one).
+void CheckAutoRadioButton(HWND button);
 // Sets accessible names (label text or own text) on the dialog's controls.
 void NameControlsForAccessibility(CWnd* dialog);
 // The dialog font for a template font.
@@ -206,6 +207,9 @@ QFont DialogFont(const std::string& face, int pointSize);
 // Message-filter routing of a key press in a modal loop; true when swallowed.
 bool FilterKeyPress(QObject* target, QKeyEvent* e);
 UINT VirtualKeyOf(const QKeyEvent* e);
+// The modifier keys as they were at the key press being routed (FSHIFT, FCONTROL,
+// FALT), as the keyboard state is read for a message; false outside a key press.
+bool KeyPressModifiers(BYTE* mods);
 // Whether the top-level window above hwnd (or hwnd itself) is disabled.
 bool TopLevelDisabled(HWND hwnd);
 // Every window record (diagnostics).

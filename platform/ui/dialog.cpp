@@ -110,7 +110,6 @@ bool CDialog::buildFromTemplate(QWidget* parentWidget, bool child, std::string* 
     WindowData* cd = FindWindowData(h);
     if (isButton(cd) && dialogButtonType(cd) == BS_GROUPBOX && cd->widget) cd->widget->lower();
   }
-  BuildRadioGroups(this);
   NameControlsForAccessibility(this);
   w->setAccessibleName(ToQ(t->caption));
   if (style & WS_DISABLED) {
@@ -584,8 +583,7 @@ BOOL CPropertySheet::SetActivePage(int index) {
   }
   if (index == active_) return TRUE;
   if (CPropertyPage* cur = GetActivePage(); cur && cur->m_hWnd && !cur->OnKillActive()) return FALSE;
-  showPage(index);
-  return TRUE;
+  return changeTo(index) ? TRUE : FALSE;
 }
 
 void CPropertySheet::userSelected(int index) {
@@ -596,7 +594,16 @@ void CPropertySheet::userSelected(int index) {
     impl_->tabs->setCurrentIndex(active_);
     return;
   }
-  showPage(index);
+  changeTo(index);
+}
+
+bool CPropertySheet::changeTo(int index) {
+  int old = active_;
+  if (showPage(index)) return true;
+  // The page refused to become active: the page that was active comes back.
+  CPropertyPage* prev = GetPage(old);
+  if (old != index && prev && prev->m_hWnd) showPage(old);
+  return false;
 }
 
 bool CPropertySheet::ensureCreated(CPropertyPage* page) {
@@ -613,9 +620,9 @@ bool CPropertySheet::ensureCreated(CPropertyPage* page) {
   return page->m_hWnd != 0;
 }
 
-void CPropertySheet::showPage(int index) {
+bool CPropertySheet::showPage(int index) {
   CPropertyPage* page = GetPage(index);
-  if (!page || !impl_->stack || !ensureCreated(page)) return;
+  if (!page || !impl_->stack || !ensureCreated(page)) return false;
   CPropertyPage* old = GetActivePage();
   active_ = index;
   {
@@ -629,7 +636,7 @@ void CPropertySheet::showPage(int index) {
     old->data()->style &= ~WS_VISIBLE;
     if (old->widget()) old->widget()->hide();
   }
-  page->OnSetActive();
+  return page->OnSetActive() != FALSE;
 }
 
 void CPropertySheet::addTab(int index, CPropertyPage* page) {

@@ -107,7 +107,8 @@ class CPropertyPage : public CDialog {
  public:
   explicit CPropertyPage(UINT templateId = 0, UINT captionId = 0);
   // Called when the page becomes the active one (after it is created); FALSE keeps
-  // it from being shown.
+  // it from being shown when another page was active (that page comes back and
+  // SetActivePage returns FALSE).
   virtual BOOL OnSetActive();
   // Called before another page becomes active; FALSE keeps this one (the default
   // validates the page with UpdateData).
@@ -154,7 +155,11 @@ class CPropertySheet : public CWnd {
 
  private:
   void addTab(int index, CPropertyPage* page);
-  void showPage(int index);
+  // Shows the page and calls its OnSetActive; false when it refused or could not be made.
+  bool showPage(int index);
+  // Activates the page after the active one let go; the active page comes back when
+  // the new one refuses.
+  bool changeTo(int index);
   void userSelected(int index);
   bool ensureCreated(CPropertyPage* page);
   void fitToPages();

@@ -39,9 +39,8 @@ int AfxMessageBox(const std::string& text, UINT type) { return MessageBox(text, 
 
 MessageBoxRecorder::MessageBoxRecorder() {
   previous_ = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
-    size_t n = shown_.size();
     shown_.push_back(r);
-    return n < script_.size() ? script_[n] : DefaultButton(r.type);
+    return next_ < script_.size() ? script_[next_++] : DefaultButton(r.type);
   });
 }
 

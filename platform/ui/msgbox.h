@@ -58,8 +58,12 @@ class MessageBoxRecorder {
   MessageBoxRecorder(const MessageBoxRecorder&) = delete;
   MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
 
-  // Answers the next boxes in order; after the script runs out, the default answer.
-  void Answer(std::vector<int> buttons) { script_ = std::move(buttons); }
+  // Answers the next boxes in order (from the next box shown, whatever was shown
+  // before); after the script runs out, the default answer.
+  void Answer(std::vector<int> buttons) {
+    script_ = std::move(buttons);
+    next_ = 0;
+  }
   const std::vector<MessageBoxRequest>& shown() const { return shown_; }
   std::vector<std::string> texts() const;
   void clear() { shown_.clear(); }
@@ -68,6 +72,7 @@ class MessageBoxRecorder {
   MessageBoxHandler previous_;
   std::vector<MessageBoxRequest> shown_;
   std::vector<int> script_;
+  std::size_t next_ = 0;  // the script's answer for the next box
 };
 
 // First button of a button set (what Enter would press).

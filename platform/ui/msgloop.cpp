@@ -214,13 +214,26 @@ struct QtLoop::Impl {
   std::map<int, std::unique_ptr<QSocketNotifier>> notifiers;
   int nextWatch = 1;
   QEventLoop* runLoop = nullptr;
+  // The modal runs in progress, innermost last, with the modal depth each began at.
+  struct Frame {
+    ModalRun* run;
+    int depth;
+  };
+  std::vector<Frame> frames;
+
+  // Once the innermost modal run has ended, nothing more is dispatched inside it:
+  // what is still waiting runs after the run has returned, in the loop around it.
+  // A message box or menu opened after the end counts as a run of its own.
+  bool innermostEnded() const {
+    return !frames.empty() && frames.back().run->ended && owner->modalDepth() == frames.back().depth;
+  }
 
   void pump() {
     wakePending = false;
     std::uint64_t start = steadyMs();
     // Work in slices so that Qt's own events (input, painting) keep flowing.
     int n = 0;
-    while (owner->dispatchOne()) {
+    while (!innermostEnded() && owner->dispatchOne()) {
       if ((++n & 255) == 0 && steadyMs() - start >= 8) break;
     }
     arm();
@@ -288,8 +301,10 @@ int QtLoop::runModal(ModalRun& run) {
   if (run.ended) return run.result;
   QEventLoop loop;
   run.native = &loop;
+  impl_->frames.push_back(Impl::Frame{&run, modalDepth_});
   impl_->arm();
   loop.exec(QEventLoop::AllEvents);
+  impl_->frames.pop_back();
   run.native = nullptr;
   return run.result;
 }

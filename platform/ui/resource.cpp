@@ -225,6 +225,7 @@ std::string LoadString(UINT id) {
 namespace {
 BYTE currentModifiers() {
   BYTE m = 0;
+  if (KeyPressModifiers(&m)) return m;
   if (!QGuiApplication::instance()) return m;
   Qt::KeyboardModifiers k = QGuiApplication::queryKeyboardModifiers();
   if (k & Qt::ShiftModifier) m |= FSHIFT;

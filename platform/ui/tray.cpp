@@ -12,17 +12,20 @@
 #include <xcb/xcb.h>
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 
+#include "platform/ipc/busprobe.h"
 #include "platform/ui/app.h"
 #include "platform/ui/detail.h"
 #include "platform/ui/msgloop.h"
@@ -32,6 +35,13 @@ namespace wc::ui {
 namespace {
 
 const char kWatcherService[] = "org.kde.StatusNotifierWatcher";
+const char kTrayConnection[] = "wcpanel-tray";
+// Bounds for the session bus: the check that it answers at all, and each call.
+constexpr int kBusProbeMs = 500;
+constexpr int kBusCallMs = 1000;
+// Where the process's bus address points when no bus answers: a path that cannot
+// exist, so every later connect fails at once.
+const char kNoBusAddress[] = "unix:path=/dev/null/no-session-bus";
 
 struct TrayEntry {
   NOTIFYICONDATA nid;
@@ -45,6 +55,8 @@ struct TrayState {
   QTimer* poll = nullptr;
   bool lastSni = false;
   bool lastXembed = false;
+  bool busChecked = false;
+  std::optional<QDBusConnection> bus;
 };
 
 TrayState& state() {
@@ -52,11 +64,43 @@ TrayState& state() {
   return s;
 }
 
+// The session bus, reached only after a bounded check that its address answers.
+// A bus that accepts connections and never answers would otherwise hold the
+// program without limit, here and in Qt's own tray code, which takes the session
+// bus from the environment when it makes a tray icon. So the environment is
+// pointed at the address that answered, or at no bus when none did. Checked once.
+QDBusConnection* trayBus() {
+  TrayState& s = state();
+  if (s.busChecked) return s.bus ? &*s.bus : nullptr;
+  if (!QCoreApplication::instance()) return nullptr;
+  s.busChecked = true;
+  const char* env = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (!env || !*env) return nullptr;
+  const std::string listed = env;
+  const std::string live = wc::ipc::FirstLiveBusAddress(listed, kBusProbeMs);
+  if (live.empty()) {
+    setenv("DBUS_SESSION_BUS_ADDRESS", kNoBusAddress, 1);
+    return nullptr;
+  }
+  if (live != listed) setenv("DBUS_SESSION_BUS_ADDRESS", live.c_str(), 1);
+  QDBusConnection c = QDBusConnection::connectToBus(QString::fromStdString(live), QString::fromLatin1(kTrayConnection));
+  if (!c.isConnected()) {
+    QDBusConnection::disconnectFromBus(QString::fromLatin1(kTrayConnection));
+    return nullptr;
+  }
+  s.bus = c;
+  return &*s.bus;
+}
+
 bool sniHostPresent() {
-  if (!QCoreApplication::instance()) return false;
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected() || !bus.interface()) return false;
-  return bus.interface()->isServiceRegistered(QString::fromLatin1(kWatcherService)).value();
+  QDBusConnection* bus = trayBus();
+  if (!bus || !bus->isConnected()) return false;
+  QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                    QStringLiteral("/org/freedesktop/DBus"),
+                                                    QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+  ask << QString::fromLatin1(kWatcherService);
+  QDBusMessage reply = bus->call(ask, QDBus::Block, kBusCallMs);
+  return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() && reply.arguments().first().toBool();
 }
 
 bool xembedTrayPresent() {
@@ -78,8 +122,9 @@ bool xembedTrayPresent() {
   return present;
 }
 
+// Shows the icon on the host found by the last look (see hostsChanged).
 void showEntry(TrayEntry& e) {
-  if (!IsNotificationAreaAvailable()) return;
+  if (!state().lastSni && !state().lastXembed) return;
   if (!e.icon) {
     e.icon = std::make_unique<QSystemTrayIcon>();
     HWND hwnd = e.nid.hWnd;
@@ -99,10 +144,9 @@ void showEntry(TrayEntry& e) {
 }
 
 // A host appeared, went away or was replaced: show every icon on what is there now.
-void hostsChanged() {
+void hostsChanged(bool sni, bool xembed, bool replaced = false) {
   TrayState& s = state();
-  bool sni = sniHostPresent(), xembed = xembedTrayPresent();
-  bool changed = sni != s.lastSni || xembed != s.lastXembed;
+  bool changed = replaced || sni != s.lastSni || xembed != s.lastXembed;
   s.lastSni = sni;
   s.lastXembed = xembed;
   if (!changed) return;
@@ -118,23 +162,22 @@ void watchHosts() {
   s.context = std::make_unique<QObject>();
   s.lastSni = sniHostPresent();
   s.lastXembed = xembedTrayPresent();
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (bus.isConnected()) {
-    s.watcher = new QDBusServiceWatcher(QString::fromLatin1(kWatcherService), bus,
+  if (QDBusConnection* bus = trayBus(); bus && bus->isConnected()) {
+    s.watcher = new QDBusServiceWatcher(QString::fromLatin1(kWatcherService), *bus,
                                         QDBusServiceWatcher::WatchForOwnerChange, s.context.get());
     QObject::connect(s.watcher, &QDBusServiceWatcher::serviceOwnerChanged, s.context.get(),
-                     [](const QString&, const QString&, const QString&) {
+                     [](const QString&, const QString&, const QString& newOwner) {
                        // A replaced watcher forgets its items: register again.
-                       state().lastSni = !sniHostPresent();
-                       hostsChanged();
+                       hostsChanged(!newOwner.isEmpty(), state().lastXembed, true);
                      });
   }
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     // The X tray selection has no notification we can subscribe to without a window
-    // of our own; a slow poll notices a tray that starts later.
+    // of our own; a slow poll notices a tray that starts later. StatusNotifier
+    // hosts are followed by the watcher above, so the poll asks only X.
     s.poll = new QTimer(s.context.get());
     s.poll->setInterval(2000);
-    QObject::connect(s.poll, &QTimer::timeout, s.context.get(), [] { hostsChanged(); });
+    QObject::connect(s.poll, &QTimer::timeout, s.context.get(), [] { hostsChanged(state().lastSni, xembedTrayPresent()); });
     s.poll->start();
   }
 }

@@ -335,3 +335,181 @@ TEST_F(ControlsTest, InPlaceEditorOverACellKeepsEnterAndDeletesItself) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr UINT kEdits = 9510;
+enum : int { IDC_PLAIN = 1, IDC_DIGITS = 2 };
+
+// Types text into a control as the keyboard would ('\b' is Backspace).
+void TypeText(CWnd* target, const std::string& text) {
+  QWidget* w = target->widget();
+  ASSERT_NE(w, nullptr);
+  for (char ch : text) {
+    Qt::Key key = Qt::Key_unknown;
+    QString t = QString(QLatin1Char(ch));
+    if (ch == '\b') {
+      key = Qt::Key_Backspace;
+      t.clear();
+    } else if (ch >= 'a' && ch <= 'z') {
+      key = static_cast<Qt::Key>(Qt::Key_A + (ch - 'a'));
+    } else if (ch >= '0' && ch <= '9') {
+      key = static_cast<Qt::Key>(Qt::Key_0 + (ch - '0'));
+    } else if (ch == ' ') {
+      key = Qt::Key_Space;
+    }
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, t);
+    QCoreApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, t);
+    QCoreApplication::sendEvent(w, &release);
+  }
+}
+
+// The edit's limit and ES_NUMBER stop what the user types, not what the program
+// sets: the program's text stays whole and can still be shortened by the user.
+TEST_F(UiTest, EditLimitAndNumberRulesApplyToTypingOnly) {
+  AddTemplate(MakeTemplate(kEdits, {{ControlKind::Edit, IDC_PLAIN, "", 5, 5, 100, 12},
+                                    {ControlKind::Edit, IDC_DIGITS, "", 5, 20, 100, 12, ES_NUMBER}}));
+  CDialog dlg(kEdits);
+  ASSERT_TRUE(dlg.Create(kEdits));
+  dlg.ShowWindow(SW_SHOW);
+  struct Case {
+    int id;
+    UINT limit;  // 0: the default
+    std::string programText;
+    std::string typed;
+    std::string result;
+  } cases[] = {
+      {IDC_PLAIN, 4, "", "abcdef", "abcd"},
+      {IDC_PLAIN, 4, "abcdefgh", "", "abcdefgh"},
+      {IDC_PLAIN, 4, "abcdefgh", "x", "abcdefgh"},
+      {IDC_PLAIN, 4, "abcdefgh", "\b\b\b\b\bxy", "abcx"},
+      {IDC_PLAIN, 0, "", "any length at all", "any length at all"},
+      {IDC_DIGITS, 0, "", "1a2 3", "123"},
+      {IDC_DIGITS, 0, "v10", "7x", "v107"},
+      {IDC_DIGITS, 3, "12", "345", "123"},
+  };
+  for (const Case& c : cases) {
+    auto* edit = static_cast<CEdit*>(dlg.GetDlgItem(c.id));
+    edit->SetLimitText(c.limit);
+    edit->SetWindowText(c.programText);
+    edit->SetFocus();
+    TypeText(edit, c.typed);
+    EXPECT_EQ(edit->GetWindowText(), c.result) << c.programText << " + " << c.typed;
+    EXPECT_EQ(edit->GetLimitText(), c.limit ? c.limit : 32767u);
+  }
+  // Pasted text is cut to what fits.
+  auto* plain = static_cast<CEdit*>(dlg.GetDlgItem(IDC_PLAIN));
+  plain->SetLimitText(4);
+  plain->SetWindowText("ab");
+  plain->SetSel(2, 2);
+  plain->ReplaceSel("wxyz");
+  EXPECT_EQ(plain->GetWindowText(), "abwx");
+}
+
+}  // namespace
+
+namespace {
+
+// A single-selection list keeps one selected item whoever selects: the program
+// selecting an item clears the one selected before (reported as a change).
+TEST_F(ControlsTest, ASingleSelectionListHasOneSelectedItemAtMost) {
+  CListCtrl& l = dlg.list();
+  l.InsertColumn(0, "SSID", LVCFMT_LEFT, 80);
+  for (int i = 0; i < 4; ++i) l.InsertItem(i, "net" + std::to_string(i));
+  struct Step {
+    int item;
+    BOOL result;
+    int selected;  // the one selected item afterwards, -1 for none
+    std::vector<std::pair<int, UINT>> changes;  // (item, new state)
+  } steps[] = {
+      {1, TRUE, 1, {{1, LVIS_SELECTED}}},
+      {3, TRUE, 3, {{1, 0}, {3, LVIS_SELECTED}}},
+      {3, TRUE, 3, {}},
+      {-1, FALSE, 3, {}},  // all items cannot be selected
+  };
+  for (const Step& s : steps) {
+    dlg.changes.clear();
+    EXPECT_EQ(l.SetItemState(s.item, LVIS_SELECTED, LVIS_SELECTED), s.result) << s.item;
+    EXPECT_EQ(l.GetSelectedCount(), s.selected < 0 ? 0u : 1u) << s.item;
+    EXPECT_EQ(l.GetNextItem(-1, LVNI_SELECTED), s.selected) << s.item;
+    std::vector<std::pair<int, UINT>> got;
+    for (const auto& c : dlg.changes) got.emplace_back(c.item, c.newState);
+    EXPECT_EQ(got, s.changes) << s.item;
+  }
+  LVITEM item;
+  item.mask = LVIF_TEXT | LVIF_STATE;
+  item.iItem = 0;
+  item.text = "inserted";
+  item.state = item.stateMask = LVIS_SELECTED;
+  EXPECT_EQ(l.InsertItem(&item), 0);
+  EXPECT_EQ(l.GetSelectedCount(), 1u);
+  EXPECT_EQ(l.GetNextItem(-1, LVNI_SELECTED), 0);
+}
+
+// A new range keeps the bar's position, brought into the range.
+TEST_F(ControlsTest, ProgressPositionSurvivesARangeChange) {
+  auto* bar = static_cast<CProgressCtrl*>(dlg.GetDlgItem(IDC_BAR));
+  struct Case {
+    int lo, hi, pos;  // range and position before
+    int newLo, newHi;
+    int posAfter;
+  } cases[] = {
+      {0, 100, 40, 0, 200, 40},
+      {10, 20, 15, 0, 5, 5},
+      {0, 100, 40, 50, 60, 50},
+      {0, 3000, 1500, 0, 100, 100},
+  };
+  for (const Case& c : cases) {
+    bar->SetRange32(c.lo, c.hi);
+    bar->SetPos(c.pos);
+    ASSERT_EQ(bar->GetPos(), c.pos);
+    bar->SetRange(static_cast<short>(c.newLo), static_cast<short>(c.newHi));
+    EXPECT_EQ(bar->GetPos(), c.posAfter) << c.newLo << ".." << c.newHi;
+    int lo = 0, hi = 0;
+    bar->GetRange(lo, hi);
+    EXPECT_EQ(lo, c.newLo);
+    EXPECT_EQ(hi, c.newHi);
+  }
+}
+
+constexpr UINT kChecks = 9520;
+enum : int { IDC_AUTO3 = 1, IDC_MANUAL3 = 2, IDC_AUTO2 = 3, IDC_MANUAL2 = 4 };
+
+// A click moves an automatic check box through its states in the classic order
+// (a three-state one: unchecked, checked, indeterminate); a non-automatic one
+// keeps its state for the program to set. The parent hears of every click.
+TEST_F(UiTest, CheckBoxClicksFollowTheirStyle) {
+  AddTemplate(MakeTemplate(kChecks, {{ControlKind::Button, IDC_AUTO3, "a3", 5, 5, 60, 10, BS_AUTO3STATE},
+                                     {ControlKind::Button, IDC_MANUAL3, "m3", 5, 17, 60, 10, BS_3STATE},
+                                     {ControlKind::Button, IDC_AUTO2, "a2", 5, 29, 60, 10, BS_AUTOCHECKBOX},
+                                     {ControlKind::Button, IDC_MANUAL2, "m2", 5, 41, 60, 10, BS_CHECKBOX}}));
+  CDialog dlg(kChecks);
+  ASSERT_TRUE(dlg.Create(kChecks));
+  int clicks = 0;
+  for (int id : {IDC_AUTO3, IDC_MANUAL3, IDC_AUTO2, IDC_MANUAL2}) {
+    dlg.ON_CONTROL(BN_CLICKED, static_cast<UINT>(id), [&clicks] { ++clicks; });
+  }
+  struct Case {
+    int id;
+    int before;
+    int after;
+  } cases[] = {
+      {IDC_AUTO3, BST_UNCHECKED, BST_CHECKED},       {IDC_AUTO3, BST_CHECKED, BST_INDETERMINATE},
+      {IDC_AUTO3, BST_INDETERMINATE, BST_UNCHECKED}, {IDC_MANUAL3, BST_UNCHECKED, BST_UNCHECKED},
+      {IDC_MANUAL3, BST_CHECKED, BST_CHECKED},       {IDC_MANUAL3, BST_INDETERMINATE, BST_INDETERMINATE},
+      {IDC_AUTO2, BST_UNCHECKED, BST_CHECKED},       {IDC_AUTO2, BST_CHECKED, BST_UNCHECKED},
+      {IDC_MANUAL2, BST_CHECKED, BST_CHECKED},       {IDC_MANUAL2, BST_UNCHECKED, BST_UNCHECKED},
+  };
+  for (const Case& c : cases) {
+    auto* b = static_cast<CButton*>(dlg.GetDlgItem(c.id));
+    b->SetCheck(c.before);
+    ASSERT_EQ(b->GetCheck(), c.before);
+    int clicksBefore = clicks;
+    b->Click();
+    EXPECT_EQ(b->GetCheck(), c.after) << "control " << c.id << " from " << c.before;
+    EXPECT_EQ(clicks, clicksBefore + 1);
+  }
+}
+
+}  // namespace

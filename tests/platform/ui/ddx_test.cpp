@@ -148,3 +148,85 @@ TEST_F(DdxTest, ABoundControlGetsItsReflectedNotifications) {
 }
 
 }  // namespace
+
+namespace {
+
+// A click on an automatic radio button: the parent's BN_CLICKED handler already
+// sees the button checked and the rest of its group (up to the next WS_GROUP)
+// cleared, whatever was checked before; the other group keeps its state.
+TEST_F(DdxTest, ARadioClickHandlerSeesItsGroupAlreadyUpdated) {
+  const int radios[] = {IDC_R1, IDC_R2, IDC_R3, IDC_S1, IDC_S2};
+  auto states = [&] {
+    std::string s;
+    for (int id : radios) s += dlg.IsDlgButtonChecked(id) == BST_CHECKED ? '1' : '0';
+    return s;
+  };
+  std::vector<std::string> seen;
+  for (int id : radios) dlg.ON_CONTROL(BN_CLICKED, static_cast<UINT>(id), [&] { seen.push_back(states()); });
+  struct Case {
+    int click;
+    const char* before;  // R1 R2 R3 S1 S2
+    const char* inHandler;
+  } cases[] = {
+      {IDC_R2, "10010", "01010"},
+      {IDC_R2, "01001", "01001"},  // clicking the checked button keeps it checked
+      {IDC_R3, "11000", "00100"},
+      {IDC_S1, "00101", "00110"},
+      {IDC_R1, "00000", "10000"},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 5; ++i) dlg.CheckDlgButton(radios[i], c.before[i] == '1' ? BST_CHECKED : BST_UNCHECKED);
+    seen.clear();
+    static_cast<CButton*>(dlg.GetDlgItem(c.click))->Click();
+    ASSERT_EQ(seen.size(), 1u) << c.click << " from " << c.before;
+    EXPECT_EQ(seen[0], c.inHandler) << c.click << " from " << c.before;
+    EXPECT_EQ(states(), c.inHandler) << c.click << " from " << c.before;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr UINT kLimited = 9310;
+constexpr int IDC_SSID = 20;
+
+class LimitedDlg : public CDialog {
+ public:
+  LimitedDlg() : CDialog(kLimited) {}
+  std::string m_strSsid;
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Text(dx, IDC_SSID, m_strSsid);
+    DDV_MaxChars(dx, m_strSsid, 8);
+  }
+};
+
+// DDV_MaxChars limits what the user can type; a member longer than the limit still
+// reaches the control whole, and taking it back refuses it instead of cutting it.
+TEST_F(UiTest, MaxCharsRefusesALongerTextAndNeverCutsIt) {
+  AddTemplate(MakeTemplate(kLimited, {{ControlKind::Edit, IDC_SSID, "", 5, 5, 100, 12}}));
+  LimitedDlg dlg;
+  ASSERT_TRUE(dlg.Create(kLimited));
+  struct Case {
+    std::string member;
+    bool accepted;
+  } cases[] = {{"short", true}, {"exactly8", true}, {"nine char", false}, {"a much longer network name", false}};
+  for (const Case& c : cases) {
+    boxes.clear();
+    dlg.m_strSsid = c.member;
+    ASSERT_TRUE(dlg.UpdateData(FALSE));
+    EXPECT_EQ(dlg.GetDlgItemText(IDC_SSID), c.member);
+    EXPECT_EQ(static_cast<CEdit*>(dlg.GetDlgItem(IDC_SSID))->GetLimitText(), 8u);
+    dlg.m_strSsid = "before";
+    EXPECT_EQ(dlg.UpdateData(TRUE), c.accepted ? TRUE : FALSE) << c.member;
+    if (c.accepted) {
+      EXPECT_EQ(dlg.m_strSsid, c.member);
+      EXPECT_TRUE(boxes.shown().empty());
+    } else {
+      EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Enter no more than 8 characters."})) << c.member;
+      EXPECT_EQ(dlg.GetDlgItemText(IDC_SSID), c.member);
+    }
+  }
+}
+
+}  // namespace

@@ -256,3 +256,64 @@ TEST_F(DialogTest, MessageBoxesAreRecordedWithIconAndButtons) {
 }
 
 }  // namespace
+
+namespace {
+
+// The recorder's script answers the boxes shown after it was given, from its
+// first entry, whatever boxes came before; past its end the set's first button.
+TEST_F(DialogTest, ScriptedAnswersStartWithTheNextBox) {
+  struct Step {
+    std::vector<int> script;  // non-empty: a new script before this box
+    UINT type;
+    int answer;
+  } steps[] = {
+      {{}, MB_YESNO, IDYES},
+      {{}, MB_OKCANCEL, IDOK},
+      {{IDNO, IDCANCEL}, MB_YESNO, IDNO},
+      {{}, MB_YESNOCANCEL, IDCANCEL},
+      {{}, MB_YESNO, IDYES},
+      {{IDRETRY}, MB_RETRYCANCEL | MB_ICONERROR, IDRETRY},
+      {{}, MB_RETRYCANCEL, IDRETRY},
+  };
+  int n = 0;
+  for (const Step& s : steps) {
+    if (!s.script.empty()) boxes.Answer(s.script);
+    EXPECT_EQ(AfxMessageBox("box " + std::to_string(n), s.type), s.answer) << "box " << n;
+    ++n;
+  }
+  ASSERT_EQ(boxes.shown().size(), std::size(steps));
+  EXPECT_EQ(boxes.shown()[5].type, static_cast<UINT>(MB_RETRYCANCEL | MB_ICONERROR));
+}
+
+// Enter reaches the main window's command through the accelerator only without
+// Shift, Ctrl or Alt (the keypad's Enter counts as Enter); the keys held are those
+// of the key press itself.
+TEST_F(DialogTest, TheEnterAcceleratorMatchesTheModifiersOfTheKeyPress) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int applies;
+  } cases[] = {
+      {Qt::Key_Return, Qt::NoModifier, 1},
+      {Qt::Key_Enter, Qt::KeypadModifier, 1},
+      {Qt::Key_Return, Qt::ShiftModifier, 0},
+      {Qt::Key_Return, Qt::ControlModifier, 0},
+      {Qt::Key_Return, Qt::AltModifier, 0},
+  };
+  for (const Case& c : cases) {
+    TestApp app;
+    MainWnd main;
+    ASSERT_TRUE(main.Create(kMain));
+    app.accel = LoadAccelerators(9299);
+    app.mainWnd = main.m_hWnd;
+    loop.respondToDialog(kForm, [&](CDialog& d) {
+      PressKey(d.GetDlgItem(IDC_NAME), c.key, c.mods);
+      if (d.IsWindowVisible()) d.PressButton(IDCANCEL);
+    });
+    FormDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL) << c.key << " " << c.mods.toInt();
+    EXPECT_EQ(main.applies, c.applies) << c.key << " " << c.mods.toInt();
+  }
+}
+
+}  // namespace

@@ -81,4 +81,46 @@ TEST_F(RealLoopTest, RealWindowCanBePhotographed) {
   EXPECT_FALSE(img.isNull());
 }
 
+// EndDialog ends the modal run after the handler that called it: what is still
+// waiting (posted before or after the call) runs once DoModal has returned, in
+// the loop around it, with the real loop as with the virtual one.
+TEST(ModalLoop, WaitingWorkRunsAfterDoModalReturnsInBothLoops) {
+  EnsureQtApplication();
+  constexpr UINT kEnding = 9710;
+  Resources::instance().addDialog(MakeTemplate(kEnding, {}));
+  struct Dlg : CDialog {
+    Dlg() : CDialog(kEnding) {}
+    std::vector<std::string>* log = nullptr;
+    BOOL OnInitDialog() override {
+      ON_MESSAGE(WM_USER + 1, [this](WPARAM, LPARAM) -> LRESULT {
+        log->push_back("message");
+        uiLoop().post([l = log] { l->push_back("posted before the end"); });
+        EndDialog(IDOK);
+        uiLoop().post([l = log] { l->push_back("posted after the end"); });
+        return 0;
+      });
+      PostMessage(WM_USER + 1);
+      return TRUE;
+    }
+  };
+  const std::vector<std::string> expected = {"message", "returned", "posted before the end", "posted after the end"};
+  for (bool real : {false, true}) {
+    VirtualLoop virtualClock;
+    QtLoop qt;
+    InstallLoop(real ? static_cast<UiLoop*>(&qt) : &virtualClock);
+    std::vector<std::string> log;
+    Dlg dlg;
+    dlg.log = &log;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    log.push_back("returned");
+    if (real) {
+      qt.processReady();
+    } else {
+      virtualClock.runPending();
+    }
+    InstallLoop(nullptr);
+    EXPECT_EQ(log, expected) << (real ? "real loop" : "virtual loop");
+  }
+}
+
 }  // namespace

@@ -19,8 +19,9 @@ class LoggingPage : public CPropertyPage {
     return CPropertyPage::OnInitDialog();
   }
   BOOL OnSetActive() override {
-    g_log->push_back(name_ + " set");
-    return CPropertyPage::OnSetActive();
+    BOOL ok = CPropertyPage::OnSetActive() && !refuseActivation;
+    g_log->push_back(name_ + (ok ? " set" : " set refused"));
+    return ok;
   }
   BOOL OnKillActive() override {
     BOOL ok = CPropertyPage::OnKillActive();
@@ -31,6 +32,7 @@ class LoggingPage : public CPropertyPage {
     if (GetDlgItem(IDC_NUMBER)) DDX_Text(dx, IDC_NUMBER, number);
   }
   int number = 5;
+  bool refuseActivation = false;
 
  private:
   std::string name_;
@@ -146,6 +148,38 @@ TEST_F(SheetTest, TheSheetMovesToThePlaceholderCorner) {
   EXPECT_EQ(s.top, r.top - 7);
   EXPECT_TRUE(sheet.GetExStyle() & WS_EX_CONTROLPARENT);
   EXPECT_TRUE(sheet.GetStyle() & WS_TABSTOP);
+}
+
+// A page whose OnSetActive answers FALSE is not shown: the page that was active
+// comes back (it is activated again) and SetActivePage reports FALSE.
+TEST_F(SheetTest, APageThatRefusesActivationLeavesThePreviousPageActive) {
+  sheet.AddPage(&a);
+  sheet.AddPage(&b);
+  sheet.AddPage(&c);
+  ASSERT_TRUE(sheet.Create(&host));
+  struct Case {
+    int to;
+    bool refuse;
+    BOOL result;
+    int activeAfter;
+    std::vector<std::string> log;
+  } cases[] = {
+      {1, true, FALSE, 0, {"A kill", "B init", "B set refused", "A set"}},
+      {1, false, TRUE, 1, {"A kill", "B set"}},
+      {2, true, FALSE, 1, {"B kill", "C init", "C set refused", "B set"}},
+      {0, false, TRUE, 0, {"B kill", "A set"}},
+  };
+  for (const Case& k : cases) {
+    LoggingPage* target = k.to == 0 ? &a : k.to == 1 ? &b : &c;
+    target->refuseActivation = k.refuse;
+    log.clear();
+    EXPECT_EQ(sheet.SetActivePage(k.to), k.result) << k.to;
+    EXPECT_EQ(log, k.log) << k.to;
+    EXPECT_EQ(sheet.GetActiveIndex(), k.activeAfter) << k.to;
+    EXPECT_TRUE(sheet.GetActivePage()->IsWindowVisible()) << k.to;
+    EXPECT_FALSE(target != sheet.GetActivePage() && target->IsWindowVisible()) << k.to;
+    target->refuseActivation = false;
+  }
 }
 
 }  // namespace
