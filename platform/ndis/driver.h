@@ -89,6 +89,26 @@ class Driver {
   virtual std::vector<std::string> dnsServers() { return {}; }
 };
 
+// A driver that hands every call to another one: the base of drivers that watch
+// or change a few requests on their way (tests count requests or fix answers).
+class ForwardingDriver : public Driver {
+ public:
+  explicit ForwardingDriver(std::shared_ptr<Driver> inner) : inner_(std::move(inner)) {}
+  std::intptr_t open(const std::string& deviceName) override { return inner_->open(deviceName); }
+  void close(std::intptr_t handle) override { inner_->close(handle); }
+  Status request(std::intptr_t handle, Request& request) override { return inner_->request(handle, request); }
+  std::string netCardRegistryPath() override { return inner_->netCardRegistryPath(); }
+  std::vector<DeviceRecord> devices() override { return inner_->devices(); }
+  void setDeviceListener(std::function<void(const DeviceEvent&)> listener) override {
+    inner_->setDeviceListener(std::move(listener));
+  }
+  std::vector<IpAdapter> ipAdapters() override { return inner_->ipAdapters(); }
+  std::vector<std::string> dnsServers() override { return inner_->dnsServers(); }
+
+ private:
+  std::shared_ptr<Driver> inner_;
+};
+
 // The driver the request library, the device inventory and the IP layer use.
 // When none is installed, the first use creates the default one: the socket
 // client for $WCPANEL_DRIVER_SOCKET when that is set, else the registered

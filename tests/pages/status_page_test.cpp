@@ -69,29 +69,20 @@ wc::sim::Mac MacOf(const char* text) {
 }
 
 // The simulated driver with some queries answered by fixed 32-bit values.
-class OverridingDriver : public wc::ndis::Driver {
+class OverridingDriver : public wc::ndis::ForwardingDriver {
  public:
   OverridingDriver(std::shared_ptr<wc::sim::SimDriver> sim, std::map<std::uint32_t, std::uint32_t> answers)
-      : sim_(std::move(sim)), answers_(std::move(answers)) {}
-  std::intptr_t open(const std::string& deviceName) override { return sim_->open(deviceName); }
-  void close(std::intptr_t handle) override { sim_->close(handle); }
+      : ForwardingDriver(std::move(sim)), answers_(std::move(answers)) {}
   wc::ndis::Status request(std::intptr_t handle, wc::ndis::Request& r) override {
     auto it = answers_.find(r.oid);
-    if (r.type != wc::ndis::RequestType::Query || it == answers_.end() || r.length < 4) return sim_->request(handle, r);
+    if (r.type != wc::ndis::RequestType::Query || it == answers_.end() || r.length < 4)
+      return ForwardingDriver::request(handle, r);
     std::memcpy(r.buffer, &it->second, 4);
     r.bytesTransferred = 4;
     return wc::ndis::Status::Success;
   }
-  std::string netCardRegistryPath() override { return sim_->netCardRegistryPath(); }
-  std::vector<wc::ndis::DeviceRecord> devices() override { return sim_->devices(); }
-  void setDeviceListener(std::function<void(const wc::ndis::DeviceEvent&)> listener) override {
-    sim_->setDeviceListener(std::move(listener));
-  }
-  std::vector<wc::ndis::IpAdapter> ipAdapters() override { return sim_->ipAdapters(); }
-  std::vector<std::string> dnsServers() override { return sim_->dnsServers(); }
 
  private:
-  std::shared_ptr<wc::sim::SimDriver> sim_;
   std::map<std::uint32_t, std::uint32_t> answers_;
 };
 

@@ -24,39 +24,30 @@
 #include "tests/shell/main/ShellFixture.h"
 
 // Forwards to the simulated driver and counts the requests by kind and OID.
-class CountingDriver : public wc::ndis::Driver {
+class CountingDriver : public wc::ndis::ForwardingDriver {
  public:
-  explicit CountingDriver(std::shared_ptr<wc::sim::SimDriver> inner) : inner_(std::move(inner)) {}
-  std::intptr_t open(const std::string& name) override { return inner_->open(name); }
-  void close(std::intptr_t h) override { inner_->close(h); }
+  explicit CountingDriver(std::shared_ptr<wc::sim::SimDriver> inner) : ForwardingDriver(inner), sim_(std::move(inner)) {}
   wc::ndis::Status request(std::intptr_t h, wc::ndis::Request& r) override {
     ++counts_[{r.type == wc::ndis::RequestType::Set, r.oid}];
     if (r.type == wc::ndis::RequestType::Set && r.oid == OID_WLAN_SSID && r.buffer && r.length >= 4) {
       std::uint32_t n = r.buffer[0] | (r.buffer[1] << 8);
       lastSsid_.assign(reinterpret_cast<const char*>(r.buffer + 4), std::min<std::uint32_t>(n, r.length - 4));
     }
-    return inner_->request(h, r);
+    return ForwardingDriver::request(h, r);
   }
-  std::string netCardRegistryPath() override { return inner_->netCardRegistryPath(); }
-  std::vector<wc::ndis::DeviceRecord> devices() override { return inner_->devices(); }
-  void setDeviceListener(std::function<void(const wc::ndis::DeviceEvent&)> l) override {
-    inner_->setDeviceListener(std::move(l));
-  }
-  std::vector<wc::ndis::IpAdapter> ipAdapters() override { return inner_->ipAdapters(); }
-  std::vector<std::string> dnsServers() override { return inner_->dnsServers(); }
 
   int sets(DWORD oid) const { return count(true, oid); }
   int queries(DWORD oid) const { return count(false, oid); }
   void reset() { counts_.clear(); }
   const std::string& lastSsid() const { return lastSsid_; }
-  wc::sim::SimDriver& sim() { return *inner_; }
+  wc::sim::SimDriver& sim() { return *sim_; }
 
  private:
   int count(bool set, DWORD oid) const {
     auto it = counts_.find({set, oid});
     return it == counts_.end() ? 0 : it->second;
   }
-  std::shared_ptr<wc::sim::SimDriver> inner_;
+  std::shared_ptr<wc::sim::SimDriver> sim_;
   std::map<std::pair<bool, DWORD>, int> counts_;
   std::string lastSsid_;
 };
