@@ -376,6 +376,44 @@ TEST_F(ZeroConfig, ManagedCardIsLeftAloneAndTheConfigurationButtonFollowsThePoll
   });
 }
 
+// When the service lets go of a card it had locked, the page layout is rebuilt
+// at once from the network type the Status page shows.
+TEST_F(ZeroConfig, ReleasedCardGetsTheLayoutOfItsNetworkType) {
+  struct Case {
+    const char* params;
+    WPARAM layoutWhileLocked;  // 0: leave the start-up layout
+    int networkType;           // as the Status page reads it
+    const char* page1;         // tab at position 1 after the release
+  } cases[] = {
+      {R"("Ssid": "ap", "BssType": "3", "DeviceType": "2", "RadioOn": "1")", 0, 2, "Station List"},
+      {R"("Ssid": "nowhere", "RadioOn": "1")", 2, 0, "Site Survey"},
+      {R"("Ssid": "nowhere", "BssType": "2", "RadioOn": "1")", 2, 1, "Site Survey"},
+  };
+  for (const Case& c : cases) {
+    InstallScenario(Scenario(Card("card0", 2, c.params), R"("zeroConfig": {"active": true, "managed": ["card0"]})"));
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      loop_.advance(3000);
+      ASSERT_TRUE(d.m_bWzcLocked);
+      if (c.layoutWhileLocked) {
+        ASSERT_EQ(d.SendMessage(WM_SET_PAGE_LAYOUT, c.layoutWhileLocked), 0);
+      }
+      const std::string before = d.sheet().GetPage(1)->GetTitle();
+      ASSERT_NE(before, c.page1) << "the release must change the layout to be seen";
+      ASSERT_TRUE(sim().setZeroConfigManaged("card0", false));
+      loop_.advance(3000);
+      EXPECT_EQ(d.m_pageStatus.m_iNetworkType, c.networkType);
+      EXPECT_EQ(d.sheet().GetPage(1)->GetTitle(), c.page1) << c.params;
+      EXPECT_FALSE(d.m_bWzcLocked);
+      // Once unlocked, later polls leave the layout alone.
+      d.SendMessage(WM_SET_PAGE_LAYOUT, c.networkType >= 2 ? 1 : 2);
+      const std::string switched = d.sheet().GetPage(1)->GetTitle();
+      loop_.advance(3000);
+      EXPECT_EQ(d.sheet().GetPage(1)->GetTitle(), switched);
+    });
+  }
+}
+
 TEST_F(ZeroConfig, StoredOffIsReappliedAtEverySelection) {
   InstallScenario(Scenario(Card("card0", 2, R"("WZCOn": "0", "RadioOn": "1")"), R"("zeroConfig": {"active": true})"));
   CWcPanelDlg dlg;

@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "platform/system/zeroconf.h"
 #include "res/resource.h"
 #include "tests/shell/cards/LiveShell.h"
 
@@ -327,6 +328,124 @@ TEST_F(Radio, TrayMenuCommands) {
   });
   result = static_cast<int>(dlg.DoModal());
   EXPECT_EQ(result, 0);
+}
+
+// The zero-configuration part of a scenario.
+std::string ZeroConfigState(bool active, bool managed) {
+  return std::string(R"("zeroConfig": {"active": )") + (active ? "true" : "false") +
+         (managed ? R"(, "managed": ["card0"])" : "") + "}";
+}
+
+// Which of a pair of radio items carries the mark: "On", "Off", "" for neither, "-" when absent.
+std::string Marked(const CMenu& m, UINT on, UINT off) {
+  UINT a = m.GetMenuState(on, MF_BYCOMMAND), b = m.GetMenuState(off, MF_BYCOMMAND);
+  if (a == static_cast<UINT>(-1) && b == static_cast<UINT>(-1)) return "-";
+  bool onMarked = a != static_cast<UINT>(-1) && (a & MF_CHECKED);
+  bool offMarked = b != static_cast<UINT>(-1) && (b & MF_CHECKED);
+  return onMarked && !offMarked ? "On" : offMarked && !onMarked ? "Off" : "";
+}
+
+TEST_F(Radio, TrayMenuMarksAndGrayedProfiles) {
+  struct Case {
+    DWORD version;
+    int family;
+    const char* radio;
+    bool active, managed;
+    const char* radioMark;  // "-": no Radio submenu
+    const char* wzcMark;    // "-": no WZC submenu
+    bool grayed;            // every profile item
+  } cases[] = {
+      {wc::sys::kVersionXP, 1, "1", false, false, "On", "Off", false},
+      {wc::sys::kVersionXP, 1, "0", false, false, "Off", "Off", true},
+      {wc::sys::kVersionXP, 1, "1", true, false, "On", "On", false},
+      {wc::sys::kVersionXP, 1, "1", true, true, "On", "On", true},
+      {wc::sys::kVersionXP, 2, "1", true, true, "-", "On", true},
+      {wc::sys::kVersionXP, 2, "0", false, false, "-", "Off", true},
+      {wc::sys::kVersion2000, 1, "0", true, true, "Off", "-", false},
+      {wc::sys::kVersion2000, 2, "1", false, false, "-", "-", false},
+  };
+  for (const Case& c : cases) {
+    wc::sys::OverrideVersion(c.version);
+    for (int i = 0; i < 3; ++i) CreateUserKey("Profile\\p" + std::to_string(i));
+    InstallScenario(Scenario(Card("card0", c.family, std::string(R"("RadioOn": ")") + c.radio + "\""),
+                             ZeroConfigState(c.active, c.managed)));
+    MessageBoxRecorder boxes;
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      std::string radioMark, wzcMark;
+      std::vector<bool> grayed;
+      loop_.answerMenu([&](const CMenu& m) {
+        // The Radio submenu holds the only items of the range, so a missing submenu shows as "-".
+        radioMark = Marked(m, ID_RADIO_ON, ID_RADIO_OFF);
+        wzcMark = Marked(m, ID_WZC_ON, ID_WZC_OFF);
+        for (UINT id = 10010; id < 10013; ++id) grayed.push_back((m.GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED) != 0);
+        return 0u;
+      });
+      ClickTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId, WM_RBUTTONDOWN);
+      loop_.runPending();
+      SCOPED_TRACE(testing::Message() << std::hex << c.version << std::dec << " family " << c.family << " radio "
+                                      << c.radio << " service " << c.active << c.managed);
+      EXPECT_EQ(radioMark, c.radioMark);
+      EXPECT_EQ(wzcMark, c.wzcMark);
+      EXPECT_EQ(grayed, std::vector<bool>(3, c.grayed));
+      EXPECT_TRUE(boxes.shown().empty());
+    });
+    wc::reg::DeleteKeyTree(wc::reg::HKEY_CURRENT_USER, "Software\\velmor\\wcpanel\\Profile");
+  }
+}
+
+// The WZC items switch the service only against its state as the menu found it,
+// and only through a loaded library; a missing library is reported once per menu.
+TEST_F(Radio, TrayMenuZeroConfigCommands) {
+  struct Case {
+    bool library;
+    bool active, managed;  // the service at start
+    UINT command;
+    bool activeAfter;      // the service after the command
+    const char* stored;    // "WZCOn" afterwards ("" not written)
+    bool ownsAfter;
+    const char* mark;      // WZC item marked while the menu was up
+  } cases[] = {
+      {true, false, false, ID_WZC_ON, true, "1", true, "Off"},
+      {true, true, false, ID_WZC_ON, true, "", false, "On"},
+      {true, true, true, ID_WZC_OFF, false, "0", false, "On"},
+      {true, false, false, ID_WZC_OFF, false, "", false, "Off"},
+      // Without the library the items act on the previous state only: nothing is switched.
+      {false, true, true, ID_WZC_OFF, true, "", true, "On"},
+      {false, false, false, ID_WZC_ON, false, "", false, "Off"},
+  };
+  for (const Case& c : cases) {
+    InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")"), ZeroConfigState(c.active, c.managed)));
+    setenv("WCPANEL_LIBDIR", WC_TEST_PLUGIN_DIR, 1);
+    MessageBoxRecorder boxes;
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      ASSERT_EQ(d.m_bZeroConfigActive != FALSE, c.active);
+      ASSERT_EQ(d.m_bZeroConfigOwnsCard != FALSE, c.managed);
+      if (!c.library) setenv("WCPANEL_LIBDIR", "/nonexistent", 1);
+      std::string mark;
+      loop_.answerMenu([&](const CMenu& m) {
+        mark = Marked(m, ID_WZC_ON, ID_WZC_OFF);
+        return c.command;
+      });
+      ClickTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId, WM_RBUTTONDOWN);
+      loop_.runPending();
+      SCOPED_TRACE(testing::Message() << "library " << c.library << " service " << c.active << c.managed
+                                      << " command " << c.command);
+      EXPECT_EQ(mark, c.mark);
+      EXPECT_EQ(wc::sys::ZeroConfigActive(), c.activeAfter);
+      EXPECT_EQ(DriverParam(d, "WZCOn"), c.stored);
+      EXPECT_EQ(d.m_bZeroConfigOwnsCard != FALSE, c.ownsAfter);
+      // The menu's query, or the value kept when the library is missing.
+      EXPECT_EQ(d.m_bZeroConfigActive != FALSE, c.active);
+      if (c.library) {
+        EXPECT_TRUE(boxes.shown().empty());
+      } else {
+        ASSERT_EQ(boxes.texts(), std::vector<std::string>{"KldCstm.dll is not found and is not loaded!"});
+        EXPECT_EQ(boxes.shown()[0].type, static_cast<UINT>(MB_OK | MB_ICONSTOP));
+      }
+    });
+  }
 }
 
 }  // namespace
