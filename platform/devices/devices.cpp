@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/eventloop.h"
@@ -21,6 +22,7 @@ struct DeviceInfoSet {
 struct DeviceNotification {
   DeviceNotifyRecipient recipient;
   GUID classGuid;
+  std::uint64_t since = 0;  // events stamped after this one are for it
 };
 
 namespace {
@@ -43,6 +45,9 @@ struct Hub {
   std::map<DeviceNotification*, std::unique_ptr<DeviceNotification>> regs;
   std::weak_ptr<wc::ndis::Driver> attached;
   int observer = 0;
+  // One counter orders registrations and the driver's events, so an event that
+  // happened before a registration is never told to it, even when delivered after.
+  std::uint64_t clock = 0;
 };
 
 std::shared_ptr<Hub>& hub() {
@@ -50,7 +55,7 @@ std::shared_ptr<Hub>& hub() {
   return *h;
 }
 
-void deliver(const std::weak_ptr<Hub>& weak, const DeviceEvent& e) {
+void deliver(const std::weak_ptr<Hub>& weak, const DeviceEvent& e, std::uint64_t stamp) {
   auto h = weak.lock();
   if (!h) return;
   std::string name = DeviceInterfaceName(e.device.instanceId, e.device.netCfgInstanceId);
@@ -70,7 +75,8 @@ void deliver(const std::weak_ptr<Hub>& weak, const DeviceEvent& e) {
   for (DeviceNotification* p : targets) {
     // A recipient may unregister itself or another one while being told.
     auto it = h->regs.find(p);
-    if (it == h->regs.end() || !(it->second->classGuid == GUID_NDIS_LAN_CLASS)) continue;
+    if (it == h->regs.end() || !(it->second->classGuid == GUID_NDIS_LAN_CLASS) || it->second->since >= stamp)
+      continue;
     DeviceNotifyRecipient fn = it->second->recipient;
     fn(type, reinterpret_cast<const DeviceBroadcastHeader*>(rec));
   }
@@ -87,24 +93,37 @@ void attach(const std::shared_ptr<Hub>& h) {
   detach(*h);
   std::weak_ptr<Hub> weak = h;
   driver->setDeviceListener([weak](const DeviceEvent& e) {
+    auto hh = weak.lock();
+    if (!hh) return;
+    std::uint64_t stamp = ++hh->clock;
     // After the driver's change, on the loop: never inside the driver's own call.
-    wc::currentLoop().post([weak, e] { deliver(weak, e); });
+    wc::currentLoop().post([weak, e, stamp] { deliver(weak, e, stamp); });
   });
   h->attached = driver;
 }
 
 bool sameGuid(const GUID* a, const GUID& b) { return a && *a == b; }
 
+// A text as a C string sees it: up to its first NUL. Records can come from a
+// driver in another process, and a stray NUL must not split or end a list.
+std::string_view upToNul(const std::string& s) { return std::string_view(s.data(), std::strlen(s.c_str())); }
+
 }  // namespace
 
 std::string DeviceInterfaceName(const std::string& instanceId, const std::string& netCfgInstanceId) {
+  // The record's name is read up to its NUL, so NULs inside either part are dropped
+  // (the interface GUID must stay at the end).
   std::string name = "\\\\?\\";
-  for (char c : instanceId) name += c == '\\' ? '#' : c;
+  for (char c : instanceId)
+    if (c != '\0') name += c == '\\' ? '#' : c;
   name += '#';
-  if (!netCfgInstanceId.empty() && netCfgInstanceId.front() == '{')
-    name += netCfgInstanceId;
+  std::string guid;
+  for (char c : netCfgInstanceId)
+    if (c != '\0') guid += c;
+  if (!guid.empty() && guid.front() == '{')
+    name += guid;
   else
-    name += "{" + netCfgInstanceId + "}";
+    name += "{" + guid + "}";
   return name;
 }
 
@@ -154,11 +173,14 @@ BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO set, SP_DEVINFO_DATA* data, DWOR
   DWORD type = REG_SZ;
   switch (property) {
     case SPDRP_HARDWAREID:
-      if (d.hardwareIds.empty()) return failWith(ERROR_INVALID_DATA, FALSE);
+      // An empty string ends a multi-string, so empty ids are left out.
       for (const auto& id : d.hardwareIds) {
-        value += id;
+        std::string_view text = upToNul(id);
+        if (text.empty()) continue;
+        value += text;
         value += '\0';
       }
+      if (value.empty()) return failWith(ERROR_INVALID_DATA, FALSE);
       value += '\0';
       type = REG_MULTI_SZ;
       break;
@@ -168,8 +190,9 @@ BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO set, SP_DEVINFO_DATA* data, DWOR
       const std::string& s = property == SPDRP_DRIVER         ? d.driverKeyName
                              : property == SPDRP_FRIENDLYNAME ? d.friendlyName
                                                               : d.description;
-      if (s.empty()) return failWith(ERROR_INVALID_DATA, FALSE);
-      value = s;
+      std::string_view text = upToNul(s);
+      if (text.empty()) return failWith(ERROR_INVALID_DATA, FALSE);
+      value = text;
       value += '\0';
       break;
     }
@@ -217,7 +240,7 @@ HDEVNOTIFY RegisterDeviceNotification(DeviceNotifyRecipient recipient, const voi
         attach(hh);
     });
   }
-  auto reg = std::make_unique<DeviceNotification>(DeviceNotification{std::move(recipient), cls});
+  auto reg = std::make_unique<DeviceNotification>(DeviceNotification{std::move(recipient), cls, ++h->clock});
   HDEVNOTIFY handle = reg.get();
   h->regs[handle] = std::move(reg);
   attach(h);

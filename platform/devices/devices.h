@@ -71,7 +71,8 @@ BOOL SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, SP_DEVINFO_DATA* data);
 // NUL-terminated, then one more NUL), REG_SZ for the others. A buffer too small
 // (or null) fails with ERROR_INSUFFICIENT_BUFFER and writes nothing to it; the
 // size needed goes to *requiredSize either way. A property the device lacks
-// fails with ERROR_INVALID_DATA.
+// fails with ERROR_INVALID_DATA. Every text ends at its first NUL, and empty
+// hardware ids are left out of the list (an empty string would end it).
 BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO set, SP_DEVINFO_DATA* data, DWORD property, DWORD* regDataType,
                                        BYTE* buffer, DWORD bufferSize, DWORD* requiredSize);
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set);
@@ -119,7 +120,8 @@ static_assert(sizeof(DeviceInterfaceFilter) == 80);
 inline constexpr DWORD kDeviceInterfaceFilterMinSize = 28;
 inline constexpr DWORD kDeviceInterfaceFilterMaxSize = 1024;
 
-// Gets every arrival and removal of the filter's interface class. data is
+// Gets every arrival and removal of the filter's interface class that happens
+// after the registration (an earlier one still on its way is not told). data is
 // valid only during the call. Calls come from the current loop, after the
 // driver's change (posted, never from inside the driver).
 using DeviceNotifyRecipient = std::function<void(UINT eventType, const DeviceBroadcastHeader* data)>;
@@ -136,7 +138,8 @@ HDEVNOTIFY RegisterDeviceNotification(DeviceNotifyRecipient recipient, const voi
 // Stops the notifications at once, including any already on their way.
 BOOL UnregisterDeviceNotification(HDEVNOTIFY handle);
 
-// Device name of a device-interface record for this device.
+// Device name of a device-interface record for this device; NULs in either part
+// are dropped, so the name read as a C string still ends with the GUID.
 std::string DeviceInterfaceName(const std::string& instanceId, const std::string& netCfgInstanceId);
 
 // Error of the latest failed call of this layer.

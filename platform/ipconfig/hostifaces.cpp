@@ -73,25 +73,26 @@ bool HasDhcpLease(std::string_view ifname, unsigned ifindex, const std::string& 
   return dirHasLeaseFor(root + "/var/lib/NetworkManager", ifname);
 }
 
-std::vector<ndis::IpAdapter> HostAdapters() {
+std::vector<ndis::IpAdapter> AdaptersFromInterfaces(const ifaddrs* list, const std::vector<RouteEntry>& routes,
+                                                    const std::string& leaseRoot) {
   std::vector<ndis::IpAdapter> out;
-  ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return out;
-  std::unique_ptr<ifaddrs, void (*)(ifaddrs*)> guard(list, ::freeifaddrs);
-
-  auto find = [&](const char* name) -> ndis::IpAdapter* {
+  auto find = [&](const std::string& name) -> ndis::IpAdapter* {
     for (auto& a : out)
       if (a.name == name) return &a;
     return nullptr;
   };
-  for (ifaddrs* ifa = list; ifa; ifa = ifa->ifa_next) {
+  for (const ifaddrs* ifa = list; ifa; ifa = ifa->ifa_next) {
     if (!ifa->ifa_name || (ifa->ifa_flags & IFF_LOOPBACK)) continue;
-    ndis::IpAdapter* a = find(ifa->ifa_name);
+    // IPv4 addresses carry their label as the name: "eth0:1" is an address of eth0.
+    std::string name = ifa->ifa_name;
+    name = name.substr(0, name.find(':'));
+    if (name.empty()) continue;
+    ndis::IpAdapter* a = find(name);
     if (!a) {
       ndis::IpAdapter rec;
-      rec.name = ifa->ifa_name;
-      rec.description = ifa->ifa_name;
-      rec.index = ::if_nametoindex(ifa->ifa_name);
+      rec.name = name;
+      rec.description = name;
+      rec.index = ::if_nametoindex(name.c_str());
       out.push_back(std::move(rec));
       a = &out.back();
     }
@@ -99,12 +100,18 @@ std::vector<ndis::IpAdapter> HostAdapters() {
       a->addresses.push_back({ipv4Text(ifa->ifa_addr), ipv4Text(ifa->ifa_netmask)});
     }
   }
-  auto routes = ParseProcNetRoute(readFile("/proc/net/route"));
   for (auto& a : out) {
     a.gateways = DefaultGateways(routes, a.name);
-    a.dhcpEnabled = HasDhcpLease(a.name, a.index);
+    a.dhcpEnabled = HasDhcpLease(a.name, a.index, leaseRoot);
   }
   return out;
+}
+
+std::vector<ndis::IpAdapter> HostAdapters() {
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return {};
+  std::unique_ptr<ifaddrs, void (*)(ifaddrs*)> guard(list, ::freeifaddrs);
+  return AdaptersFromInterfaces(list, ParseProcNetRoute(readFile("/proc/net/route")));
 }
 
 }  // namespace wc::ip

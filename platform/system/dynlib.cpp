@@ -1,11 +1,14 @@
 #include "platform/system/dynlib.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "platform/base/strutil.h"
 
@@ -13,10 +16,23 @@ namespace wc::sys {
 
 struct LoadedLibrary {
   void* handle = nullptr;
+  link_map* map = nullptr;  // the object itself, to tell its own exports from its dependencies'
   std::string path;
 };
 
 namespace {
+
+// Handles given out and not yet released: anything else is refused, so a stale
+// or doubly released handle never reaches the dynamic loader.
+std::mutex g_liveMutex;
+std::set<const LoadedLibrary*>& liveModules() {
+  static auto* s = new std::set<const LoadedLibrary*>;
+  return *s;
+}
+bool isLive(const LoadedLibrary* m) {
+  std::lock_guard<std::mutex> lock(g_liveMutex);
+  return liveModules().count(m) != 0;
+}
 
 constexpr std::size_t kMaxNameLength = 255;
 
@@ -68,14 +84,28 @@ HMODULE LoadLibrary(const char* name) {
     // The path holds a slash, so the dynamic loader takes it as is and searches nothing else.
     void* h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) continue;
-    return new LoadedLibrary{h, path};
+    link_map* map = nullptr;
+    if (::dlinfo(h, RTLD_DI_LINKMAP, &map) != 0 || !map) {
+      ::dlclose(h);
+      continue;
+    }
+    auto* m = new LoadedLibrary{h, map, path};
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    liveModules().insert(m);
+    return m;
   }
   return nullptr;
 }
 
 FARPROC GetProcAddress(HMODULE module, const char* symbol) {
-  if (!module || !symbol || !*symbol) return nullptr;
+  if (!module || !symbol || !*symbol || !isLive(module)) return nullptr;
+  // dlsym also searches the libraries this one depends on (the C library, ...);
+  // only the library's own exports count, as with a DLL's export table.
   void* p = ::dlsym(module->handle, symbol);
+  if (!p) return nullptr;
+  Dl_info info;
+  void* owner = nullptr;
+  if (!::dladdr1(p, &info, &owner, RTLD_DL_LINKMAP) || static_cast<link_map*>(owner) != module->map) return nullptr;
   FARPROC f;
   static_assert(sizeof f == sizeof p);
   std::memcpy(&f, &p, sizeof f);
@@ -83,7 +113,10 @@ FARPROC GetProcAddress(HMODULE module, const char* symbol) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
-  if (!module) return FALSE;
+  {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    if (!module || !liveModules().erase(module)) return FALSE;
+  }
   int rc = ::dlclose(module->handle);
   delete module;
   return rc == 0 ? TRUE : FALSE;

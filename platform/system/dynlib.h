@@ -21,8 +21,11 @@ using FARPROC = void (*)();  // cast to the real signature (GetProc does it)
 
 // Null when the name is refused, the file is missing or it cannot be loaded.
 HMODULE LoadLibrary(const char* name);
-// Null when the library has no such export (callers count that as a result of 0).
+// Null when the library itself has no such export (callers count that as a result
+// of 0): symbols of the libraries it depends on are not its exports. Null, too,
+// for a handle that is not loaded (never given out, or already released).
 FARPROC GetProcAddress(HMODULE module, const char* symbol);
+// FALSE for a null handle and for one that is not loaded (released twice).
 BOOL FreeLibrary(HMODULE module);
 
 // Typed look-up: GetProc<int (*)(int)>(h, "ActiveWzcsvc").

@@ -159,6 +159,47 @@ TEST_F(Inventory, PropertiesComeWithTheirTypeAndSize) {
   SetupDiDestroyDeviceInfoList(set);
 }
 
+TEST_F(Inventory, StrayNulsAndEmptyIdsNeverBreakTheProperties) {
+  // Records may come from a driver in another process: whatever they hold, each
+  // property is one well-formed REG_SZ or REG_MULTI_SZ.
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    std::vector<std::string> hardwareIds;
+    std::string friendlyName;
+    std::string idsSeen;  // with NULs; empty: no such property
+    std::string nameSeen;
+  } cases[] = {
+      {"empty id first", {"", "PCI\\VEN_1D9C&DEV_0120"}, "Card", "PCI\\VEN_1D9C&DEV_0120\0\0"s, "Card\0"s},
+      {"empty id between", {"A", "", "B"}, "Card", "A\0B\0\0"s, "Card\0"s},
+      {"NUL inside an id", {"A\0tail"s, "B"}, "Card\0tail"s, "A\0B\0\0"s, "Card\0"s},
+      {"only empty ids", {"", "\0x"s}, "\0"s, "", ""},
+  };
+  for (const auto& c : cases) {
+    DeviceRecord r = FixtureDriver::defaultDevice(0);
+    r.hardwareIds = c.hardwareIds;
+    r.friendlyName = c.friendlyName;
+    wc::ndis::installDriver(std::make_shared<FixtureDriver>(std::vector<DeviceRecord>{r}));
+    HDEVINFO set = lanSet();
+    SP_DEVINFO_DATA d;
+    ASSERT_TRUE(SetupDiEnumDeviceInfo(set, 0, &d)) << c.what;
+    const std::pair<DWORD, std::string> props[] = {{SPDRP_HARDWAREID, c.idsSeen}, {SPDRP_FRIENDLYNAME, c.nameSeen}};
+    for (const auto& [prop, want] : props) {
+      BYTE buf[256];
+      DWORD need = 0;
+      BOOL ok = SetupDiGetDeviceRegistryPropertyA(set, &d, prop, nullptr, buf, sizeof buf, &need);
+      if (want.empty()) {
+        EXPECT_FALSE(ok) << c.what << " property " << prop;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA)) << c.what << " property " << prop;
+      } else {
+        ASSERT_TRUE(ok) << c.what << " property " << prop;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), need), want) << c.what << " property " << prop;
+      }
+    }
+    SetupDiDestroyDeviceInfoList(set);
+  }
+}
+
 struct Seen {
   UINT type;
   DWORD size;
@@ -262,6 +303,21 @@ TEST_F(Inventory, UnregisterStopsEventsEvenOnesAlreadyUnderway) {
   EXPECT_EQ(b.size(), 1u);
 }
 
+TEST_F(Inventory, ARegistrationHearsOnlyWhatHappensAfterIt) {
+  std::vector<Seen> early, late;
+  reg(recorder(early));
+  DeviceRecord d0 = FixtureDriver::defaultDevice(0);
+  drv->unplug(d0.instanceId);  // posted, not yet delivered
+  reg(recorder(late));
+  drv->plug(d0);
+  loop.runOnce(0);
+  ASSERT_EQ(early.size(), 2u);
+  EXPECT_EQ(early[0].type, UINT(DBT_DEVICEREMOVECOMPLETE));
+  EXPECT_EQ(early[1].type, UINT(DBT_DEVICEARRIVAL));
+  ASSERT_EQ(late.size(), 1u) << "the removal happened before the registration";
+  EXPECT_EQ(late[0].type, UINT(DBT_DEVICEARRIVAL));
+}
+
 TEST_F(Inventory, RecipientMayUnregisterAnotherWhileBeingTold) {
   std::vector<Seen> b;
   HDEVNOTIFY hb = nullptr;
@@ -329,6 +385,22 @@ TEST_F(Inventory, AnUnplugInADriverProcessIsARemovalHere) {
 TEST(InterfaceName, BracesAreAddedWhenMissing) {
   EXPECT_EQ(DeviceInterfaceName("USB\\VID_2B7A&PID_0133\\5", "6B29FC40-CA47-1067-B31D-00DD010662DA"),
             "\\\\?\\USB#VID_2B7A&PID_0133#5#{6B29FC40-CA47-1067-B31D-00DD010662DA}");
+}
+
+TEST(InterfaceName, NulsAreDroppedSoTheGuidStaysLast) {
+  // The shell reads the record's name up to its NUL and takes the GUID from its end.
+  using namespace std::string_literals;
+  const std::string want = "\\\\?\\USB#VID_2B7A&PID_0133#5#{6B29FC40-CA47-1067-B31D-00DD010662DA}";
+  struct Case {
+    const char* what;
+    std::string instanceId;
+    std::string guid;
+  } cases[] = {
+      {"braces kept", "USB\\VID_2B7A&PID_0133\\5", "{6B29FC40-CA47-1067-B31D-00DD010662DA}"},
+      {"NUL in the instance id", "USB\\VID_2B7A&PID_0133\0\\5"s, "{6B29FC40-CA47-1067-B31D-00DD010662DA}"},
+      {"NUL in the GUID", "USB\\VID_2B7A&PID_0133\\5", "{6B29FC40-CA47-1067-B31D-\0" "00DD010662DA}"s},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DeviceInterfaceName(c.instanceId, c.guid), want) << c.what;
 }
 
 }  // namespace

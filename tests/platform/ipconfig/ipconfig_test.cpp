@@ -1,10 +1,14 @@
 #include "platform/ipconfig/ipconfig.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 
@@ -243,6 +247,75 @@ TEST_F(IpConfigTest, DnsFromDriverElseResolvConf) {
   ASSERT_EQ(GetNetworkParams(reinterpret_cast<FixedInfo*>(words.data()), &size), DWORD(ERROR_SUCCESS));
   EXPECT_STREQ(f->dnsServerList.ipAddress, "") << "no DNS server at all is an empty list";
   fs::remove_all(dir);
+}
+
+// A getifaddrs-style list built by hand: link entries without an address, and
+// IPv4 entries named by their label.
+class InterfaceList {
+ public:
+  void link(const char* name, unsigned flags = IFF_UP) { add(name, flags, nullptr, nullptr); }
+  void inet(const char* name, const char* addr, const char* mask, unsigned flags = IFF_UP) {
+    add(name, flags, sin(addr), sin(mask));
+  }
+  const ifaddrs* head() const { return nodes_.empty() ? nullptr : &nodes_.front(); }
+
+ private:
+  sockaddr* sin(const char* text) {
+    sockaddr_in& s = addrs_.emplace_back();
+    s.sin_family = AF_INET;
+    inet_pton(AF_INET, text, &s.sin_addr);
+    return reinterpret_cast<sockaddr*>(&s);
+  }
+  void add(const char* name, unsigned flags, sockaddr* addr, sockaddr* mask) {
+    ifaddrs& n = nodes_.emplace_back();
+    n.ifa_name = const_cast<char*>(name);
+    n.ifa_flags = flags;
+    n.ifa_addr = addr;
+    n.ifa_netmask = mask;
+    if (nodes_.size() > 1) nodes_[nodes_.size() - 2].ifa_next = &n;
+  }
+  std::deque<ifaddrs> nodes_;  // stable addresses for the links
+  std::deque<sockaddr_in> addrs_;
+};
+
+TEST(HostInterfaces, LabelledAddressesBelongToTheirInterface) {
+  InterfaceList l;
+  l.link("lo", IFF_UP | IFF_LOOPBACK);
+  l.link("eth7");
+  l.link("wlx9");
+  l.inet("lo", "127.0.0.1", "255.0.0.0", IFF_UP | IFF_LOOPBACK);
+  l.inet("eth7", "10.4.0.5", "255.255.0.0");
+  l.inet("eth7:1", "10.5.0.6", "255.255.255.0");
+  l.inet("eth7:web", "10.6.0.7", "255.255.255.128");
+  l.inet("wlx9:0", "192.168.9.3", "255.255.255.0");
+  l.link("down2");
+  auto routes = ParseProcNetRoute(
+      "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+      "eth7\t00000000\t0100040A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n");
+  auto list = AdaptersFromInterfaces(l.head(), routes, "/nonexistent-root");
+
+  struct Want {
+    const char* name;
+    std::vector<ndis::IpAddressEntry> addresses;
+    std::vector<std::string> gateways;
+  } want[] = {
+      {"eth7", {{"10.4.0.5", "255.255.0.0"}, {"10.5.0.6", "255.255.255.0"}, {"10.6.0.7", "255.255.255.128"}},
+       {RouteWordToText(0x0100040A)}},
+      {"wlx9", {{"192.168.9.3", "255.255.255.0"}}, {}},
+      {"down2", {}, {}},
+  };
+  ASSERT_EQ(list.size(), std::size(want));
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i].name, want[i].name);
+    EXPECT_EQ(list[i].description, want[i].name);
+    ASSERT_EQ(list[i].addresses.size(), want[i].addresses.size()) << want[i].name;
+    for (std::size_t k = 0; k < want[i].addresses.size(); ++k) {
+      EXPECT_EQ(list[i].addresses[k].address, want[i].addresses[k].address) << want[i].name;
+      EXPECT_EQ(list[i].addresses[k].mask, want[i].addresses[k].mask) << want[i].name;
+    }
+    EXPECT_EQ(list[i].gateways, want[i].gateways) << want[i].name;
+    EXPECT_FALSE(list[i].dhcpEnabled) << want[i].name;
+  }
 }
 
 TEST(DhcpLease, FindsEachClientsLeaseFile) {

@@ -29,6 +29,37 @@ TEST_F(DynLibTest, LoadsByFileNameAndCallsTheExport) {
   EXPECT_NE(bare.proc<DetectFn>("DetectScmProp"), nullptr);
 }
 
+TEST_F(DynLibTest, OnlyTheLibrarysOwnExportsAreFound) {
+  // The stand-in library needs the C library; the C library's functions are not
+  // its exports, whatever the dynamic loader's search through dependencies finds.
+  ScopedLibrary lib("VuzEdorEvov.dll");
+  ASSERT_TRUE(lib);
+  struct Case {
+    const char* symbol;
+    bool found;
+  } cases[] = {{"DetectScmProp", true}, {"malloc", false}, {"strlen", false}, {"printf", false},
+               {"detectscmprop", false}, {"NoSuchExport", false}};
+  for (const auto& c : cases) EXPECT_EQ(GetProcAddress(lib.get(), c.symbol) != nullptr, c.found) << c.symbol;
+}
+
+TEST_F(DynLibTest, ReleasedHandlesAreRefused) {
+  HMODULE h = LoadLibrary("VuzEdorEvov.dll");
+  ASSERT_NE(h, nullptr);
+  HMODULE second = LoadLibrary("VuzEdorEvov.dll");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(FreeLibrary(h), TRUE);
+  EXPECT_EQ(FreeLibrary(h), FALSE) << "released twice";
+  EXPECT_EQ(GetProcAddress(h, "DetectScmProp"), nullptr) << "look-up through a released handle";
+  // The other load of the same library is untouched.
+  auto fn = GetProc<DetectFn>(second, "DetectScmProp");
+  ASSERT_NE(fn, nullptr);
+  EXPECT_EQ(fn("ab"), 7);
+  EXPECT_EQ(FreeLibrary(second), TRUE);
+  int notAModule = 0;
+  EXPECT_EQ(FreeLibrary(reinterpret_cast<HMODULE>(&notAModule)), FALSE);
+  EXPECT_EQ(GetProcAddress(reinterpret_cast<HMODULE>(&notAModule), "DetectScmProp"), nullptr);
+}
+
 TEST_F(DynLibTest, RefusesPathsAndMissingLibraries) {
   for (const char* name : {"../VuzEdorEvov.dll", "/abs/x.dll", WC_TEST_LIBDIR "/libVuzEdorEvov.so",
                            "testlib/VuzEdorEvov.dll", "..\\VuzEdorEvov.dll", "C:VuzEdorEvov.dll", "x..dll",
