@@ -764,20 +764,11 @@ void CheckAutoRadioButton(HWND button) {
   const std::vector<HWND>& kids = pd->children;
   auto at = std::find(kids.begin(), kids.end(), button);
   if (at == kids.end()) return;
-  // The group runs from the control with WS_GROUP at or before the button up to the
-  // next control with WS_GROUP.
-  std::size_t i = static_cast<std::size_t>(at - kids.begin());
-  std::size_t start = i;
-  while (start > 0) {
-    WindowData* c = FindWindowData(kids[start]);
-    if (c && (c->style & WS_GROUP)) break;
-    --start;
-  }
-  for (std::size_t k = start; k < kids.size(); ++k) {
+  const std::size_t i = static_cast<std::size_t>(at - kids.begin());
+  const ControlGroup g = GroupAround(kids, i);
+  for (std::size_t k = g.start; k < g.end; ++k) {
     WindowData* c = FindWindowData(kids[k]);
-    if (!c) continue;
-    if (k > start && (c->style & WS_GROUP)) break;
-    if (k == i || !isKind(c, ControlKind::Button) || (c->style & BS_TYPEMASK) != BS_AUTORADIOBUTTON) continue;
+    if (!c || k == i || !isKind(c, ControlKind::Button) || (c->style & BS_TYPEMASK) != BS_AUTORADIOBUTTON) continue;
     if (auto* other = qobject_cast<QAbstractButton*>(c->widget.data())) {
       QSignalBlocker block(other);
       other->setChecked(false);

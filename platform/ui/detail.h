@@ -197,8 +197,15 @@ HWND CreateTemplateControl(CWnd* parent, const ControlTemplate& c, const QRect& 
 // Notifies the parent of a control: WM_COMMAND with the code.
 void NotifyParentCommand(HWND control, UINT code);
 LRESULT NotifyParent(HWND control, NMHDR* hdr);
+// The group of kids[index]: the controls from the one with WS_GROUP at or before
+// it up to, not including, the next one with WS_GROUP, as [start, end).
+struct ControlGroup {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+ControlGroup GroupAround(const std::vector<HWND>& kids, std::size_t index);
 // Checks an automatic radio button and clears the other automatic radio buttons of
-// its group (the controls from a WS_GROUP control up to the next one).
+// its group.
 void CheckAutoRadioButton(HWND button);
 // Sets accessible names (label text or own text) on the dialog's controls.
 void NameControlsForAccessibility(CWnd* dialog);

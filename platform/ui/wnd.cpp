@@ -1028,23 +1028,20 @@ CWnd* CWnd::GetNextDlgGroupItem(CWnd* ctl, BOOL previous) const {
   auto it = std::find(kids.begin(), kids.end(), ctl->m_hWnd);
   if (it == kids.end()) return nullptr;
   std::size_t i = static_cast<std::size_t>(it - kids.begin());
-  // The group runs from a WS_GROUP control up to the next one.
-  std::size_t start = i;
-  while (start > 0) {
-    WindowData* c = FindWindowData(kids[start]);
-    if (c && (c->style & WS_GROUP)) break;
-    --start;
-  }
-  std::size_t end = i + 1;
-  while (end < kids.size()) {
-    WindowData* c = FindWindowData(kids[end]);
-    if (c && (c->style & WS_GROUP)) break;
-    ++end;
-  }
-  std::size_t n = end - start;
-  std::size_t next = previous ? (i == start ? end - 1 : i - 1) : (i + 1 == end ? start : i + 1);
-  (void)n;
+  const ControlGroup g = GroupAround(kids, i);
+  std::size_t next = previous ? (i == g.start ? g.end - 1 : i - 1) : (i + 1 == g.end ? g.start : i + 1);
   return FromHandle(kids[next]);
+}
+
+ControlGroup GroupAround(const std::vector<HWND>& kids, std::size_t index) {
+  auto starts = [&](std::size_t k) {
+    WindowData* c = FindWindowData(kids[k]);
+    return c && (c->style & WS_GROUP);
+  };
+  ControlGroup g{index, index + 1};
+  while (g.start > 0 && !starts(g.start)) --g.start;
+  while (g.end < kids.size() && !starts(g.end)) ++g.end;
+  return g;
 }
 
 CMenu* CWnd::GetSystemMenu(BOOL revert) {
