@@ -1,16 +1,15 @@
 // The About page: driver and utility versions (dialog 131).
 #pragma once
 
-#include "platform/ui/toolkit.h"
+#include "pages/WcPage.h"
 
 class CWlanAdapter;
 
-class CAbout : public CPropertyPage {
+class CAbout : public CWcPage {
  public:
   enum { IDD = 131 };
-  CAbout() : CPropertyPage(IDD) {}
+  CAbout() : CWcPage(IDD) {}
 
-  CWlanAdapter* m_pAdapter = nullptr;
   // Raised by OnInitDialog; the main window clears it after a card selection.
   int m_nShown = 0;
 };

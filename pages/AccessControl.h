@@ -4,17 +4,18 @@
 
 #include <string>
 
-#include "platform/ui/toolkit.h"
+#include "pages/WcPage.h"
 
 class CWlanAdapter;
 
-class CAccessControl : public CPropertyPage {
+class CAccessControl : public CWcPage {
  public:
   enum { IDD = 195 };
-  CAccessControl(CWnd* mainWnd, CWlanAdapter* adapter) : CPropertyPage(IDD), m_pMainWnd(mainWnd), m_pAdapter(adapter) {}
+  CAccessControl(CWnd* mainWnd, CWlanAdapter* adapter) : CWcPage(IDD) {
+    m_pMainWnd = mainWnd;
+    m_pAdapter = adapter;
+  }
 
-  CWnd* m_pMainWnd = nullptr;
-  CWlanAdapter* m_pAdapter = nullptr;
   // Set by the main window: the next activation applies the page's state to the driver.
   BOOL m_bApplyPending = FALSE;
   // Set by the main window for a station to add (WM_ACL_ADD_STATION).

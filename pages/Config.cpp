@@ -4,7 +4,7 @@
 #include "platform/base/strutil.h"
 #include "profiles/ConfigurationDlg.h"
 #include "res/dialog_136_status.h"
-#include "shell/Messages.h"
+#include "res/messages.h"
 
 using namespace wc::res;
 
@@ -23,7 +23,7 @@ std::string ConnectedText(const std::string& bssid) { return "Connected: " + bss
 
 }  // namespace
 
-CConfig::CConfig() : CPropertyPage(IDD), m_pTipText(std::make_unique<std::string>()) {
+CConfig::CConfig() : CWcPage(IDD), m_pTipText(std::make_unique<std::string>()) {
   ON_BN_CLICKED(IDC_STATUS_CONFIGURATION, &CConfig::OnConfiguration);
 }
 
@@ -63,24 +63,6 @@ int CConfig::TrayLevel(int networkType, BOOL keyOk, int signalPercent) {
 
 // ---------------------------------------------------------------------------
 // Plumbing
-
-bool CConfig::Ready() const { return m_pAdapter != nullptr && GetSafeHwnd() != 0; }
-
-CWnd* CConfig::MainWnd() {
-  if (!m_pMainWnd) {
-    if (CWinApp* app = AfxGetApp()) m_pMainWnd = app->m_pMainWnd;
-  }
-  return m_pMainWnd && m_pMainWnd->GetSafeHwnd() ? m_pMainWnd : nullptr;
-}
-
-void CConfig::PostToMain(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (CWnd* main = MainWnd()) main->PostMessage(msg, wParam, lParam);
-}
-
-LRESULT CConfig::SendToMain(UINT msg, WPARAM wParam, LPARAM lParam) {
-  CWnd* main = MainWnd();
-  return main ? main->SendMessage(msg, wParam, lParam) : 0;
-}
 
 void CConfig::StartTimer(UINT id, UINT periodMs) {
   if (GetSafeHwnd()) SetTimer(id, periodMs);
@@ -163,7 +145,7 @@ void CConfig::OnTimer(UINT_PTR id) {
   switch (id) {
     case TIMER_STATUS: OnStatusTimer(); return;
     case TIMER_REFRESH:
-      if (!m_bSuspended) RefreshNetworkAddress();
+      if (!m_bCardRemoved) RefreshNetworkAddress();
       return;
     case TIMER_SCAN_STATE: OnScanStateTimer(); return;
     default: CPropertyPage::OnTimer(id);
@@ -290,7 +272,7 @@ void CConfig::RefreshNetworkType() {
 // Timers
 
 void CConfig::OnStatusTimer() {
-  if (m_bSuspended || !Ready()) return;
+  if (m_bCardRemoved || !Ready()) return;
   m_pAdapter->GetChipFamily(&m_iChipFamily);
   WLAN_CONFIGURATION config;
 
@@ -381,7 +363,7 @@ void CConfig::OnStatusTimer() {
 }
 
 void CConfig::OnScanStateTimer() {
-  if (m_bSuspended || !Ready()) return;
+  if (m_bCardRemoved || !Ready()) return;
   std::string text;
   int state = -1;
   m_pAdapter->GetScanState(&text, &state);

@@ -9,12 +9,12 @@
 
 #include "controls/PercentBar.h"
 #include "driver/WlanRecords.h"
-#include "platform/ui/toolkit.h"
+#include "pages/WcPage.h"
 
 class CWlanAdapter;
 class CConfigurationDlg;
 
-class CConfig : public CPropertyPage {
+class CConfig : public CWcPage {
  public:
   enum { IDD = 136 };
   // The timers the page runs on its own window: the 1.5 s link monitor, the 8 s
@@ -68,16 +68,12 @@ class CConfig : public CPropertyPage {
   void OnDestroy() override;
 
   // ---- set by the main window ----
-  CWlanAdapter* m_pAdapter = nullptr;
-  CWnd* m_pMainWnd = nullptr;
   CConfigurationDlg* m_pConfigDlg = nullptr;
   unsigned m_uOsKind = 0;
   // The adapter's interface GUID without braces, for the IP configuration query.
   std::string m_strAdapterGuid;
   // Set while the main window is hidden.
   BOOL m_bWindowHidden = FALSE;
-  // Set while the card is removed; the page's timers then do nothing.
-  BOOL m_bSuspended = FALSE;
   // Set by the main window from media events: it saw the link go down.
   BOOL m_bLinkDown = FALSE;
   int m_iFirstChannel = 1;
@@ -114,10 +110,6 @@ class CConfig : public CPropertyPage {
   CPercentBar m_barLinkQuality;
 
  private:
-  bool Ready() const;
-  CWnd* MainWnd();
-  void PostToMain(UINT msg, WPARAM wParam, LPARAM lParam);
-  LRESULT SendToMain(UINT msg, WPARAM wParam, LPARAM lParam);
   // The type-2 text by the AP mode of the stored AP parameters.
   std::string ApText() const { return ApModeText(m_apParams.ApMode); }
   // The SSID from the driver, else the stored "Ssid" parameter; shown in 1005.

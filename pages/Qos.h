@@ -1,14 +1,13 @@
 // The QoS page: the contention-free burst switch (dialog 198).
 #pragma once
 
-#include "platform/ui/toolkit.h"
+#include "pages/WcPage.h"
 
 class CWlanAdapter;
 
-class CQos : public CPropertyPage {
+class CQos : public CWcPage {
  public:
   enum { IDD = 198 };
-  CQos() : CPropertyPage(IDD) {}
+  CQos() : CWcPage(IDD) {}
 
-  CWlanAdapter* m_pAdapter = nullptr;
 };

@@ -4,25 +4,21 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/toolkit.h"
+#include "pages/WcPage.h"
 
 class CWlanAdapter;
 class CConfigurationDlg;
 
-class CScanResult : public CPropertyPage {
+class CScanResult : public CWcPage {
  public:
   enum { IDD = 107 };
-  CScanResult() : CPropertyPage(IDD) {}
+  CScanResult() : CWcPage(IDD) {}
 
-  CWlanAdapter* m_pAdapter = nullptr;
-  CWnd* m_pMainWnd = nullptr;
   CConfigurationDlg* m_pConfigDlg = nullptr;
   // Names of the stored profiles, in registry enumeration order (the tray menu lists them).
   std::vector<std::string> m_profileNames;
   // Set by the main window while Wireless Zero Configuration manages the card.
   BOOL m_bReadOnly = FALSE;
-  // Set by the main window while the card is removed.
-  BOOL m_bSuspended = FALSE;
   // SSID of the profile a double-click in the profiles list is connecting to.
   std::string m_strConnectingSsid;
   int m_iFirstChannel = 1;

@@ -1,14 +1,13 @@
 // The Station List page (access-point mode): the associated stations (dialog 157).
 #pragma once
 
-#include "platform/ui/toolkit.h"
+#include "pages/WcPage.h"
 
 class CWlanAdapter;
 
-class CScanResultApList : public CPropertyPage {
+class CScanResultApList : public CWcPage {
  public:
   enum { IDD = 157 };
-  CScanResultApList() : CPropertyPage(IDD) {}
+  CScanResultApList() : CWcPage(IDD) {}
 
-  CWlanAdapter* m_pAdapter = nullptr;
 };

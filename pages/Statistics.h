@@ -2,14 +2,14 @@
 #pragma once
 
 #include "driver/WlanAdapter.h"
-#include "platform/ui/toolkit.h"
+#include "pages/WcPage.h"
 
 class CWlanAdapter;
 
-class CStatistics : public CPropertyPage {
+class CStatistics : public CWcPage {
  public:
   enum { IDD = 146 };
-  CStatistics() : CPropertyPage(IDD) {}
+  CStatistics() : CWcPage(IDD) {}
 
   // Reads the counters into the baselines and the byte readings and zeroes the
   // five shown counters (card attached or reconnected).
@@ -21,9 +21,6 @@ class CStatistics : public CPropertyPage {
     m_iRxSuccessSum = 0;
   }
 
-  CWlanAdapter* m_pAdapter = nullptr;
-  // Set by the main window while it switches or loses the card; the timer then does nothing.
-  int m_bPaused = 0;
   // Shown counters (differences to the baseline after each reading).
   DWORD m_uFramesSent = 0, m_uSendErrors = 0, m_uFramesReceived = 0, m_uRxErrors = 0;
   int m_iRxSuccessSum = 0;

@@ -5,7 +5,7 @@
 #include "platform/base/strutil.h"
 #include "profiles/ConfigurationDlg.h"
 #include "res/resource.h"
-#include "shell/Messages.h"
+#include "res/messages.h"
 #include "shell/WcPanelDlg.h"
 
 using namespace wc::res;
@@ -189,7 +189,7 @@ void CWcPanelDlg::CloseCard() {
   m_nLinkWatchTicks = 0;
 
   m_pageStatus.ForgetLinkDetails();
-  if (m_pageStatistics.GetSafeHwnd() && m_pageStatistics.m_pAdapter) m_pageStatistics.KillTimer(255);
+  if (m_pageStatistics.GetSafeHwnd() && m_pageStatistics.Adapter()) m_pageStatistics.KillTimer(255);
 
   DeleteTrayIcon();
 
@@ -221,18 +221,18 @@ void CWcPanelDlg::CloseCard() {
 
 // Gives every page and the access-control object the adapter, or takes it away.
 void CWcPanelDlg::SetPagesAdapter(CWlanAdapter* adapter) {
-  for (CWlanAdapter** page : {&m_pageStatus.m_pAdapter, &m_pageSurvey.m_pAdapter, &m_pageStations.m_pAdapter,
-                              &m_pageStatistics.m_pAdapter, &m_pageRadio.m_pAdapter, &m_pageQos.m_pAdapter,
-                              &m_pageAbout.m_pAdapter})
-    *page = adapter;
-  if (m_pAccessControl) m_pAccessControl->m_pAdapter = adapter;
+  for (CWcPage* page : Pages()) page->SetAdapter(adapter);
 }
 
 void CWcPanelDlg::SetPagesCardRemoved(BOOL removed) {
-  m_pageStatus.m_bSuspended = removed;
-  m_pageStatistics.m_bPaused = removed;
-  m_pageSurvey.m_bSuspended = removed;
-  m_pageRadio.m_bPaused = removed;
+  for (CWcPage* page : Pages()) page->SetCardRemoved(removed);
+}
+
+std::vector<CWcPage*> CWcPanelDlg::Pages() {
+  std::vector<CWcPage*> pages{&m_pageStatus, &m_pageSurvey, &m_pageStations, &m_pageStatistics,
+                              &m_pageRadio,  &m_pageQos,    &m_pageAbout};
+  if (m_pAccessControl) pages.push_back(m_pAccessControl);
+  return pages;
 }
 
 BOOL CWcPanelDlg::OnDeviceChange(UINT eventType, DWORD_PTR data) {

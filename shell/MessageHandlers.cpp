@@ -8,7 +8,7 @@
 #include "profiles/ConfigurationDlg.h"
 #include "res/dialog_136_status.h"
 #include "res/resource.h"
-#include "shell/Messages.h"
+#include "res/messages.h"
 #include "shell/WcPanelDlg.h"
 
 namespace {

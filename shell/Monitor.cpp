@@ -3,7 +3,7 @@
 #include "driver/WlanAdapter.h"
 #include "profiles/ConfigurationDlg.h"
 #include "res/dialog_136_status.h"
-#include "shell/Messages.h"
+#include "res/messages.h"
 #include "shell/WcPanelDlg.h"
 
 void CWcPanelDlg::OnTimer(UINT_PTR id) {

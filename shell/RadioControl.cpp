@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "driver/WlanAdapter.h"
-#include "shell/Messages.h"
+#include "res/messages.h"
 #include "shell/WcPanelDlg.h"
 
 void CWcPanelDlg::SetRadioPageFlags(BOOL on) {

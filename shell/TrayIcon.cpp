@@ -9,7 +9,7 @@
 #include "platform/system/dynlib.h"
 #include "profiles/ConfigurationDlg.h"
 #include "res/resource.h"
-#include "shell/Messages.h"
+#include "res/messages.h"
 #include "shell/WcPanelDlg.h"
 
 using namespace wc::res;

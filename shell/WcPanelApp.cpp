@@ -8,7 +8,7 @@
 #include "platform/ipc/InstanceBus.h"
 #include "platform/registry/registry.h"
 #include "res/resource.h"
-#include "shell/Messages.h"
+#include "res/messages.h"
 #include "shell/WcPanelDlg.h"
 
 using namespace wc::reg;

@@ -8,7 +8,7 @@
 #include "profiles/ConfigurationDlg.h"
 #include "shell/AboutDlg.h"
 #include "res/resource.h"
-#include "shell/Messages.h"
+#include "res/messages.h"
 #include "shell/WcPanelApp.h"
 
 using namespace wc::res;
@@ -95,8 +95,7 @@ BOOL CWcPanelDlg::OnInitDialog() {
   m_pageSurvey.m_profileNames.clear();
   LoadProfileNames();
 
-  m_pageStatus.m_pMainWnd = this;
-  m_pageSurvey.m_pMainWnd = this;
+  for (CWcPage* page : Pages()) page->SetMainWnd(this);
 
   if (!m_bTestMode) m_sheet.EnableStackedTabs(FALSE);
   m_sheet.AddPage(&m_pageStatus);

@@ -208,6 +208,8 @@ class CWcPanelDlg : public CDialog {
   // Gives every page and the access-control object the adapter, or takes it away.
   void SetPagesAdapter(CWlanAdapter* adapter);
   void SetPagesCardRemoved(BOOL removed);
+  // Every page of the main window, the Access Control page while it exists.
+  std::vector<CWcPage*> Pages();
   // The Radio page's radio flag and the radio index bound to its buttons.
   void SetRadioPageFlags(BOOL on);
   // Deletes the notification icon if it is shown.

@@ -25,7 +25,7 @@
 #include "profiles/ConfigurationDlg.h"
 #include "res/dialog_136_status.h"
 #include "res/resources.h"
-#include "shell/Messages.h"
+#include "res/messages.h"
 #include "sim/SimDriver.h"
 
 namespace {
@@ -163,8 +163,8 @@ class StatusPage : public ::testing::Test {
     adapter_->SetDriverKey(card_.driverKey);
     adapter_->SetOsKind(static_cast<int>(osKind));
     ASSERT_TRUE(main_->Create(kMainTemplate));
-    page_->m_pMainWnd = main_.get();
-    page_->m_pAdapter = adapter_.get();
+    page_->SetMainWnd(main_.get());
+    page_->SetAdapter(adapter_.get());
     page_->m_uOsKind = osKind;
     page_->m_strAdapterGuid = card_.guid.substr(1, card_.guid.size() - 2);
     ASSERT_TRUE(page_->Create(CConfig::IDD, main_.get()));
@@ -412,7 +412,7 @@ TEST_F(StatusPage, MediaQueryFailureSendsCardGone) {
 TEST_F(StatusPage, SuspendedPageIgnoresItsTimers) {
   Open();
   Ticks(3);
-  page_->m_bSuspended = TRUE;
+  page_->SetCardRemoved(TRUE);
   ASSERT_TRUE(driver_->unplug(card_.id));
   main_->sent.clear();
   page_->StartTimer(CConfig::TIMER_SCAN_STATE, 1500);
@@ -611,7 +611,7 @@ TEST_F(StatusPage, ConfigurationButtonOpensTheEditorAndSwitchesLayout) {
 
 TEST_F(StatusPage, WithoutAnAdapterEveryOperationReturnsAtOnce) {
   ASSERT_TRUE(main_->Create(kMainTemplate));
-  page_->m_pMainWnd = main_.get();
+  page_->SetMainWnd(main_.get());
   ASSERT_TRUE(page_->Create(CConfig::IDD, main_.get()));
   page_->RefreshStatus(TRUE);
   page_->ShowDisconnected();

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "pages/Config.h"
-#include "pages/status_screenshots.h"
+#include "tools/screenshots/scenes/status_page.h"
 #include "platform/ui/screenshots.h"
 #include "res/dialog_136_status.h"
 #include "res/resources.h"
@@ -35,7 +35,7 @@ TEST(StatusPageScreenshot, ShowsAnAssociatedCard) {
     EXPECT_EQ(page->GetDlgItemText(wc::res::IDC_STATUS_LINK).rfind("Connected: ", 0), 0u);
     EXPECT_EQ(page->GetDlgItemText(wc::res::IDC_STATUS_SSID), "velmor-home");
     EXPECT_GT(page->m_barSignal.GetPos(), 0);
-    EXPECT_EQ(page->m_pAdapter, nullptr);  // detached from the driver that is gone
+    EXPECT_EQ(page->Adapter(), nullptr);  // detached from the driver that is gone
     // WCPANEL_SHOT_DIR keeps the picture for a look.
     const char* keep = std::getenv("WCPANEL_SHOT_DIR");
     const std::string path = keep ? std::string(keep) + "/page_136_status.png"

@@ -1,8 +1,8 @@
 #include "tools/screenshots/registry.h"
 
-#include "pages/status_screenshots.h"
-#include "shell/dialog_screenshots.h"
-#include "shell/shell_screenshots.h"
+#include "tools/screenshots/scenes/status_page.h"
+#include "tools/screenshots/scenes/shell_dialogs.h"
+#include "tools/screenshots/scenes/main_window.h"
 
 namespace wc::screenshots {
 

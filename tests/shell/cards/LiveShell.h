@@ -18,7 +18,7 @@
 #include "platform/registry/registry.h"
 #include "platform/system/version.h"
 #include "platform/ui/toolkit.h"
-#include "shell/Messages.h"
+#include "res/messages.h"
 #include "shell/WcPanelDlg.h"
 #include "sim/SimDriver.h"
 #include "tests/shell/main/ShellFixture.h"

@@ -125,21 +125,21 @@ TEST_F(Cards, UnplugClosesTheCardAndPlugSelectsItAgain) {
     EXPECT_FALSE(d.IsWindowVisible());
     for (UINT id : {254u, 255u, 256u, 257u, 258u}) EXPECT_FALSE(MainTimer(d, id)) << id;
     EXPECT_FALSE(uiLoop().hasTimer(d.m_pageStatus.GetSafeHwnd(), CConfig::TIMER_STATUS));
-    EXPECT_TRUE(d.m_pageStatus.m_bSuspended);
-    EXPECT_TRUE(d.m_pageStatistics.m_bPaused);
-    EXPECT_TRUE(d.m_pageSurvey.m_bSuspended);
-    EXPECT_TRUE(d.m_pageRadio.m_bPaused);
-    EXPECT_EQ(d.m_pageSurvey.m_pAdapter, nullptr);
+    EXPECT_TRUE(d.m_pageStatus.CardRemoved());
+    EXPECT_TRUE(d.m_pageStatistics.CardRemoved());
+    EXPECT_TRUE(d.m_pageSurvey.CardRemoved());
+    EXPECT_TRUE(d.m_pageRadio.CardRemoved());
+    EXPECT_EQ(d.m_pageSurvey.Adapter(), nullptr);
     EXPECT_NE(d.m_pCardManager, nullptr) << "re-created after the removal";
 
     ASSERT_TRUE(sim().plug("card0"));
     loop_.runPending();
     ASSERT_NE(d.m_pAdapter, nullptr);
     EXPECT_FALSE(d.m_bCardRemoved);
-    EXPECT_FALSE(d.m_pageStatus.m_bSuspended);
+    EXPECT_FALSE(d.m_pageStatus.CardRemoved());
     EXPECT_FALSE(d.m_bLastEventRemoval);
     EXPECT_TRUE(Tray(d).exists);
-    EXPECT_EQ(d.m_pageStatus.m_pAdapter, d.m_pAdapter);
+    EXPECT_EQ(d.m_pageStatus.Adapter(), d.m_pAdapter);
     EXPECT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH)) << "the driver state was restored";
   });
 }

@@ -9,7 +9,7 @@
 
 #include "profiles/ConfigurationDlg.h"
 #include "res/resource.h"
-#include "shell/Messages.h"
+#include "res/messages.h"
 #include "shell/WcPanelApp.h"
 #include "shell/WcPanelDlg.h"
 #include "tests/shell/main/ShellFixture.h"

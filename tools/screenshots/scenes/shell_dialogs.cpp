@@ -1,4 +1,4 @@
-#include "shell/dialog_screenshots.h"
+#include "tools/screenshots/scenes/shell_dialogs.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "shell/shell_screenshots.h"
+#include "tools/screenshots/scenes/main_window.h"
 
 #include <memory>
 

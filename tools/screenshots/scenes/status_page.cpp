@@ -1,4 +1,4 @@
-#include "pages/status_screenshots.h"
+#include "tools/screenshots/scenes/status_page.h"
 
 #include <filesystem>
 #include <memory>
@@ -39,7 +39,7 @@ std::unique_ptr<CWnd> BuildStatusPage() {
     adapter->SetDriverKey(card.driverKey);
     adapter->SetOsKind(10000);
 
-    page->m_pAdapter = adapter.get();
+    page->SetAdapter(adapter.get());
     page->m_uOsKind = 10000;
     page->m_strAdapterGuid = card.guid.substr(1, card.guid.size() - 2);
     if (page->Create(CConfig::IDD)) {
@@ -48,7 +48,7 @@ std::unique_ptr<CWnd> BuildStatusPage() {
       page->SetProfileName("velmor-home");
       for (UINT id : {CConfig::TIMER_STATUS, CConfig::TIMER_REFRESH, CConfig::TIMER_SCAN_STATE}) page->StopTimer(id);
     }
-    page->m_pAdapter = nullptr;
+    page->SetAdapter(nullptr);
     adapter.reset();
     wc::ndis::installDriver(nullptr);
   }
