@@ -747,17 +747,15 @@ LONG CheckValueData(DWORD type, const BYTE* data, DWORD size) {
   }
 }
 
-LONG RegSetValueEx(HKEY key, const char* valueName, DWORD type, const BYTE* data, DWORD size) {
+namespace {
+
+LONG StoreValue(HKEY key, std::string_view name, DWORD type, const std::string& bytes) {
   Hive* hive = HiveOf(key);
   if (!hive) return ERROR_INVALID_HANDLE;
-  std::string_view name;
-  LONG rc = CheckValueName(valueName, &name);
-  if (rc != ERROR_SUCCESS) return rc;
-  if ((rc = CheckValueData(type, data, size)) != ERROR_SUCCESS) return rc;
   if (!(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  std::string bytes = Normalise(type, data, size);
   Op op(hive, true);
-  if ((rc = op.Begin()) != ERROR_SUCCESS) return rc;
+  LONG rc = op.Begin();
+  if (rc != ERROR_SUCCESS) return rc;
   if ((rc = CheckHandle(op, key)) != ERROR_SUCCESS) return op.End(rc);
   sqlite3_stmt* st = hive->Prepare(kSqlSetValue);
   if (!st) return op.End(op.Sql(sqlite3_errcode(hive->db), "writing a value"));
@@ -768,6 +766,26 @@ LONG RegSetValueEx(HKEY key, const char* valueName, DWORD type, const BYTE* data
   int r = sqlite3_step(st);
   if (r != SQLITE_DONE) return op.End(op.Sql(r, "writing a value"));
   return op.End(ERROR_SUCCESS);
+}
+
+}  // namespace
+
+LONG RegSetValueEx(HKEY key, const char* valueName, DWORD type, const BYTE* data, DWORD size) {
+  if (!HiveOf(key)) return ERROR_INVALID_HANDLE;
+  std::string_view name;
+  LONG rc = CheckValueName(valueName, &name);
+  if (rc != ERROR_SUCCESS) return rc;
+  if ((rc = CheckValueData(type, data, size)) != ERROR_SUCCESS) return rc;
+  return StoreValue(key, name, type, Normalise(type, data, size));
+}
+
+LONG SetValueAsGiven(HKEY key, const char* valueName, DWORD type, const BYTE* data, DWORD size) {
+  if (!HiveOf(key)) return ERROR_INVALID_HANDLE;
+  std::string_view name;
+  LONG rc = CheckValueName(valueName, &name);
+  if (rc != ERROR_SUCCESS) return rc;
+  if (size > kMaxValueDataSize || (size > 0 && !data)) return ERROR_INVALID_PARAMETER;
+  return StoreValue(key, name, type, size ? std::string(reinterpret_cast<const char*>(data), size) : std::string());
 }
 
 LONG RegDeleteValue(HKEY key, const char* valueName) {
@@ -1001,7 +1019,8 @@ LONG ReadString(HKEY root, const std::string& path, const std::string& name, std
   LONG rc = ReadRaw(root, path, name, &type, &bytes);
   if (rc != ERROR_SUCCESS) return rc;
   if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_INVALID_DATA;
-  if (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+  // The text up to its first NUL (an imported value may hold more, or none at the end).
+  bytes.resize(std::strlen(bytes.c_str()));
   *out = std::move(bytes);
   return ERROR_SUCCESS;
 }

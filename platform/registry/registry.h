@@ -86,7 +86,8 @@ LONG RegQueryInfoKey(HKEY key, DWORD* subKeys, DWORD* maxSubKeyLength, DWORD* va
 
 // Convenience forms used by the simulated driver and the tools. ReadString reads
 // REG_SZ / REG_EXPAND_SZ (without the NUL), ReadDword REG_DWORD; another type gives
-// ERROR_INVALID_DATA. The writers create missing keys; each call is one transaction.
+// ERROR_INVALID_DATA; a string is read up to its first NUL. The writers create
+// missing keys; each call is one transaction.
 LONG ReadString(HKEY root, const std::string& path, const std::string& name, std::string* out);
 LONG WriteString(HKEY root, const std::string& path, const std::string& name, const std::string& value);
 LONG ReadDword(HKEY root, const std::string& path, const std::string& name, DWORD* out);
@@ -107,6 +108,12 @@ LONG DeleteKeyTree(HKEY parent, const char* subKey);
 // most kMaxValueDataSize bytes, non-null data when size > 0. ERROR_SUCCESS or
 // ERROR_INVALID_PARAMETER.
 LONG CheckValueData(DWORD type, const BYTE* data, DWORD size);
+
+// Stores the type and bytes exactly as given: any type number, no terminating NUL
+// added or checked, no size rule for REG_DWORD (what an imported registry file
+// holds, kept as it was so that it exports back unchanged). Only the value name,
+// the access right and the kMaxValueDataSize limit are checked.
+LONG SetValueAsGiven(HKEY key, const char* valueName, DWORD type, const BYTE* data, DWORD size);
 
 // Re-points a hive (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE) at a file; an empty
 // path returns to the environment / desktop default. Every handle opened before
