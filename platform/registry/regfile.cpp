@@ -493,6 +493,10 @@ LONG StoredPath(HKEY root, const std::string& path, std::string* stored) {
 LONG ExportRegFile(bool machine, const std::string& path, std::string* out, std::string* errorText) {
   HKEY root = RootKey(machine);
   Transaction tx(root, true);
+  if (tx.status() == ERROR_FILE_NOT_FOUND) {  // no store file yet: nothing is there
+    *errorText = std::string(RootName(machine)) + (path.empty() ? "" : "\\" + path) + ": " + ErrorText(tx.status());
+    return tx.status();
+  }
   if (tx.status() != ERROR_SUCCESS) {
     *errorText = "cannot read the store: " + ErrorText(tx.status());
     return tx.status();

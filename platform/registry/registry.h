@@ -120,6 +120,13 @@ LONG SetValueAsGiven(HKEY key, const char* valueName, DWORD type, const BYTE* da
 // (other than the predefined roots) becomes invalid (ERROR_INVALID_HANDLE).
 // ERROR_BUSY while a Transaction on that hive is open.
 LONG SetHiveFile(HKEY root, const std::string& path);
+// For processes that only read (wcreg get, export, list): the hives are opened
+// for reading only, so a missing file reads as an empty hive (ERROR_FILE_NOT_FOUND)
+// and nothing is created, and writes fail with ERROR_CANTWRITE. Without it a hive
+// is opened for writing, and for reading only when its file cannot be written
+// (writes then fail with ERROR_CANTWRITE and a message on stderr). Takes effect
+// when a hive is next opened (before its first use, or after ReopenHives).
+void SetHivesReadOnly(bool readOnly);
 // The file the hive uses (resolved now if not yet open).
 std::string HiveFile(HKEY root);
 // Closes both hives' databases, as at process exit; the next operation opens them
