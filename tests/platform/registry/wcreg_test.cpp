@@ -278,5 +278,31 @@ TEST_F(WcregTest, ExportThroughASymlinkWritesItsTarget) {
   }
 }
 
+TEST_F(WcregTest, ImportErrorsNameTheirCause) {
+  const std::string file = dir_ + "/big.reg";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {"string over the limit", "REGEDIT4\n[HKCU\\a]\n\"s\"=\"" + std::string(kMaxValueDataSize, 'x') + "\"\n",
+       "big.reg:3: value data longer than the limit of 1048576 bytes"},
+      {"unknown root", "REGEDIT4\n[HKEY_USERS\\a]\n", "big.reg:2: unknown root \"HKEY_USERS\""},
+      {"empty key name", "REGEDIT4\n[HKCU\\a\\\\b]\n", "big.reg:2: malformed key name: an empty name"},
+      {"long key name", "REGEDIT4\n[HKCU\\" + std::string(kMaxKeyNameLength + 1, 'k') + "]\n",
+       "big.reg:2: malformed key name: a name longer than 260"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(file, c.text);
+    std::string err;
+    EXPECT_EQ(Wcreg({"import", file}, nullptr, &err), 2);
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_EQ(err.find("NUL"), std::string::npos) << err;
+  }
+  HKEY k = nullptr;
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "a", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+}
+
 }  // namespace
 }  // namespace wc::reg
