@@ -1,6 +1,7 @@
 #include "platform/registry/registry.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -112,8 +113,26 @@ struct Statement {
 // ---------------------------------------------------------------------------
 // Hives
 
+namespace {
+
+// This process's id without a system call per operation: read once, and again in
+// the child after a fork.
+std::atomic<pid_t> gPid{0};
+pid_t CurrentPid() {
+  pid_t p = gPid.load(std::memory_order_relaxed);
+  if (p == 0) {
+    p = ::getpid();
+    gPid.store(p, std::memory_order_relaxed);
+  }
+  return p;
+}
+[[maybe_unused]] const int gForkWatch =
+    ::pthread_atfork(nullptr, nullptr, [] { gPid.store(::getpid(), std::memory_order_relaxed); });
+
 // Set by SetHivesReadOnly: this process only reads.
 std::atomic<bool> gHivesReadOnly{false};
+
+}  // namespace
 
 struct Hive {
   Hive(const char* l, const char* env, bool user) : label(l), envName(env), userHive(user) {}
@@ -223,10 +242,18 @@ struct Hive {
 };
 
 LONG Hive::Ensure() {
-  if (db && pid != ::getpid()) {
+  if (db && pid != CurrentPid()) {
     // Inherited across fork: the connection belongs to the parent. Forget it
     // without closing (closing would touch the parent's locks).
     Forget();
+  }
+  if (db && txDepth == 0 && overridePath.empty() && ResolvePath() != path) {
+    // The environment names another file now (a copy of this code inside an
+    // optional library finds its hive only this way, and stays loaded between
+    // uses): the hive is re-pointed as SetHiveFile would.
+    Close();
+    ++generation;
+    reported.clear();
   }
   if (db) return ERROR_SUCCESS;
   path = ResolvePath();
@@ -305,7 +332,7 @@ LONG Hive::OpenChecked(int fd) {
     return MapSqlite(rc) == ERROR_SUCCESS ? ERROR_CANTOPEN : MapSqlite(rc);
   }
   db = h;
-  pid = ::getpid();
+  pid = CurrentPid();
   ++connection;
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
