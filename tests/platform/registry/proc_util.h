@@ -122,6 +122,17 @@ inline bool DropOverride() {
   return setgroups(0, nullptr) == 0 && setgid(TestGroup()) == 0 && setuid(TestUser()) == 0 && geteuid() != 0;
 }
 
+// Whether a child without that right can list and enter the directory (a test
+// directory below a /tmp that someone closed to other users cannot be reached).
+inline bool TestUserCanReach(const std::string& dir) {
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) _exit(DropOverride() && access(dir.c_str(), R_OK | X_OK) == 0 ? 0 : 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // As Run, but the program runs without the right to override file modes (as
 // TestUser() when the test runs as root). 125 when that right cannot be dropped.
 inline int RunWithoutOverride(const std::vector<std::string>& args, std::string* out = nullptr,

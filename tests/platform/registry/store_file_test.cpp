@@ -73,7 +73,9 @@ class StoreFileTest : public test::TempHives {
     ASSERT_FALSE(Exists(hkcu_ + "-wal"));
     ASSERT_TRUE(test::GiveToTestUser(dir_));
     ASSERT_TRUE(test::GiveToTestUser(hkcu_));
+    reachable_ = test::TestUserCanReach(dir_);
   }
+  bool reachable_ = false;
 };
 
 TEST_F(StoreFileTest, CreatedAndAdoptedFilesAreUserOnly) {
@@ -89,7 +91,9 @@ TEST_F(StoreFileTest, CreatedAndAdoptedFilesAreUserOnly) {
   ASSERT_EQ(WriteString(HKEY_LOCAL_MACHINE, "Software\\keys", "Key1", "encoded"), ERROR_SUCCESS);
   EXPECT_EQ(ModeOf(hklm_), 0600);
   for (const char* side : {"-wal", "-shm"}) {
-    if (Exists(hklm_ + side)) EXPECT_EQ(ModeOf(hklm_ + side), 0600) << side;
+    if (Exists(hklm_ + side)) {
+      EXPECT_EQ(ModeOf(hklm_ + side), 0600) << side;
+    }
   }
   // A file that already holds a store keeps the mode its owner gave it.
   ReopenHives();
@@ -101,6 +105,7 @@ TEST_F(StoreFileTest, CreatedAndAdoptedFilesAreUserOnly) {
 
 TEST_F(StoreFileTest, ReadOnlyFileIsReadAndWritesAreRefusedClearly) {
   MakeStore();
+  if (!reachable_) GTEST_SKIP() << "the test user cannot reach " << dir_ << " (is /tmp closed to others?)";
   ASSERT_EQ(::chmod(hkcu_.c_str(), 0400), 0);
   std::string err;
   int rc = InChild(
@@ -120,7 +125,9 @@ TEST_F(StoreFileTest, ReadOnlyFileIsReadAndWritesAreRefusedClearly) {
   // Side files the reader made must not keep the store read-only once its owner
   // makes it writable again.
   for (const char* side : {"-wal", "-shm"}) {
-    if (Exists(hkcu_ + side)) EXPECT_EQ(ModeOf(hkcu_ + side), 0600) << side;
+    if (Exists(hkcu_ + side)) {
+      EXPECT_EQ(ModeOf(hkcu_ + side), 0600) << side;
+    }
   }
   ASSERT_EQ(::chmod(hkcu_.c_str(), 0600), 0);
   rc = InChild(

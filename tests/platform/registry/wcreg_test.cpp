@@ -220,6 +220,7 @@ TEST_F(WcregTest, ReadOnlyStoreIsReadAndWritesAreRefused) {
   ReopenHives();
   ASSERT_TRUE(test::GiveToTestUser(dir_));
   ASSERT_TRUE(test::GiveToTestUser(hkcu_));
+  if (!test::TestUserCanReach(dir_)) GTEST_SKIP() << "the test user cannot reach " << dir_;
   ASSERT_EQ(chmod(hkcu_.c_str(), 0400), 0);
   auto run = [&](std::vector<std::string> args, std::string* out, std::string* err) {
     args.insert(args.begin(), {WCREG_PATH, "--hkcu", hkcu_, "--hklm", hklm_});
