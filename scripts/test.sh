@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite twice (a plain
 # build and one under AddressSanitizer + UndefinedBehaviorSanitizer), checks the
-# install tree and the Debian package, then runs every fuzz target for a few seconds. Starts its own D-Bus session bus and virtual X
-# display, and stops them on the way out.
+# install tree and the Debian package, then runs every fuzz target for a few
+# seconds. Starts its own D-Bus session bus and virtual X display, and stops them
+# on the way out.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/deps.sh"
