@@ -123,7 +123,7 @@ std::vector<std::string> LibrarySearchPath() {
   if (env && *env) return {env};
   std::string dir = exeDirectory();
   if (dir.empty()) return {};
-  return {dir, dir + "/../lib"};
+  return {dir, dir + "/../lib", dir + "/../lib/wcpanel"};
 }
 
 HMODULE LoadLibrary(const char* name) {

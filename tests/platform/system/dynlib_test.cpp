@@ -182,8 +182,9 @@ TEST(DynLibNames, MapsDllNamesToSharedObjects) {
 TEST(DynLibSearch, ProgramDirectoriesUnlessOverridden) {
   unsetenv("WCPANEL_LIBDIR");
   auto dirs = LibrarySearchPath();
-  ASSERT_EQ(dirs.size(), 2u);
+  ASSERT_EQ(dirs.size(), 3u);
   EXPECT_EQ(dirs[1], dirs[0] + "/../lib");
+  EXPECT_EQ(dirs[2], dirs[0] + "/../lib/wcpanel");
   // The loader-test library is never installed beside the program.
   EXPECT_EQ(LoadLibrary("VuzEdorEvov.dll"), nullptr);
   setenv("WCPANEL_LIBDIR", "/nonexistent", 1);
