@@ -27,6 +27,7 @@
 #include "platform/ui/toolkit.h"
 #include "driver/CardInfo.h"
 #include "shell/CardManager.h"
+#include "shell/DriverNotifier.h"
 
 class CWlanAdapter;
 class CConfigurationDlg;
@@ -239,6 +240,8 @@ class CWcPanelDlg : public CDialog {
   // Loads an access-control list (section "AccessControl\<list>") into m_pAclBuffer.
   void LoadAclList();
 
+  // Shows the driver layer's messages while the window lives.
+  CDriverNotifier m_driverNotifier;
   unsigned m_uOsKind = 0;
   // The selected card's record, kept for the adapter object as long as it lives.
   std::unique_ptr<CCardInfo> m_selectedCard;

@@ -1,6 +1,7 @@
 // Card discovery, selection and hot-plug of the main window against the simulated driver.
 #include <gtest/gtest.h>
 
+#include "driver/Notifier.h"
 #include "platform/ui/resource.h"
 #include "profiles/ConfigurationDlg.h"
 #include "res/dialog_136_status.h"
@@ -517,6 +518,39 @@ TEST_F(Cards, OldSystemsNameTheDeviceByItsInstanceNumber) {
     EXPECT_EQ(d.m_szCardGuid, "0003");
     EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_ZERO_CONFIG));
   });
+}
+
+// The driver layer reports through the main window: its text becomes a box once
+// the driver call has returned, so the box's loop never runs inside an adapter
+// operation (a removal meanwhile deletes the adapter).
+TEST_F(Cards, DriverMessagesAreShownOnceTheDriverCallHasReturned) {
+  InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")")));
+  MessageBoxRecorder boxes;
+  bool armed = false;
+  boxes.WhileOpen([&](const MessageBoxRequest&) {
+    if (!armed) return;
+    armed = false;
+    EXPECT_TRUE(sim().unplug("card0"));
+    loop_.runWhileOpen(100);
+  });
+  auto dlg = std::make_unique<CWcPanelDlg>();
+  Run(*dlg, [&](CWcPanelDlg& d) {
+    loop_.runPending();
+    boxes.clear();
+    ASSERT_NE(d.m_pAdapter, nullptr);
+    armed = true;
+    std::string value = "unchanged";
+    EXPECT_FALSE(d.m_pAdapter->ReadDriverParam("NoSuchParameter", &value, TRUE));
+    EXPECT_EQ(value, "unchanged");
+    EXPECT_TRUE(boxes.shown().empty()) << "no box inside the driver call";
+    loop_.runPending();
+    ASSERT_EQ(boxes.texts(), std::vector<std::string>{"registry of the item named 'NoSuchParameter' can't be read"});
+    EXPECT_EQ(boxes.shown()[0].type, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(d.m_pAdapter, nullptr) << "the card went while the box was up";
+  });
+  // The main window's notifier goes with it.
+  dlg.reset();
+  EXPECT_EQ(wc::drv::CurrentNotifier(), nullptr);
 }
 
 TEST(CardManager, SelectedCardIsTheIndexOrTheLast) {
