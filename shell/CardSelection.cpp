@@ -1,4 +1,5 @@
 // Card discovery, selection and hot-plug of the main window.
+#include <algorithm>
 #include <cstring>
 
 #include "driver/WlanAdapter.h"
@@ -149,7 +150,7 @@ BOOL CWcPanelDlg::SelectCard() {
 }
 
 bool CWcPanelDlg::ConfigDialogInUse(const CConfigurationDlg* dlg) const {
-  return dlg->IsModal() || dlg == m_pApplyingDlg;
+  return dlg->IsModal() || std::find(m_applyingDlgs.begin(), m_applyingDlgs.end(), dlg) != m_applyingDlgs.end();
 }
 
 void CWcPanelDlg::ReleaseAdapter() {
@@ -208,7 +209,7 @@ void CWcPanelDlg::ReleaseConfigDialog(CConfigurationDlg*& dlg, int result) {
     dlg->EndDialog(result);
     return;
   }
-  if (dlg == m_pApplyingDlg) {
+  if (ConfigDialogInUse(dlg)) {
     // A connection is being carried out through it: it goes once that is done.
     dlg->m_pAdapter = nullptr;
     m_retiredDialogs.emplace_back(dlg);

@@ -86,9 +86,9 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
           ConnectFromSurveyList(m_nConnectIndex);
         } else if (m_pConnectDlg) {
           // No dialog when the one that asked was released with its adapter.
-          m_pApplyingDlg = m_pConnectDlg;
+          m_applyingDlgs.push_back(m_pConnectDlg);
           ApplyConnectDialog(m_pConnectDlg);
-          m_pApplyingDlg = nullptr;
+          m_applyingDlgs.pop_back();
         }
         if (m_nCardChanges != change) return;
       }

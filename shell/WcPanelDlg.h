@@ -174,8 +174,9 @@ class CWcPanelDlg : public CDialog {
   BOOL m_bConnectFromSurvey = FALSE;
   int m_nConnectIndex = 0;
   CConfigurationDlg* m_pConnectDlg = nullptr;
-  // The dialog whose connection timer 257 is carrying out; kept alive like a running one.
-  CConfigurationDlg* m_pApplyingDlg = nullptr;
+  // The dialogs whose connections timer 257 is carrying out (innermost last); each
+  // is kept alive like a running one until its connection is done.
+  std::vector<CConfigurationDlg*> m_applyingDlgs;
   BOOL m_bConnectDone = FALSE;
   BOOL m_bDiscoveryPending = FALSE;
 
