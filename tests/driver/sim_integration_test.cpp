@@ -11,6 +11,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/msgbox.h"
 #include "sim/SimDriver.h"
+#include "tests/driver/BoxNotifier.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ class SimIntegration : public ::testing::TestWithParam<int> {
   std::string guid_;
   std::unique_ptr<CWlanAdapter> adapter_;
   wc::ui::MessageBoxRecorder boxes_;
+  BoxNotifier notifier_;
 };
 
 TEST_P(SimIntegration, SettingsReadBackAndAreStored) {
