@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // ---- OID numbers --------------------------------------------------------------
 
@@ -147,5 +148,88 @@ constexpr std::uint32_t kMediaConnected = 0, kMediaDisconnected = 1;
 constexpr std::uint32_t kScanIdle = 0, kScanRunning = 1, kScanLinkUp = 6, kScanLinkDown = 7, kScanAuthFailed = 8;
 // The SSID a card is sent after its radio was switched on again.
 inline constexpr const char* kRadioOnSsid = "RADIO_ON";
+
+// ---- names ---------------------------------------------------------------------
+
+struct OidName {
+  std::uint32_t oid;
+  const char* name;
+};
+// Every OID above, in the same order.
+inline constexpr OidName kOidNames[] = {
+    {OID_WLAN_INTERFACE_VERSION, "OID_WLAN_INTERFACE_VERSION"},
+    {OID_WLAN_BSSID, "OID_WLAN_BSSID"},
+    {OID_WLAN_SSID, "OID_WLAN_SSID"},
+    {OID_WLAN_BSSID_MODE, "OID_WLAN_BSSID_MODE"},
+    {OID_WLAN_TX_POWER_LIMIT, "OID_WLAN_TX_POWER_LIMIT"},
+    {OID_WLAN_RSSI, "OID_WLAN_RSSI"},
+    {OID_WLAN_INFRASTRUCTURE_MODE, "OID_WLAN_INFRASTRUCTURE_MODE"},
+    {OID_WLAN_FRAGMENTATION_THRESHOLD, "OID_WLAN_FRAGMENTATION_THRESHOLD"},
+    {OID_WLAN_RTS_THRESHOLD, "OID_WLAN_RTS_THRESHOLD"},
+    {OID_WLAN_NUMBER_OF_ANTENNAS, "OID_WLAN_NUMBER_OF_ANTENNAS"},
+    {OID_WLAN_RX_ANTENNA, "OID_WLAN_RX_ANTENNA"},
+    {OID_WLAN_DESIRED_RATES, "OID_WLAN_DESIRED_RATES"},
+    {OID_WLAN_CONFIGURATION, "OID_WLAN_CONFIGURATION"},
+    {OID_WLAN_STATISTICS, "OID_WLAN_STATISTICS"},
+    {OID_WLAN_ADD_WEP, "OID_WLAN_ADD_WEP"},
+    {OID_WLAN_REMOVE_WEP, "OID_WLAN_REMOVE_WEP"},
+    {OID_WLAN_DISASSOCIATE, "OID_WLAN_DISASSOCIATE"},
+    {OID_WLAN_POWER_MODE, "OID_WLAN_POWER_MODE"},
+    {OID_WLAN_BSSID_LIST, "OID_WLAN_BSSID_LIST"},
+    {OID_WLAN_AUTHENTICATION_MODE, "OID_WLAN_AUTHENTICATION_MODE"},
+    {OID_WLAN_BSSID_LIST_SCAN, "OID_WLAN_BSSID_LIST_SCAN"},
+    {OID_WLAN_WEP_STATUS, "OID_WLAN_WEP_STATUS"},
+    {OID_WLAN_PREAMBLE_TYPE, "OID_WLAN_PREAMBLE_TYPE"},
+    {OID_WLAN_LINK_QUALITY, "OID_WLAN_LINK_QUALITY"},
+    {OID_WLAN_KEY_TRANSFORM, "OID_WLAN_KEY_TRANSFORM"},
+    {OID_WLAN_TX_BYTES, "OID_WLAN_TX_BYTES"},
+    {OID_WLAN_RX_BYTES, "OID_WLAN_RX_BYTES"},
+    {OID_WLAN_SCAN_STATE, "OID_WLAN_SCAN_STATE"},
+    {OID_WLAN_ENVIRONMENT_CONDITION, "OID_WLAN_ENVIRONMENT_CONDITION"},
+    {OID_WLAN_HW_RADIO, "OID_WLAN_HW_RADIO"},
+    {OID_WLAN_AP_MODE_11B, "OID_WLAN_AP_MODE_11B"},
+    {OID_WLAN_STATION_LIST, "OID_WLAN_STATION_LIST"},
+    {OID_WLAN_DEVICE_TYPE, "OID_WLAN_DEVICE_TYPE"},
+    {OID_WLAN_AP_PARAMS, "OID_WLAN_AP_PARAMS"},
+    {OID_WLAN_STATION_DETAILS, "OID_WLAN_STATION_DETAILS"},
+    {OID_WLAN_CHANNEL_LIST, "OID_WLAN_CHANNEL_LIST"},
+    {OID_WLAN_CFB_MODE, "OID_WLAN_CFB_MODE"},
+    {OID_WLAN_SW_RADIO, "OID_WLAN_SW_RADIO"},
+    {OID_WLAN_BAND, "OID_WLAN_BAND"},
+    {OID_WLAN_AP_AC_MODE, "OID_WLAN_AP_AC_MODE"},
+    {OID_WLAN_ACCEPT_LIST, "OID_WLAN_ACCEPT_LIST"},
+    {OID_WLAN_DENY_LIST, "OID_WLAN_DENY_LIST"},
+    {OID_WLAN_COUNTRY, "OID_WLAN_COUNTRY"},
+    {OID_WLAN_COUNTRY_LIST, "OID_WLAN_COUNTRY_LIST"},
+    {OID_WLAN_CCX_SETTINGS, "OID_WLAN_CCX_SETTINGS"},
+    {OID_WLAN_REGISTER_READ, "OID_WLAN_REGISTER_READ"},
+    {OID_WLAN_EEPROM_READ, "OID_WLAN_EEPROM_READ"},
+    {OID_WLAN_ERROR_COUNTERS, "OID_WLAN_ERROR_COUNTERS"},
+    {OID_WLAN_COMMAND_806, "OID_WLAN_COMMAND_806"},
+    {OID_GEN_LINK_SPEED, "OID_GEN_LINK_SPEED"},
+    {OID_GEN_MEDIA_CONNECT_STATUS, "OID_GEN_MEDIA_CONNECT_STATUS"},
+    {OID_GEN_VENDOR_DRIVER_VERSION, "OID_GEN_VENDOR_DRIVER_VERSION"},
+    {OID_GEN_XMIT_OK, "OID_GEN_XMIT_OK"},
+    {OID_GEN_RCV_OK, "OID_GEN_RCV_OK"},
+    {OID_GEN_XMIT_ERROR, "OID_GEN_XMIT_ERROR"},
+    {OID_GEN_RCV_ERROR, "OID_GEN_RCV_ERROR"},
+    {OID_802_3_CURRENT_ADDRESS, "OID_802_3_CURRENT_ADDRESS"},
+};
+
+// The name of an OID ("OID_WLAN_SSID"), or nullptr when it has none.
+constexpr const char* OidNameOf(std::uint32_t oid) {
+  for (const auto& o : kOidNames)
+    if (o.oid == oid) return o.name;
+  return nullptr;
+}
+// The OID of a name; false when the name is none of the above (the match is exact).
+constexpr bool OidFromName(std::string_view name, std::uint32_t* oid) {
+  for (const auto& o : kOidNames)
+    if (name == o.name) {
+      *oid = o.oid;
+      return true;
+    }
+  return false;
+}
 
 }  // namespace wc::wire

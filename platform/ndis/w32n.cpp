@@ -1,6 +1,5 @@
 #include "platform/ndis/w32n.h"
 
-#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,13 +41,6 @@ Library& lib() {
   static Library* l = new Library;  // lives as long as any caller
   return *l;
 }
-
-std::uint32_t rd32(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-void wr32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
 
 DWORD fail(Library& l, DWORD error, Status st) {
   std::lock_guard lock(l.mu);
@@ -96,15 +88,13 @@ DWORD W32N_MakeNdisRequest(W32N_HANDLE adapter, void* request, OVERLAPPED* overl
   if (!request) return fail(l, ERROR_INVALID_PARAMETER, Status::InvalidData);
   auto* rec = static_cast<std::uint8_t*>(request);
 
-  std::uint32_t type = rd32(rec + kW32nOffType);
-  if (type > 1) return fail(l, ERROR_INVALID_PARAMETER, Status::InvalidData);
-  std::uint64_t address = rd32(rec + kW32nOffBuffer);
-  if constexpr (sizeof(void*) > 4) address |= std::uint64_t(rd32(rec + kW32nOffBufferHigh)) << 32;
+  std::uint32_t type = wc::ndis::record::Type(rec);
+  if (type > kW32nSet) return fail(l, ERROR_INVALID_PARAMETER, Status::InvalidData);
   wc::ndis::Request r;
   r.type = wc::ndis::RequestType(type);
-  r.oid = rd32(rec + kW32nOffOid);
-  r.length = rd32(rec + kW32nOffLength);
-  r.buffer = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(address));
+  r.oid = wc::ndis::record::Oid(rec);
+  r.length = wc::ndis::record::Length(rec);
+  r.buffer = static_cast<std::uint8_t*>(wc::ndis::record::Buffer(rec));
   if (!r.buffer && r.length != 0) return fail(l, ERROR_INVALID_PARAMETER, Status::InvalidData);
 
   Adapter a;
@@ -129,8 +119,7 @@ DWORD W32N_MakeNdisRequest(W32N_HANDLE adapter, void* request, OVERLAPPED* overl
   }
 
   Status st = a.driver->request(a.handle, r);
-  wr32(rec + kW32nOffTransferred, r.bytesTransferred);
-  wr32(rec + kW32nOffNeeded, r.bytesNeeded);
+  wc::ndis::record::SetCounts(rec, r.bytesTransferred, r.bytesNeeded);
 
   std::lock_guard lock(l.mu);
   if (hasEvent) {

@@ -36,7 +36,7 @@ TEST_F(Devices, InstallationWritesDriverAndTcpipKeys) {
   EXPECT_EQ(Param("DriverDesc", "0003"), "velmor RW1200G Wireless LAN Adapter");
   EXPECT_EQ(Param("Ssid", "0003"), "net");
   EXPECT_EQ(Param("RtsThreshold", "0003"), "1234");
-  EXPECT_EQ(QueryU32(0xFFA0C00A), 1234u);  // and the card started with it
+  EXPECT_EQ(QueryU32(OID_WLAN_RTS_THRESHOLD), 1234u);  // and the card started with it
   // The unplugged card is installed too.
   auto cards = driver_->cards();
   std::string guidB = cards[1].guid;
@@ -68,20 +68,20 @@ TEST_F(Devices, DriverStartReadsStoredParameters) {
                                  std::string(wc::sim::kNetClassPath) + "\\0001\\Ndi\\params\\FragThreshold", "", "512"),
             ERROR_SUCCESS);
   Load(R"({"cards": [{"family": 2}]})");
-  EXPECT_EQ(QueryU32(OID_INFRA), 0u);
-  EXPECT_EQ(QueryU32(OID_AUTH), 1u);
-  EXPECT_EQ(QueryU32(0xFFA0C015), 2u);
-  EXPECT_EQ(QueryU32(0xFFA0C502), 1u);
-  EXPECT_EQ(QueryU32(0xFFA0C009), 512u);
-  Answer r = Query(OID_RATES, 16);
+  EXPECT_EQ(QueryU32(OID_WLAN_INFRASTRUCTURE_MODE), 0u);
+  EXPECT_EQ(QueryU32(OID_WLAN_AUTHENTICATION_MODE), 1u);
+  EXPECT_EQ(QueryU32(OID_WLAN_POWER_MODE), 2u);
+  EXPECT_EQ(QueryU32(OID_WLAN_PREAMBLE_TYPE), 1u);
+  EXPECT_EQ(QueryU32(OID_WLAN_FRAGMENTATION_THRESHOLD), 512u);
+  Answer r = Query(OID_WLAN_DESIRED_RATES, 16);
   EXPECT_EQ(r.data[0], 12);
   EXPECT_EQ(r.data[1], 0);
-  Answer c = Query(OID_COUNTRY, 3);
+  Answer c = Query(OID_WLAN_COUNTRY, 3);
   EXPECT_EQ(std::string(c.data.begin(), c.data.begin() + 2), "JP");
   loop_.advance(2500);
   ASSERT_TRUE(Connected());  // started its own cell "party" on channel 3
   EXPECT_EQ(QuerySsid(), "party");
-  EXPECT_EQ(U32(Query(OID_CONFIG, 32).data, 12), 2422000u);
+  EXPECT_EQ(U32(Query(OID_WLAN_CONFIGURATION, 32).data, 12), 2422000u);
 }
 
 TEST_F(Devices, RadioOffStoredKeepsTheCardQuiet) {
@@ -90,7 +90,7 @@ TEST_F(Devices, RadioOffStoredKeepsTheCardQuiet) {
   Load(R"({"cards": [{}], "networks": [{"bssid": "00-0F-66-00-00-01", "ssid": "net", "signal": -50}]})");
   loop_.advance(5000);
   EXPECT_FALSE(Connected());
-  SetU32(OID_RADIO, 1);
+  SetU32(OID_WLAN_SW_RADIO, 1);
   loop_.advance(2500);
   EXPECT_TRUE(Connected());
 }
@@ -121,37 +121,37 @@ TEST_P(SimDriverStart, ParameterTakesEffect) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SimDriverStart,
     ::testing::Values(
-        StartParam{"RTS threshold", 2, {{"RtsThreshold", "500"}}, 0xFFA0C00A, 4, 0, 500},
-        StartParam{"RTS threshold clamped", 2, {{"RtsThreshold", "5000"}}, 0xFFA0C00A, 4, 0, 2347},
-        StartParam{"fragmentation clamped", 2, {{"FragThreshold", "100"}}, 0xFFA0C009, 4, 0, 256},
-        StartParam{"power mode", 2, {{"PowerMode", "1"}}, 0xFFA0C015, 4, 0, 1},
-        StartParam{"power mode out of range", 2, {{"PowerMode", "7"}}, 0xFFA0C015, 4, 0, 0},
-        StartParam{"preamble out of range", 2, {{"PreambleType", "9"}}, 0xFFA0C502, 4, 0, 2},
-        StartParam{"authentication", 1, {{"AuthMode", "2"}}, 0xFFA0C017, 4, 0, 2},
-        StartParam{"first antenna", 2, {{"RxAntennaNumber", "0"}}, 0xFFA0C00C, 4, 0, 0},
-        StartParam{"second antenna on a one-antenna card", 2, {{"RxAntennaNumber", "1"}}, 0xFFA0C00C, 4, 0,
+        StartParam{"RTS threshold", 2, {{"RtsThreshold", "500"}}, OID_WLAN_RTS_THRESHOLD, 4, 0, 500},
+        StartParam{"RTS threshold clamped", 2, {{"RtsThreshold", "5000"}}, OID_WLAN_RTS_THRESHOLD, 4, 0, 2347},
+        StartParam{"fragmentation clamped", 2, {{"FragThreshold", "100"}}, OID_WLAN_FRAGMENTATION_THRESHOLD, 4, 0, 256},
+        StartParam{"power mode", 2, {{"PowerMode", "1"}}, OID_WLAN_POWER_MODE, 4, 0, 1},
+        StartParam{"power mode out of range", 2, {{"PowerMode", "7"}}, OID_WLAN_POWER_MODE, 4, 0, 0},
+        StartParam{"preamble out of range", 2, {{"PreambleType", "9"}}, OID_WLAN_PREAMBLE_TYPE, 4, 0, 2},
+        StartParam{"authentication", 1, {{"AuthMode", "2"}}, OID_WLAN_AUTHENTICATION_MODE, 4, 0, 2},
+        StartParam{"first antenna", 2, {{"RxAntennaNumber", "0"}}, OID_WLAN_RX_ANTENNA, 4, 0, 0},
+        StartParam{"second antenna on a one-antenna card", 2, {{"RxAntennaNumber", "1"}}, OID_WLAN_RX_ANTENNA, 4, 0,
                    0xFFFFFFFF},
-        StartParam{"environment", 1, {{"EnvironmentCondition", "1"}}, 0xFFA0C50B, 4, 0, 1},
-        StartParam{"ad hoc", 2, {{"BssType", "2"}}, OID_INFRA, 4, 0, 0},
-        StartParam{"802.11b access point", 1, {{"BssType", "3"}, {"Ssid", "ap"}}, OID_AP_11B, 4, 0, 1},
+        StartParam{"environment", 1, {{"EnvironmentCondition", "1"}}, OID_WLAN_ENVIRONMENT_CONDITION, 4, 0, 1},
+        StartParam{"ad hoc", 2, {{"BssType", "2"}}, OID_WLAN_INFRASTRUCTURE_MODE, 4, 0, 0},
+        StartParam{"802.11b access point", 1, {{"BssType", "3"}, {"Ssid", "ap"}}, OID_WLAN_AP_MODE_11B, 4, 0, 1},
         StartParam{"802.11g access point", 2, {{"BssType", "3"}, {"DeviceType", "2"}, {"Ssid", "ap"}},
-                   OID_DEVICE_TYPE, 4, 0, 2},
-        StartParam{"ad hoc channel, 802.11g", 2, {{"BssType", "2"}, {"Channel", "11"}}, OID_CONFIG, 32, 12, 2462000},
+                   OID_WLAN_DEVICE_TYPE, 4, 0, 2},
+        StartParam{"ad hoc channel, 802.11g", 2, {{"BssType", "2"}, {"Channel", "11"}}, OID_WLAN_CONFIGURATION, 32, 12, 2462000},
         StartParam{"ad hoc channel, 802.11b", 1, {{"BssType", "2"}, {"Channel", "3"}, {"IbssChannel", "10"}},
-                   OID_CONFIG, 32, 12, 2457000},
-        StartParam{"beacon period", 2, {{"BeaconPeriod", "300"}}, OID_CONFIG, 32, 4, 300},
-        StartParam{"beacon period out of range", 2, {{"BeaconPeriod", "5"}}, OID_CONFIG, 32, 4, 100},
-        StartParam{"rate 11 Mbit/s", 2, {{"Rate", "8"}}, OID_RATES, 16, 0, 22},
-        StartParam{"automatic rate, 802.11b", 1, {{"Rate", "15"}}, OID_RATES, 16, 0, 0x160B0402},
-        StartParam{"DTIM period clamped", 2, {{"DtimPeriod", "0"}}, 0xFFA0C512, 20, 12, 1},
-        StartParam{"SSID hidden", 2, {{"SsidHidden", "5"}}, 0xFFA0C512, 20, 16, 1},
-        StartParam{"access-point mode", 2, {{"ApMode", "2"}}, 0xFFA0C512, 20, 4, 2},
-        StartParam{"country", 7, {{"COUNTRY", "DE  "}}, OID_COUNTRY, 4, 0, 0x204544},
-        StartParam{"country not offered", 7, {{"COUNTRY", "XX  "}}, OID_COUNTRY, 4, 0, 0x205355},
-        StartParam{"cisco-compatible flags", 2, {{"CCXFlags", "65792"}}, 0xFFA0C530, 8, 0, 0x10100},
-        StartParam{"measurement limit", 2, {{"CCXMeaLimit", "800"}}, 0xFFA0C530, 8, 4, 800},
-        StartParam{"WEP on without keys", 2, {{"EncryptionMode", "1"}}, OID_WEP, 4, 0, 2},
-        StartParam{"WEP off", 2, {{"EncryptionMode", "0"}}, OID_WEP, 4, 0, 1}),
+                   OID_WLAN_CONFIGURATION, 32, 12, 2457000},
+        StartParam{"beacon period", 2, {{"BeaconPeriod", "300"}}, OID_WLAN_CONFIGURATION, 32, 4, 300},
+        StartParam{"beacon period out of range", 2, {{"BeaconPeriod", "5"}}, OID_WLAN_CONFIGURATION, 32, 4, 100},
+        StartParam{"rate 11 Mbit/s", 2, {{"Rate", "8"}}, OID_WLAN_DESIRED_RATES, 16, 0, 22},
+        StartParam{"automatic rate, 802.11b", 1, {{"Rate", "15"}}, OID_WLAN_DESIRED_RATES, 16, 0, 0x160B0402},
+        StartParam{"DTIM period clamped", 2, {{"DtimPeriod", "0"}}, OID_WLAN_AP_PARAMS, 20, 12, 1},
+        StartParam{"SSID hidden", 2, {{"SsidHidden", "5"}}, OID_WLAN_AP_PARAMS, 20, 16, 1},
+        StartParam{"access-point mode", 2, {{"ApMode", "2"}}, OID_WLAN_AP_PARAMS, 20, 4, 2},
+        StartParam{"country", 7, {{"COUNTRY", "DE  "}}, OID_WLAN_COUNTRY, 4, 0, 0x204544},
+        StartParam{"country not offered", 7, {{"COUNTRY", "XX  "}}, OID_WLAN_COUNTRY, 4, 0, 0x205355},
+        StartParam{"cisco-compatible flags", 2, {{"CCXFlags", "65792"}}, OID_WLAN_CCX_SETTINGS, 8, 0, 0x10100},
+        StartParam{"measurement limit", 2, {{"CCXMeaLimit", "800"}}, OID_WLAN_CCX_SETTINGS, 8, 4, 800},
+        StartParam{"WEP on without keys", 2, {{"EncryptionMode", "1"}}, OID_WLAN_WEP_STATUS, 4, 0, 2},
+        StartParam{"WEP off", 2, {{"EncryptionMode", "0"}}, OID_WLAN_WEP_STATUS, 4, 0, 1}),
     [](const ::testing::TestParamInfo<StartParam>& i) { return CaseName(i.param.what); });
 
 // A stored radio-off, per family: cards with the software radio switch start with it
@@ -173,11 +173,11 @@ TEST_P(SimStoredRadioOff, CardCanBeBroughtBack) {
                   c.family));
   loop_.advance(5000);
   EXPECT_FALSE(Connected());
-  EXPECT_EQ(QueryU32(OID_HW_RADIO), 1u);
+  EXPECT_EQ(QueryU32(OID_WLAN_HW_RADIO), 1u);
   if (c.softwareRadio) {
-    SetU32(OID_RADIO, 1);
+    SetU32(OID_WLAN_SW_RADIO, 1);
   } else {
-    EXPECT_EQ(Set(OID_RADIO, Le32(1)).status, Status::NotSupported);
+    EXPECT_EQ(Set(OID_WLAN_SW_RADIO, Le32(1)).status, Status::NotSupported);
     SetSsid("net");
   }
   loop_.advance(2500);
@@ -216,21 +216,21 @@ TEST_F(Devices, HotPlugEventsHandlesAndRestart) {
   loop_.runPosted();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1].first, wc::ndis::DeviceEvent::Kind::Removal);
-  EXPECT_EQ(Query(OID_MEDIA, 4).status, Status::AdapterRemoved);
+  EXPECT_EQ(Query(OID_GEN_MEDIA_CONNECT_STATUS, 4).status, Status::AdapterRemoved);
   EXPECT_EQ(driver_->devices().size(), 1u);
   EXPECT_EQ(driver_->ipAdapters().size(), 1u);
 
   // Plugged again: a new driver start that reads the parameters stored meanwhile.
   WriteParam("Ssid", "other", "0003");
   ASSERT_TRUE(driver_->plug("a"));
-  EXPECT_EQ(Query(OID_MEDIA, 4).status, Status::AdapterRemoved);  // the old handle stays dead
+  EXPECT_EQ(Query(OID_GEN_MEDIA_CONNECT_STATUS, 4).status, Status::AdapterRemoved);  // the old handle stays dead
   handles_.erase(0);
   loop_.advance(2500);
   ASSERT_NE(H(0), old);
   EXPECT_TRUE(Connected(0));
   EXPECT_EQ(Bssid(0), "00-0F-66-00-00-02");
   driver_->close(H(0));
-  EXPECT_EQ(Query(OID_MEDIA, 4).status, Status::InvalidHandle);
+  EXPECT_EQ(Query(OID_GEN_MEDIA_CONNECT_STATUS, 4).status, Status::InvalidHandle);
   EXPECT_FALSE(driver_->unplug("nope"));
   EXPECT_NE(driver_->lastError().find("nope"), std::string::npos);
 }
@@ -238,11 +238,11 @@ TEST_F(Devices, HotPlugEventsHandlesAndRestart) {
 TEST_F(Devices, HungCardFailsEveryRequestUntilWoken) {
   Load(kTwo);
   ASSERT_TRUE(driver_->hang("a"));
-  EXPECT_EQ(Query(OID_VERSION, 4).status, Status::Failure);
-  EXPECT_EQ(Set(OID_SCAN, {}).status, Status::Failure);
+  EXPECT_EQ(Query(OID_WLAN_INTERFACE_VERSION, 4).status, Status::Failure);
+  EXPECT_EQ(Set(OID_WLAN_BSSID_LIST_SCAN, {}).status, Status::Failure);
   EXPECT_EQ(driver_->devices().size(), 1u);  // still present
   ASSERT_TRUE(driver_->wake("a"));
-  EXPECT_EQ(QueryU32(OID_VERSION), 5u);
+  EXPECT_EQ(QueryU32(OID_WLAN_INTERFACE_VERSION), 5u);
 }
 
 
@@ -251,8 +251,8 @@ class KeyTransform : public SimTest {
   std::vector<std::uint8_t> Run(std::size_t card, std::vector<std::uint8_t> data, std::uint8_t direction) {
     data.resize(16, 0);
     data.push_back(direction);
-    EXPECT_EQ(Set(OID_KEY_XFORM, data, card).status, Status::Success);
-    Answer a = Query(OID_KEY_XFORM, 17, card);
+    EXPECT_EQ(Set(OID_WLAN_KEY_TRANSFORM, data, card).status, Status::Success);
+    Answer a = Query(OID_WLAN_KEY_TRANSFORM, 17, card);
     EXPECT_EQ(a.status, Status::Success);
     EXPECT_EQ(a.transferred, 16u);
     return std::vector<std::uint8_t>(a.data.begin(), a.data.begin() + 16);
@@ -293,7 +293,7 @@ TEST_F(KeyTransform, StoredEncodedKeysAreUsedAtDriverStart) {
   Load(scenario);
   EXPECT_EQ(Run(0, std::vector<std::uint8_t>(out.begin(), out.end()), 1),
             std::vector<std::uint8_t>(in.begin(), in.end()));
-  EXPECT_EQ(QueryU32(OID_WEP), 0u);
+  EXPECT_EQ(QueryU32(OID_WLAN_WEP_STATUS), 0u);
   loop_.advance(2500);
   EXPECT_TRUE(Connected());  // shared-key authentication needs the right key
 }

@@ -15,6 +15,7 @@
 
 #include "platform/ndis/socketdriver.h"
 #include "sim/Control.h"
+#include "wire/oids.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ class Wcsim : public ::testing::Test {
 wc::ndis::Status QueryVersion(wc::ndis::Driver& d, std::intptr_t h, std::uint32_t* v) {
   std::uint8_t buf[4] = {};
   wc::ndis::Request r;
-  r.oid = 0xFFA0C000;
+  r.oid = OID_WLAN_INTERFACE_VERSION;
   r.buffer = buf;
   r.length = 4;
   wc::ndis::Status s = d.request(h, r);
