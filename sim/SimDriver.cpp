@@ -253,6 +253,15 @@ struct SimDriver::Impl {
     return raw + clockOffset;
   }
 
+  // The key-transform secret of a card: its own, else the installation's, which
+  // is derived on the first transform so that no run pays for it unasked.
+  std::optional<Block> userSecret;
+  const Block& Secret(const CardRt& c) {
+    if (c.conf.keySecret) return *c.conf.keySecret;
+    if (!userSecret) userSecret = scenario.keySecret ? *scenario.keySecret : DeriveSecret(scenario.seed);
+    return *userSecret;
+  }
+
   // ---- registry ----------------------------------------------------------
   void Install(const CardRt& c) {
     using namespace wc::reg;
@@ -397,7 +406,7 @@ struct SimDriver::Impl {
           continue;
         Block in{}, out{};
         std::copy(bytes.begin(), bytes.end(), in.begin());
-        if (TransformKeyBlock(c.conf.keySecret, true, in, &out)) s.keys[k].assign(out.begin(), out.begin() + len);
+        if (TransformKeyBlock(Secret(c), true, in, &out)) s.keys[k].assign(out.begin(), out.begin() + len);
       }
       if (ReadParamInt(c, "WepDefaultKeyId", &v) && v >= 0 && v <= 3) s.txKey = int(v);
       s.wepOn = true;
@@ -1293,7 +1302,7 @@ Status SimDriver::Impl::Set(CardRt& c, HandleRt& h, Request& r) {
       if (b[16] > 1) return Status::InvalidData;
       Block in{}, out{};
       std::memcpy(in.data(), b, 16);
-      if (!TransformKeyBlock(c.conf.keySecret, b[16] == 1, in, &out)) return Status::Failure;
+      if (!TransformKeyBlock(Secret(c), b[16] == 1, in, &out)) return Status::Failure;
       h.transform = out;
       return Status::Success;
     }

@@ -1,6 +1,8 @@
 // Installation in the registry, driver start from stored parameters, hot-plug,
 // hang/wake, the key transform and the zero-configuration state.
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "platform/base/strutil.h"
 #include "platform/system/zeroconf.h"
@@ -259,8 +261,10 @@ class KeyTransform : public SimTest {
   }
 };
 
-TEST_F(KeyTransform, RoundTripOnlyOnTheSameCard) {
-  Load(R"({"seed": 4, "cards": [{"family": 2}, {"family": 2}]})");
+// A profile is kept per user, not per card: a key stored through one card must
+// be the same stored form, and decode to the same key, on every other card.
+TEST_F(KeyTransform, SameStoredFormOnEveryCardOfTheUser) {
+  Load(R"({"seed": 4, "cards": [{"family": 2}, {"family": 2}, {"family": 1}, {"family": 7}]})");
   std::vector<std::uint8_t> key{0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
   auto encoded = Run(0, key, 0);
   std::vector<std::uint8_t> padded = key;
@@ -268,8 +272,79 @@ TEST_F(KeyTransform, RoundTripOnlyOnTheSameCard) {
   EXPECT_NE(encoded, padded);
   EXPECT_NE(std::vector<std::uint8_t>(encoded.begin(), encoded.begin() + 5), key);
   EXPECT_EQ(Run(0, encoded, 1), padded);
-  EXPECT_NE(Run(1, encoded, 1), padded);  // another card's secret
-  EXPECT_NE(Run(1, key, 0), encoded);
+  for (std::size_t card = 1; card < 4; ++card) {
+    EXPECT_EQ(Run(card, key, 0), encoded) << "card " << card;
+    EXPECT_EQ(Run(card, encoded, 1), padded) << "card " << card;
+  }
+}
+
+TEST_F(KeyTransform, AnotherSeedOrAGivenSecretIsAnotherUser) {
+  std::vector<std::uint8_t> key{0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
+  Load(R"({"seed": 4, "cards": [{"family": 2}]})");
+  auto seed4 = Run(0, key, 0);
+  handles_.clear();
+  Load(R"({"seed": 5, "cards": [{"family": 2}]})");
+  EXPECT_NE(Run(0, key, 0), seed4);
+  handles_.clear();
+  // The installation's secret given in the scenario, and one card with its own.
+  Load(R"({"seed": 4, "keySecret": "00112233445566778899AABBCCDDEEFF",
+           "cards": [{"family": 2}, {"family": 2}, {"family": 2, "keySecret": "000102030405060708090A0B0C0D0E0F"}]})");
+  auto given = Run(0, key, 0);
+  EXPECT_NE(given, seed4);
+  EXPECT_EQ(Run(1, key, 0), given);
+  EXPECT_NE(Run(2, key, 0), given);
+}
+
+// The form stored through one card's transform joins the network on another card.
+TEST_F(KeyTransform, KeyStoredThroughOneCardWorksAtAnotherCardsStart) {
+  const char* scenario = R"({"seed": 4,
+    "cards": [{"family": 2, "plugged": false}, {"family": 7}],
+    "networks": [{"bssid": "00-90-4C-00-00-11", "ssid": "sec", "channel": 6, "signal": -50,
+                  "wep": {"keys": ["112233445566778899AABBCCDD"], "auth": "shared"}}]})";
+  Load(scenario);
+  std::vector<std::uint8_t> key{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD};
+  auto encoded = Run(1, key, 0);  // through card1, the only one plugged in
+  std::string hex;
+  for (auto b : encoded) hex += wc::Format("%02x", b);
+  // Stored in card0's parameters, as applying the user's profile to it would.
+  WriteParam("WepDefaultKey0", hex);
+  WriteParam("WepDefaultKeyId", "0");
+  WriteParam("EncryptionMode", "5");
+  WriteParam("WepKeyLength", "13");
+  WriteParam("AuthMode", "1");
+  WriteParam("Ssid", "sec");
+  handles_.clear();
+  ASSERT_TRUE(driver_->plug("card0"));
+  loop_.advance(2500);
+  auto cards = driver_->cards();
+  ASSERT_TRUE(cards[0].plugged);
+  EXPECT_TRUE(cards[0].associated);  // shared-key authentication needs the right key
+}
+
+bool CryptoMapped() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find("libcrypto.so") != std::string::npos) return true;
+  return false;
+}
+
+// The crypto library is loaded by the first transform, not by starting cards or
+// by other requests. Run in a fresh process: earlier tests of this binary load it.
+TEST_F(KeyTransform, CryptoLibraryLoadsOnlyWhenAKeyIsTransformed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Load(R"({"seed": 4, "cards": [{"family": 2, "parameters": {"Ssid": "x"}}, {"family": 1}]})");
+        loop_.advance(5000);
+        QueryU32(OID_WLAN_INTERFACE_VERSION);
+        Query(OID_WLAN_BSSID_LIST, 4096);
+        if (wc::sim::CryptoLibraryLoaded() || CryptoMapped()) std::_Exit(1);
+        Run(0, {1, 2, 3, 4, 5}, 0);
+        if (!wc::sim::CryptoLibraryLoaded() || !CryptoMapped()) std::_Exit(2);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(KeyTransform, StoredEncodedKeysAreUsedAtDriverStart) {
