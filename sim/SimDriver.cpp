@@ -29,6 +29,7 @@ constexpr std::uint64_t kScanMs = 2000;   // one scan
 constexpr std::uint64_t kRetryMs = 3000;  // idle time between searches
 constexpr std::uint64_t kTransientMs = 3000;
 constexpr double kSensitivityDbm = -92;
+constexpr double kNoSignalDbm = -96;  // what a card reports with nothing heard
 constexpr std::size_t kMaxScanEntries = 128;
 constexpr std::size_t kBssidEntrySize = 112;
 
@@ -464,17 +465,22 @@ struct SimDriver::Impl {
     return !mine.empty() && mine == theirs && !rxMine.empty() && rxMine == n.keys[n.defaultKey];
   }
 
-  int ChooseRate(const CardRt& c, const std::vector<std::uint8_t>& netRates, double dbm) const {
+  // True when the card's rate list is its family's full automatic list.
+  static bool AutomaticRates(const CardRt& c) { return RateBits(c.st.rates) == (c.gFamily() ? 0xFF0Fu : 0x000Fu); }
+  // The 802.11b family's radio has no OFDM rates, and channel 14 allows none
+  // (DSSS/CCK only), whatever the network offers.
+  static bool CckOnly(const CardRt& c, int channel) { return c.conf.family == 1 || channel == 14; }
+  static bool IsCck(int rate) { return std::find(std::begin(kBRates), std::end(kBRates), rate) != std::end(kBRates); }
+
+  int ChooseRate(const CardRt& c, const std::vector<std::uint8_t>& netRates, double dbm, int channel) const {
     std::set<int> mine;
     for (auto r : c.st.rates) mine.insert(r & 0x7F);
-    std::uint32_t autoBits = c.gFamily() ? 0xFF0Fu : 0x000Fu;
-    bool automatic = RateBits(c.st.rates) == autoBits;
-    // The 802.11b family's radio has no OFDM rates, whatever the network offers.
-    bool bRadio = c.conf.family == 1;
+    bool automatic = AutomaticRates(c);
+    bool bRadio = CckOnly(c, channel);
     std::vector<int> common;
     for (auto r : netRates) {
       int rate = r & 0x7F;
-      if (bRadio && std::find(std::begin(kBRates), std::end(kBRates), rate) == std::end(kBRates)) continue;
+      if (bRadio && !IsCck(rate)) continue;
       if (automatic || mine.count(rate)) common.push_back(rate);
     }
     if (common.empty()) return 0;
@@ -482,6 +488,52 @@ struct SimDriver::Impl {
     for (auto it = common.rbegin(); it != common.rend(); ++it)
       if (dbm >= RateThreshold(*it)) return *it;
     return common.front();
+  }
+
+  // The rate a network the card runs itself (access point, started ad hoc cell)
+  // uses: the highest of its desired rates that the channel, the radio and the
+  // access point's mode allow; with the automatic list, the highest the radio has.
+  int OwnRate(const CardRt& c, int channel) const {
+    const RunState& s = c.st;
+    std::vector<int> rates;
+    if (AutomaticRates(c)) {
+      bool ofdmRadio = c.gFamily() || c.dual();
+      for (auto r : ofdmRadio ? std::vector<std::uint8_t>(std::begin(kGRates), std::end(kGRates))
+                              : std::vector<std::uint8_t>(std::begin(kBRates), std::end(kBRates)))
+        rates.push_back(r);
+    } else {
+      for (auto r : s.rates) rates.push_back(r & 0x7F);
+    }
+    bool cckOnly = CckOnly(c, channel);
+    // An 802.11g card's access point in its 802.11b-only mode (WLAN_AP_PARAMS offset 4 other than 1 or 2).
+    std::uint32_t apMode = LoadLe32(&s.apParams[4]);
+    if (s.apMode && c.gFamily() && apMode != 1 && apMode != 2) cckOnly = true;
+    int best = 0;
+    for (int r : rates) {
+      if (cckOnly && !IsCck(r)) continue;
+      if (channel > 14 && IsCck(r)) continue;  // 5 GHz is OFDM only
+      best = std::max(best, r);
+    }
+    return best;
+  }
+
+  // Signal of a network the card runs itself: the strongest station (access
+  // point) or peer card (ad hoc cell) associated with it, else nothing heard.
+  double OwnSignal(const CardRt& c) const {
+    double best = kNoSignalDbm;
+    bool any = false;
+    auto take = [&](double dbm) {
+      best = any ? std::max(best, dbm) : dbm;
+      any = true;
+    };
+    if (c.st.apMode) {
+      for (const auto& st : stations)
+        if (st.apCard == c.ordinal) take(st.dbm);
+    } else {
+      for (const auto& o : cards)
+        if (&o != &c && o.plugged && o.st.associated && o.st.bssid == c.st.bssid) take(o.st.linkDbm);
+    }
+    return best;
   }
 
   void LinkDown(CardRt& c, std::uint64_t t) {
@@ -553,7 +605,8 @@ struct SimDriver::Impl {
     if (s.apMode) {
       int ch = Allowed(c, s.channel) ? s.channel : AllowedChannels(c).empty() ? 0 : AllowedChannels(c).front();
       if (ch == 0) return;
-      LinkUp(c, t, c.conf.mac, ch, -50);
+      LinkUp(c, t, c.conf.mac, ch, kNoSignalDbm);
+      s.linkRate = OwnRate(c, ch);
       s.keyOk = true;
       TakeAddress(c, nullptr);
       return;
@@ -574,7 +627,7 @@ struct SimDriver::Impl {
         // An ad hoc card with no SSID joins any cell.
       }
       if (n.conf.privacy != s.wepOn) continue;
-      if (ChooseRate(c, n.conf.rates, n.dbm) == 0) continue;
+      if (ChooseRate(c, n.conf.rates, n.dbm, n.conf.channel) == 0) continue;
       if (n.conf.privacy && !n.conf.adhoc) {
         bool keysOk = KeysMatch(s, n.conf);
         bool shared = s.auth == 1 || (s.auth == 2 && n.conf.auth != 0);
@@ -590,7 +643,7 @@ struct SimDriver::Impl {
     }
     if (best) {
       s.keyOk = !best->conf.privacy || KeysMatch(s, best->conf);
-      s.linkRate = ChooseRate(c, best->conf.rates, best->dbm);
+      s.linkRate = ChooseRate(c, best->conf.rates, best->dbm, best->conf.channel);
       LinkUp(c, t, best->conf.bssid, best->conf.channel, best->dbm);
       TakeAddress(c, best);
       return;
@@ -610,14 +663,14 @@ struct SimDriver::Impl {
       cell.conf.privacy = s.wepOn;
       cell.conf.keys = s.keys;
       cell.conf.defaultKey = s.txKey;
-      cell.conf.rates = DefaultRates(ch, !c.gFamily() && ch <= 14);
-      cell.conf.signal = -50;
+      cell.conf.rates = DefaultRates(ch, (!c.gFamily() || ch == 14) && ch <= 14);
+      cell.conf.signal = -50;  // as heard by another card
       cell.dbm = -50;
       networks.push_back(cell);
       s.ownCell = true;
       s.keyOk = true;
-      s.linkRate = ChooseRate(c, cell.conf.rates, -50);
-      LinkUp(c, t, cell.conf.bssid, ch, -50);
+      LinkUp(c, t, cell.conf.bssid, ch, kNoSignalDbm);
+      s.linkRate = OwnRate(c, ch);
       TakeAddress(c, nullptr);
       return;
     }
@@ -684,22 +737,19 @@ struct SimDriver::Impl {
         s.nextScanMs = t + 1000;
       } else {
         s.linkDbm = n->dbm;
-        s.linkRate = ChooseRate(c, n->conf.rates, n->dbm);
+        s.linkRate = ChooseRate(c, n->conf.rates, n->dbm, n->conf.channel);
         s.keyOk = !n->conf.privacy || KeysMatch(s, n->conf);
       }
     } else if (s.associated && !Allowed(c, s.linkChannel)) {
       LinkDown(c, t);
     }
-    if (s.associated && s.ownCell) {
-      // Signal of an own cell: the strongest peer that joined it, else a nominal level.
-      double best = -50;
-      for (const auto& o : cards)
-        if (&o != &c && o.plugged && o.st.associated && o.st.bssid == s.bssid) best = o.st.linkDbm;
-      s.linkDbm = best;
-    }
     if (!s.associated && s.seeking && s.apMode) Attempt(c, ci, t);
     if (!s.associated && s.seeking && !s.scanning && !s.apMode && t >= s.nextScanMs) StartScan(c, t);
     if (s.apMode && s.associated) StepAccessPoint(c, ci, t);
+    if (s.associated && (s.apMode || s.ownCell)) {
+      s.linkDbm = OwnSignal(c);
+      s.linkRate = OwnRate(c, s.linkChannel);
+    }
     if (s.associated) Traffic(c, dt);
   }
 
@@ -998,7 +1048,7 @@ Status SimDriver::Impl::Query(CardRt& c, HandleRt& h, Request& r) {
       return Status::Success;
     }
     case OID_WLAN_RSSI: return u32(static_cast<std::uint32_t>(static_cast<std::int32_t>(
-        std::lround(s.associated ? s.linkDbm : -96.0))));
+        std::lround(s.associated ? s.linkDbm : kNoSignalDbm))));
     case OID_WLAN_INFRASTRUCTURE_MODE: return u32(s.infraMode);
     case OID_WLAN_FRAGMENTATION_THRESHOLD: return u32(s.frag);
     case OID_WLAN_RTS_THRESHOLD: return u32(s.rts);
@@ -1254,6 +1304,8 @@ Status SimDriver::Impl::Set(CardRt& c, HandleRt& h, Request& r) {
       std::uint32_t beacon = LoadLe32(b + 4), atim = LoadLe32(b + 8), freq = LoadLe32(b + 12);
       int ch = FrequencyChannel(freq);
       if (freq != 0 && ch == 0) return Status::InvalidData;
+      // A channel the card's band or the current regulatory domain does not allow is refused.
+      if (ch != 0 && !Allowed(c, ch)) return Status::InvalidData;
       if (beacon != 0) s.beacon = std::clamp<std::uint32_t>(beacon, 20, 1000);
       s.atim = std::min<std::uint32_t>(atim, 100);
       if (ch != 0 && ch != s.channel) {
