@@ -167,6 +167,9 @@ struct RunState {
   std::uint32_t band = 3;
   std::uint32_t acMode = 0;
   std::vector<Mac> accept, deny;
+  // Started with access control on (ApAcMode): the lists are not kept across a
+  // start, so no station is admitted until the utility has sent them again.
+  bool aclAwaited = false;
   std::string country;
   std::uint32_t ccxFlags = 0x100, ccxLimit = 500;
   std::int32_t txPower = -1;
@@ -389,7 +392,10 @@ struct SimDriver::Impl {
     if (ReadParamInt(c, "BasicRate", &v)) StoreLe32(&s.apParams[8], std::uint32_t(v));
     if (ReadParamInt(c, "DtimPeriod", &v)) StoreLe32(&s.apParams[12], std::uint32_t(std::clamp<long>(v, 1, 255)));
     if (ReadParamInt(c, "SsidHidden", &v)) StoreLe32(&s.apParams[16], v ? 1 : 0);
-    if (ReadParamInt(c, "ApAcMode", &v) && v >= 0 && v <= 2) s.acMode = std::uint32_t(v);
+    if (ReadParamInt(c, "ApAcMode", &v) && v >= 0 && v <= 2) {
+      s.acMode = std::uint32_t(v);
+      s.aclAwaited = v != 0;
+    }
     if (c.conf.countrySetting && ReadParam(c, "COUNTRY", &text) && text.size() >= 2) {
       std::string code = text.substr(0, 2);
       if (std::find(c.conf.countries.begin(), c.conf.countries.end(), code) != c.conf.countries.end()) s.country = code;
@@ -756,6 +762,7 @@ struct SimDriver::Impl {
   bool StationAllowed(const CardRt& c, const AirStation& st) const {
     const RunState& s = c.st;
     auto in = [&](const std::vector<Mac>& l) { return std::find(l.begin(), l.end(), st.conf.mac) != l.end(); };
+    if (s.aclAwaited) return false;
     if (s.acMode == 1 && !in(s.accept)) return false;
     if (s.acMode == 2 && in(s.deny)) return false;
     bool fiveGhz = s.linkChannel > 14;
@@ -1411,6 +1418,7 @@ Status SimDriver::Impl::Set(CardRt& c, HandleRt& h, Request& r) {
     case OID_WLAN_AP_AC_MODE:
       if (v > 2) return Status::InvalidData;
       s.acMode = v;
+      s.aclAwaited = false;
       return Status::Success;
     case OID_WLAN_ACCEPT_LIST:
     case OID_WLAN_DENY_LIST: {
@@ -1424,6 +1432,7 @@ Status SimDriver::Impl::Set(CardRt& c, HandleRt& h, Request& r) {
         list.push_back(m);
       }
       (r.oid == OID_WLAN_ACCEPT_LIST ? s.accept : s.deny) = list;
+      s.aclAwaited = false;
       return Status::Success;
     }
     case OID_WLAN_COUNTRY: {
