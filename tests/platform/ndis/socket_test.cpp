@@ -110,6 +110,52 @@ TEST(SocketTransport, AServerThatNeverAnswersTimesOut) {
   EXPECT_FALSE(client.connected());
 }
 
+// A driver process that stops (SIGSTOP, or too busy to answer) and resumes: the
+// first request waits out the timeout, every later call fails at once instead of
+// freezing its caller again, and once the server answers (seen on the loop) the
+// client works as before.
+TEST(SocketTransport, AStalledServerFailsFastUntilItAnswersAgain) {
+  TempDir dir;
+  std::string path = dir.file("driver.sock");
+  ForkedServer server(fixture(), path);
+  ASSERT_TRUE(server.start());
+  PollLoop loop;
+  setCurrentLoop(&loop);
+  {
+    SocketDriver client(path, SocketDriver::Options{200, 100});
+    std::intptr_t h = client.open(kDev);
+    ASSERT_GE(h, 0);
+    Bytes buf(4);
+    ASSERT_EQ(query(client, h, kOid, buf), Status::Success);
+
+    ASSERT_EQ(::kill(server.pid(), SIGSTOP), 0);
+    int st = 0;
+    ASSERT_EQ(::waitpid(server.pid(), &st, WUNTRACED), server.pid());
+    auto t0 = Clock::now();
+    EXPECT_EQ(query(client, h, kOid, buf), Status::TransportError);
+    EXPECT_GE(msSince(t0), 150);
+    EXPECT_TRUE(client.stalled());
+
+    auto t1 = Clock::now();
+    EXPECT_EQ(client.open(kDev), -1);
+    EXPECT_TRUE(client.devices().empty());
+    EXPECT_EQ(query(client, h, kOid, buf), Status::TransportError);
+    EXPECT_LT(msSince(t1), 100);  // no call waits for the timeout again
+    for (int i = 0; i < 5; ++i) loop.runOnce(50);
+    EXPECT_TRUE(client.stalled());
+
+    ASSERT_EQ(::kill(server.pid(), SIGCONT), 0);
+    auto t2 = Clock::now();
+    while (client.stalled() && msSince(t2) < 3000) loop.runOnce(50);
+    EXPECT_FALSE(client.stalled());
+    std::intptr_t h2 = client.open(kDev);
+    ASSERT_GE(h2, 0);
+    EXPECT_EQ(query(client, h2, kOid, buf), Status::Success);
+    EXPECT_EQ(buf, le32(5));
+  }
+  setCurrentLoop(nullptr);
+}
+
 // ---- who may connect ---------------------------------------------------------
 
 TEST(SocketTransport, PeerOfAnotherUserIsRefused) {
