@@ -16,10 +16,11 @@ std::string CAbout::FormatDriverVersion(const std::string& parameter) {
   return wc::Format("%d.%02d.%02d.%04d", a, b, c, d);
 }
 
+// Called at every card selection and closing; the new adapter may well sit at
+// the address of the one just deleted, so every call counts as a new card.
 void CAbout::SetAdapter(CWlanAdapter* adapter) {
-  const bool changed = adapter != m_pAdapter;
   CWcPage::SetAdapter(adapter);
-  if (changed && GetSafeHwnd()) RefreshDriverVersion();
+  if (GetSafeHwnd()) RefreshDriverVersion();
 }
 
 void CAbout::DoDataExchange(CDataExchange* dx) {

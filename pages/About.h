@@ -20,7 +20,7 @@ class CAbout : public CWcPage {
   // "DriverVersion" text "a.b.c.d" shown as "%d.%02d.%02d.%04d"; missing numbers are 0.
   static std::string FormatDriverVersion(const std::string& parameter);
 
-  // A new card (or none) shows its own driver version at once once the page exists.
+  // A new card (or none) shows its own driver version at once when the page exists.
   void SetAdapter(CWlanAdapter* adapter) override;
 
   BOOL OnInitDialog() override;

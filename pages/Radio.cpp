@@ -32,8 +32,9 @@ CRadio::~CRadio() {
 void CRadio::SetAdapter(CWlanAdapter* adapter) {
   CWcPage::SetAdapter(adapter);
   // The dialog lists the countries of the card it was opened for; it must not
-  // reach a driver object the main window has deleted or replaced.
-  if (m_pDomainDlg && m_pDomainDlg->IsModal() && m_pDomainDlg->m_pAdapter != adapter) {
+  // reach a driver object the main window has deleted or replaced (a new one may
+  // sit at the old one's address, so every call ends it).
+  if (m_pDomainDlg && m_pDomainDlg->IsModal()) {
     m_pDomainDlg->m_pAdapter = nullptr;
     m_pDomainDlg->EndDialog(IDCANCEL);
   }

@@ -33,7 +33,8 @@ class CRadio : public CWcPage {
   // unless it ends with OK; then recomputes the two channel texts.
   void UpdateChannelInfo(BOOL runDialog);
 
-  // A running domain dialog ends when the card it lists goes or changes.
+  // A running domain dialog ends: the main window calls this when the card goes
+  // or another is selected.
   void SetAdapter(CWlanAdapter* adapter) override;
 
   BOOL OnInitDialog() override;
