@@ -5,6 +5,7 @@
 #include <cstring>
 #include <QObject>
 #include <QUrl>
+#include <QWidget>
 
 #include <string>
 #include <vector>
@@ -124,6 +125,17 @@ TEST_F(AboutPage, ShowsBothVersionsTheNoticeAndTheLinks) {
   EXPECT_EQ(page_->m_linkHomepage.GetUnderlineMode(), CLinkLabel::kUnderlineAlways);
   EXPECT_EQ(page_->m_linkMail.GetUnderlineMode(), CLinkLabel::kUnderlineAlways);
   EXPECT_EQ(page_->GetTemplate()->fontName, "Arial");
+}
+
+TEST_F(AboutPage, WindowMadeAgainKeepsItsLinks) {
+  Load(OneCard(2));
+  Open(adapter_.get());
+  page_->DestroyWindow();
+  ASSERT_TRUE(page_->Create(CAbout::IDD, main_.get()));
+  EXPECT_EQ(page_->m_nShown, 2);
+  EXPECT_EQ(page_->m_linkHomepage.GetTooltipText(), "https://www.wcpanel.example/");
+  EXPECT_EQ(page_->m_linkHomepage.widget()->toolTip().toStdString(), "https://www.wcpanel.example/");
+  EXPECT_EQ(GetWindowCursor(&page_->m_linkMail), LoadHandCursor());
 }
 
 TEST_F(AboutPage, DriverVersionFromTheParameterOrTheDriver) {

@@ -131,6 +131,21 @@ TEST_F(RadioPage, LampsAreShapedPicturesOfTheirOwnSize) {
   }
 }
 
+TEST_F(RadioPage, WindowMadeAgainAfterTheSheetDroppedIt) {
+  // The sheet destroys a removed page's window; the next showing builds it anew.
+  Load(OneCard(2));
+  Open(1);
+  page_->DestroyWindow();
+  EXPECT_EQ(page_->m_lampOn.GetSafeHwnd(), 0u);
+  ASSERT_TRUE(page_->Create(CRadio::IDD, main_.get()));
+  page_->OnSetActive();
+  EXPECT_TRUE(Visible(IDC_RADIO_LAMP_ON));
+  EXPECT_EQ(page_->m_lampOn.widget()->size(), QSize(kLampSize, kLampSize));
+  EXPECT_FALSE(page_->m_lampOn.Region().PtInRegion(0, 0));
+  EXPECT_EQ(Text(IDC_RADIO_DOMAIN), "United States");
+  EXPECT_TRUE(uiLoop().hasTimer(page_->GetSafeHwnd(), CRadio::TIMER_RADIO));
+}
+
 TEST_F(RadioPage, HardwareSwitchTurnsTheLampOffAndBackOnReappliesTheSoftwareRadio) {
   Load(OneCard(2));
   Open(1);
