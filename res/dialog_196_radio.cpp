@@ -33,8 +33,8 @@ DialogTemplate radioPage() {
       {B, IDC_RADIO_OFF, "Off", 60, 20, 32, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
       {B, IDC_RADIO_ON, "On", 96, 20, 32, 10, BS_AUTORADIOBUTTON},
       {S, IDC_RADIO_STATUS_LABEL, "Radio Status:", 142, 21, 50, 8, kLabel},
-      {B, IDC_RADIO_LAMP_ON, "", 196, 17, 14, 14, BS_PUSHBUTTON, kHiddenLamp},
-      {B, IDC_RADIO_LAMP_OFF, "", 196, 17, 14, 14, BS_PUSHBUTTON, kHiddenLamp},
+      {B, IDC_RADIO_LAMP_ON, "", 196, 18, 14, 14, BS_PUSHBUTTON, kHiddenLamp},
+      {B, IDC_RADIO_LAMP_OFF, "", 196, 18, 14, 14, BS_PUSHBUTTON, kHiddenLamp},
 
       {B, -1, "Regulatory Domain Information", 4, 52, 238, 130, BS_GROUPBOX, WS_TABSTOP},
       {S, IDC_RADIO_DOMAIN_LABEL, "Current Reg. Domain:", 14, 69, 74, 8, kLabel, WS_VISIBLE},
