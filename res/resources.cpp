@@ -8,6 +8,10 @@ void InstallResources() {
   InstallImages();
   InstallShellResources();
   InstallStatusPageResources();
+  InstallRadioPageResources();
+  InstallRegDomainResources();
+  InstallQosPageResources();
+  InstallAboutPageResources();
   InstallPageResources();
   wc::ui::ValidateResourcesOrThrow();
 }

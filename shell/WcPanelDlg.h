@@ -85,6 +85,9 @@ class CWcPanelDlg : public CDialog {
   BOOL SwitchRadio(BOOL on);
   void RestoreDriverState();
   void UpdateChannelRange();
+  // WM_REG_DOMAIN_CHANGED (Radio page, after a new country): the channel range is
+  // read again and handed to the Configuration dialogs that are not running.
+  LRESULT OnRegDomainChanged(WPARAM wParam, LPARAM lParam);
   void ApplyAccessControl();
   BOOL ReadDriverParamInt(const std::string& name, int* value);
 
