@@ -23,6 +23,7 @@
 #include "res/messages.h"
 #include "res/resources.h"
 #include "sim/SimDriver.h"
+#include "tests/driver/BoxNotifier.h"
 
 // Forwards to the simulator; records every set with its payload and lets a test
 // answer chosen OIDs itself.
@@ -161,6 +162,8 @@ class PageFixture : public ::testing::Test {
 
   VirtualLoop loop_;
   std::unique_ptr<MessageBoxRecorder> boxes_;
+  // The driver layer's texts become boxes the recorder sees.
+  BoxNotifier notifier_;
   std::filesystem::path dir_;
   std::shared_ptr<wc::sim::SimDriver> sim_;
   std::shared_ptr<ScriptedDriver> driver_;
