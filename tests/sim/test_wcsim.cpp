@@ -133,6 +133,22 @@ TEST_F(Wcsim, ServesCardsAndObeysControlCommands) {
   EXPECT_EQ(Run({"list"}), 3);
 }
 
+// serve refuses a scenario file that no scenario could be, and says why.
+TEST(WcsimServe, RefusesAnEndlessScenarioFile) {
+  std::string sock = (fs::temp_directory_path() / ("wcsim-endless-" + std::to_string(::getpid()) + ".sock")).string();
+  std::string cmd = std::string(WCSIM_BINARY) + " serve --scenario /dev/zero --socket '" + sock + "' 2>&1";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string text;
+  char buf[512];
+  while (std::fgets(buf, sizeof(buf), p)) text += buf;
+  int st = ::pclose(p);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 2);
+  EXPECT_NE(text.find("wcsim: /dev/zero: larger than 1024 KiB"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(sock));
+}
+
 // ---- a driver that stops answering and answers again --------------------------------
 
 // The program's side of a card that stops answering: a failed media query, then the
