@@ -133,6 +133,42 @@ TEST_F(Wcsim, ServesCardsAndObeysControlCommands) {
   EXPECT_EQ(Run({"list"}), 3);
 }
 
+// Context switches of a process so far (voluntary and not): each wake-up is one.
+long ContextSwitches(pid_t pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (!f) return -1;
+  long total = 0;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    long v = 0;
+    if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &v) == 1 ||
+        std::sscanf(line, "nonvoluntary_ctxt_switches: %ld", &v) == 1)
+      total += v;
+  }
+  std::fclose(f);
+  return total;
+}
+
+// With no client, serve sleeps until something happens: no polling wake-ups. A
+// signal still ends it at once.
+TEST_F(Wcsim, IdleServeDoesNotWakeUpAndEndsOnASignal) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past its start
+  long before = ContextSwitches(pid_);
+  ASSERT_GE(before, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  long after = ContextSwitches(pid_);
+  EXPECT_LE(after - before, 1) << "wake-ups in 1.5 s of idling";
+
+  ASSERT_EQ(::kill(pid_, SIGTERM), 0);
+  int st = 0;
+  for (int i = 0; i < 400 && ::waitpid(pid_, &st, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(WIFEXITED(st)) << "still running 2 s after SIGTERM";
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  pid_ = -1;
+  EXPECT_FALSE(fs::exists(sock_));  // the socket file is removed on the way out
+}
+
 // ---- wcoid against the served driver ---------------------------------------------
 
 // Runs wcoid on the fixture's socket, feeding it input on standard input; returns its exit status.
