@@ -10,14 +10,19 @@
 
 #include "platform/base/manualloop.h"
 #include "platform/ndis/w32n.h"
-#include "tests/platform/ndis/fixture_driver.h"
+#include "tests/platform/ndis/RecordingDriver.h"
 #include "wire/oids.h"
 
 namespace wc::ndis::testing {
 namespace {
 
+using wc::test::Le32;
+using wc::test::Recorded;
+using wc::test::RecordingDriver;
+using wc::test::Refusal;
+
 constexpr std::uint32_t kMedia = OID_GEN_MEDIA_CONNECT_STATUS;
-const std::string kDev = FixtureDriver::defaultDevice().deviceName();
+const std::string kDev = RecordingDriver::defaultDevice().deviceName();
 
 DWORD Request(W32N_HANDLE h, std::uint32_t type, std::uint32_t oid, std::vector<std::uint8_t>& buf,
               std::uint32_t* transferred = nullptr) {
@@ -33,8 +38,8 @@ class Recovery : public ::testing::Test {
   void SetUp() override {
     wc::setCurrentLoop(&loop_);
     recovery::forgetAll();
-    drv_ = std::make_shared<FixtureDriver>();
-    drv_->setValue(kDev, kMedia, le32(0));
+    drv_ = RecordingDriver::WithDevices();
+    drv_->setValue(kDev, kMedia, Le32(0));
     installDriver(drv_);
     observer_ = recovery::addObserver([this](const DeviceRecord& d) { recovered_.push_back(d.deviceName()); });
   }
@@ -53,7 +58,7 @@ class Recovery : public ::testing::Test {
   }
 
   wc::ManualLoop loop_;
-  std::shared_ptr<FixtureDriver> drv_;
+  std::shared_ptr<RecordingDriver> drv_;
   std::vector<std::string> recovered_;
   int observer_ = 0;
 };
@@ -109,7 +114,7 @@ TEST_F(Recovery, ADeviceThatAnswersAgainArrivesOnce) {
   EXPECT_TRUE(recovered_.empty());  // still silent
   EXPECT_GE(drv_->opens() - opens, 4);  // probed about once a second
   // Each probe repeats the last query, with a buffer of its length.
-  SeenRequest probe = drv_->last();
+  Recorded probe = drv_->last();
   EXPECT_EQ(probe.type, RequestType::Query);
   EXPECT_EQ(probe.oid, kMedia);
   EXPECT_EQ(probe.length, 4u);
@@ -139,7 +144,7 @@ TEST_F(Recovery, ReopeningTheDeviceOrAnotherDriverEndsTheWatch) {
 
   UseAndClose(fail);
   ASSERT_EQ(recovery::watchedCount(), 1u);
-  auto other = std::make_shared<FixtureDriver>();
+  auto other = RecordingDriver::WithDevices();
   installDriver(other);
   drv_->clearRefusal(kMedia);
   loop_.advance(2000);
