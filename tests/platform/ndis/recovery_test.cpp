@@ -173,19 +173,14 @@ TEST_F(Recovery, AProbeOnAReplacedLoopIsAbandoned) {
 // ---- answers are cut to the buffer ------------------------------------------------
 
 // An in-process driver that claims to have written more than it was given.
-class Boasting : public ForwardingDriver {
- public:
-  using ForwardingDriver::ForwardingDriver;
-  Status request(std::intptr_t h, wc::ndis::Request& r) override {
-    Status st = ForwardingDriver::request(h, r);
-    r.bytesTransferred = r.length + 100;
-    r.bytesNeeded = r.length + 200;
-    return st;
-  }
-};
-
 TEST_F(Recovery, TransferredCountIsCutToTheBuffer) {
-  installDriver(std::make_shared<Boasting>(drv_));
+  for (std::uint32_t oid : {kMedia, std::uint32_t(OID_WLAN_DISASSOCIATE)}) {
+    drv_->Handle(oid, [](wc::ndis::Request& r) {
+      r.bytesTransferred = r.length + 100;
+      r.bytesNeeded = r.length + 200;
+      return Status::Success;
+    });
+  }
   W32N_HANDLE h = W32N_OpenAdapterA(kDev.c_str());
   ASSERT_NE(h, kW32nInvalidHandle);
   std::vector<std::uint8_t> buf(4);
