@@ -389,8 +389,9 @@ void FillCardDefaults(CardSpec& c, std::size_t ordinal, std::uint64_t seed) {
            "Driver for KALDARION RW1100B Wireless LAN Cards", 3};
       break;
     case 3:
+      // Its driver is the RE1100B-based adapters' one, so that is its description.
       f = {"USB\\Vid_2B7A&Pid_0133", "KALDARION RW1330D Dual-Band USB Wireless LAN Adapter",
-           "KALDARION RW1330D Dual-Band USB Wireless LAN Adapter", 0};
+           "Driver for KALDARION RE1100B-based Wireless LAN Adapters", 0};
       break;
     case 7:
       f = {"PCI\\VEN_1D9C&DEV_0130", "KALDARION RW1300D Dual-Band Wireless LAN Adapter",

@@ -46,6 +46,20 @@ void SimDriver::Impl::Install(const CardRt& c) {
   WriteString(HKEY_LOCAL_MACHINE, tcp, "SubnetMask", ip.dhcp ? "" : ip.mask);
   WriteString(HKEY_LOCAL_MACHINE, tcp, "DefaultGateway", ip.dhcp ? "" : ip.gateway);
   WriteDword(HKEY_LOCAL_MACHINE, tcp, "EnableDHCP", ip.dhcp ? 1 : 0);
+  // The TCP/IP binding as Windows 98/ME keep it: a NetTrans key per binding, found
+  // by the interface index in NTEContextList, the address as configured ("0.0.0.0"
+  // for a server-assigned one) with its mask under "IPMask".
+  std::string netTrans = std::string(kNetTransPath) + "\\" + c.conf.instance;
+  std::string context = wc::sys::EncodeMultiString({Format("0x%08x", c.interfaceIndex())});
+  HKEY h = nullptr;
+  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, netTrans.c_str(), KEY_WRITE, &h, nullptr) == ERROR_SUCCESS) {
+    RegSetValueEx(h, "NTEContextList", REG_MULTI_SZ, reinterpret_cast<const BYTE*>(context.data()),
+                  static_cast<DWORD>(context.size()));
+    RegCloseKey(h);
+  }
+  WriteString(HKEY_LOCAL_MACHINE, netTrans, "IPAddress", ip.dhcp ? "0.0.0.0" : ip.address);
+  WriteString(HKEY_LOCAL_MACHINE, netTrans, "IPMask", ip.dhcp ? "0.0.0.0" : ip.mask);
+  WriteString(HKEY_LOCAL_MACHINE, netTrans, "DefaultGateway", ip.dhcp ? "" : ip.gateway);
 }
 
 // A driver parameter: the driver key's value, else the Ndi\params default older systems keep.

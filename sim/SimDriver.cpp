@@ -108,7 +108,7 @@ std::vector<wc::ndis::IpAdapter> SimDriver::ipAdapters() {
     a.addresses.push_back({has ? c.st.ip : "0.0.0.0", has ? c.st.mask : "0.0.0.0"});
     if (has && !c.st.gateway.empty()) a.gateways.push_back(c.st.gateway);
     a.dhcpEnabled = c.conf.ip.dhcp;
-    a.index = 16 + std::uint32_t(c.ordinal);
+    a.index = c.interfaceIndex();
     out.push_back(a);
   }
   return out;

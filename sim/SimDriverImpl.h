@@ -217,6 +217,8 @@ struct CardRt {
 
   std::string driverKey() const { return std::string(kNetClassPath) + "\\" + conf.instance; }
   std::string deviceName() const { return "\\Device\\" + conf.guid; }
+  // The IP stack's interface index of the adapter.
+  std::uint32_t interfaceIndex() const { return 16 + std::uint32_t(ordinal); }
   bool has(std::uint32_t mask) const { return (mask & FamilyBit(conf.family)) != 0; }
   bool gFamily() const { return has(kGFam); }
   bool dual() const { return has(kDual); }
