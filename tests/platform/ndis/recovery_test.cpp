@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "platform/base/manualloop.h"
@@ -171,6 +172,29 @@ TEST_F(Recovery, AProbeOnAReplacedLoopIsAbandoned) {
 }
 
 // ---- answers are cut to the buffer ------------------------------------------------
+
+// A loop that goes away with a probe pending, replaced by another at the very same
+// address (as consecutive tests' loops often are): the next watched device is
+// still probed on the new loop.
+TEST_F(Recovery, AProbeLostWithItsLoopIsScheduledAgainOnTheNext) {
+  drv_->refuse(kMedia, Refusal{Status::Failure, 0});
+  auto fail = [&](W32N_HANDLE h) {
+    std::vector<std::uint8_t> buf(4);
+    Request(h, kW32nQuery, kMedia, buf);
+  };
+  std::optional<wc::ManualLoop> slot;
+  slot.emplace();
+  wc::setCurrentLoop(&*slot);
+  UseAndClose(fail);  // its probe is pending on the first loop
+  slot.reset();
+  slot.emplace();  // the same address
+  wc::setCurrentLoop(&*slot);
+  UseAndClose(fail);
+  drv_->clearRefusal(kMedia);
+  slot->advance(1000);
+  EXPECT_EQ(recovered_, std::vector<std::string>{kDev});
+  wc::setCurrentLoop(&loop_);
+}
 
 // An in-process driver that claims to have written more than it was given.
 TEST_F(Recovery, TransferredCountIsCutToTheBuffer) {
