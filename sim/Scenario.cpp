@@ -4,9 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "platform/base/strutil.h"
 #include "sim/Regulatory.h"
@@ -389,8 +389,9 @@ void FillCardDefaults(CardSpec& c, std::size_t ordinal, std::uint64_t seed) {
            "Driver for KALDARION RW1100B Wireless LAN Cards", 3};
       break;
     case 3:
+      // Its driver is the RE1100B-based adapters' one, so that is its description.
       f = {"USB\\Vid_2B7A&Pid_0133", "KALDARION RW1330D Dual-Band USB Wireless LAN Adapter",
-           "KALDARION RW1330D Dual-Band USB Wireless LAN Adapter", 0};
+           "Driver for KALDARION RE1100B-based Wireless LAN Adapters", 0};
       break;
     case 7:
       f = {"PCI\\VEN_1D9C&DEV_0130", "KALDARION RW1300D Dual-Band Wireless LAN Adapter",
@@ -539,11 +540,20 @@ StationSpec ParseStationText(const std::string& text, const std::string& source)
 }
 
 Scenario LoadScenarioFile(const std::string& path) {
+  const std::string tooLarge =
+      path + Format(": larger than %zu KiB, which no scenario is; not read", kMaxScenarioBytes / 1024);
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > kMaxScenarioBytes && !ec)
+    throw ScenarioError(tooLarge);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ScenarioError(path + ": cannot be read");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ParseScenario(ss.str(), path);
+  // At most one byte more than the limit, whatever the file claims to be.
+  std::string text(kMaxScenarioBytes + 1, '\0');
+  in.read(text.data(), std::streamsize(text.size()));
+  text.resize(std::size_t(in.gcount()));
+  if (text.size() > kMaxScenarioBytes) throw ScenarioError(tooLarge);
+  if (in.bad()) throw ScenarioError(path + ": cannot be read");
+  return ParseScenario(text, path);
 }
 
 }  // namespace wc::sim

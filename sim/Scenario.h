@@ -100,6 +100,10 @@ struct Scenario {
 
 // Parses and validates; throws ScenarioError. `source` names the text in messages.
 Scenario ParseScenario(const std::string& text, const std::string& source);
+// Files above kMaxScenarioBytes are refused (ScenarioError) without being read to
+// their end, so a path naming an endless file (a device, a pipe) cannot grow the
+// process without bound.
+inline constexpr std::size_t kMaxScenarioBytes = 1 << 20;
 Scenario LoadScenarioFile(const std::string& path);
 // One network or station object in the scenario's format (for control commands).
 NetworkSpec ParseNetworkText(const std::string& text, const std::string& source);

@@ -29,6 +29,8 @@ namespace wc::sim {
 inline constexpr const char* kNetClassPath =
     "System\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
 inline constexpr const char* kNetClassGuid = "{4D36E972-E325-11CE-BFC1-08002BE10318}";
+// Where Windows 98/ME keep the TCP/IP bindings (one subkey per binding).
+inline constexpr const char* kNetTransPath = "System\\CurrentControlSet\\Services\\Class\\NetTrans";
 
 // A card as the control commands report it.
 struct CardStatus {

@@ -10,6 +10,7 @@
 #include "platform/base/strutil.h"
 #include "platform/registry/registry.h"
 #include "sim/SimDriver.h"
+#include "wire/oids.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void BM_OidQuery(benchmark::State& state) {
   std::intptr_t h = d.open(d.cards()[0].deviceName);
   std::uint8_t buf[4];
   wc::ndis::Request r;
-  r.oid = 0x00010114;  // media state
+  r.oid = OID_GEN_MEDIA_CONNECT_STATUS;
   r.buffer = buf;
   r.length = 4;
   for (auto _ : state) {
@@ -64,7 +65,7 @@ void BM_SignalQueryWhileAirMoves(benchmark::State& state) {
   std::intptr_t h = d.open(d.cards()[0].deviceName);
   std::uint8_t buf[4];
   wc::ndis::Request r;
-  r.oid = 0xFFA0C006;
+  r.oid = OID_WLAN_RSSI;
   r.buffer = buf;
   r.length = 4;
   for (auto _ : state) {

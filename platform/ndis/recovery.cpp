@@ -37,7 +37,7 @@ State& state() {
 
 bool Answered(Status s) { return !IsSilence(s) && s != Status::AdapterRemoved && s != Status::InvalidHandle; }
 
-void Schedule(State& s);
+void Schedule(State& s, bool fresh);
 
 void Probe(std::uint64_t generation) {
   State& s = state();
@@ -81,17 +81,18 @@ void Probe(std::uint64_t generation) {
     for (const auto& name : gone) s.devices.erase(name);
     for (const auto& [name, rec] : recovered) s.devices.erase(name);
     for (auto& [id, fn] : s.observers) observers.push_back(fn);
-    if (!s.devices.empty()) Schedule(s);
+    if (!s.devices.empty()) Schedule(s, false);
   }
   for (const auto& [name, rec] : recovered)
     for (auto& fn : observers) fn(rec);
 }
 
-// With s.mu held.
-void Schedule(State& s) {
+// With s.mu held. A probe still pending is abandoned rather than cancelled: its
+// loop may have been replaced by another one (even at the same address), where
+// its id would name someone else's call; if it ever runs, it does nothing.
+void Schedule(State& s, bool fresh) {
   EventLoop& loop = wc::currentLoop();
-  if (s.call >= 0 && s.loop == &loop) return;
-  // A probe pending on a loop that is no longer installed is abandoned.
+  if (!fresh && s.call >= 0 && s.loop == &loop) return;
   std::uint64_t generation = ++s.generation;
   s.loop = &loop;
   s.call = loop.callAfter(s.intervalMs, [generation] { Probe(generation); });
@@ -105,7 +106,9 @@ void watch(std::shared_ptr<Driver> driver, const std::string& deviceName, std::u
   State& s = state();
   std::lock_guard lock(s.mu);
   s.devices[deviceName] = Watched{driver, probeOid, probeLength};
-  Schedule(s);
+  // Scheduled afresh on the loop installed now: a probe left pending on an
+  // earlier loop may never run.
+  Schedule(s, true);
 }
 
 void forget(const std::string& deviceName) {

@@ -260,4 +260,78 @@ TEST_P(SimIntegration, ScanConnectAndStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Families, SimIntegration, ::testing::Values(1, 2, 7));
 
+// The address block on Windows 98/ME, where the program finds the adapter by its
+// description and (ME) the configured address in the NetTrans key of the binding.
+struct OlderSystemCase {
+  const char* what;
+  int family;
+  int osKind;  // 98 or 100 (ME)
+  bool dhcp;
+};
+
+void PrintTo(const OlderSystemCase& c, std::ostream* os) { *os << c.what; }
+
+class SimIpOnOlderSystems : public ::testing::TestWithParam<OlderSystemCase> {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("wc-driver-sim-old-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    ASSERT_EQ(reg::SetHiveFile(reg::HKEY_LOCAL_MACHINE, (dir_ / "hklm.db").string()), ERROR_SUCCESS);
+    wc::setCurrentLoop(&loop_);
+  }
+  void TearDown() override {
+    wc::ndis::installDriver(nullptr);
+    sim_.reset();
+    wc::setCurrentLoop(nullptr);
+    reg::SetHiveFile(reg::HKEY_LOCAL_MACHINE, "");
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_;
+  wc::ManualLoop loop_;
+  std::shared_ptr<wc::sim::SimDriver> sim_;
+};
+
+TEST_P(SimIpOnOlderSystems, StaticOrServerAssignedAddress) {
+  const OlderSystemCase& c = GetParam();
+  std::string ip = c.dhcp ? R"({"dhcp": true})" : R"({"address": "10.9.9.2", "mask": "255.255.0.0", "gateway": "10.9.9.1"})";
+  std::string scenario = R"({"seed": 9, "cards": [{"family": )" + std::to_string(c.family) + R"(, "ip": )" + ip +
+                         R"(, "parameters": {"Ssid": "home"}}],
+    "networks": [{"bssid": "00-0F-66-00-00-01", "ssid": "home", "channel": 6, "signal": -45,
+                  "dhcp": {"address": "192.168.1.23", "mask": "255.255.255.0", "gateway": "192.168.1.1"}}]})";
+  sim_ = std::make_shared<wc::sim::SimDriver>(wc::sim::ParseScenario(scenario, "test.json"));
+  wc::ndis::installDriver(sim_);
+  auto cards = sim_->cards();
+  CCardInfo card;
+  card.m_strDeviceName = cards[0].deviceName;
+  card.m_strDriverKey = cards[0].driverKey;
+  auto a = CreateWlanAdapter(c.family, card.m_strDeviceName);
+  a->SetDriverKey(card.m_strDriverKey);
+  a->SetCardInfo(&card);
+  a->SetOsKind(c.osKind);
+  loop_.advance(5000);
+  ASSERT_TRUE(cards[0].plugged);
+  std::string addr, mask, gw, dns;
+  int dhcp = -1;
+  ASSERT_TRUE(a->GetIpInfo(&addr, &mask, &gw, &dns, &dhcp, cards[0].guid.substr(1, 36)))
+      << "no IP adapter with the description the program looks for";
+  EXPECT_EQ(addr, c.dhcp ? "192.168.1.23" : "10.9.9.2");
+  EXPECT_EQ(dhcp, c.dhcp ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SimIpOnOlderSystems,
+    ::testing::Values(OlderSystemCase{"802.11g card, static address, ME", 2, 100, false},
+                      OlderSystemCase{"802.11g card, DHCP, ME", 2, 100, true},
+                      OlderSystemCase{"802.11b card, static address, ME", 1, 100, false},
+                      OlderSystemCase{"USB dual band, static address, ME", 3, 100, false},
+                      OlderSystemCase{"USB dual band, DHCP, ME", 3, 100, true},
+                      OlderSystemCase{"USB dual band, DHCP, 98", 3, 98, true},
+                      OlderSystemCase{"dual band, static address, ME", 7, 100, false}),
+    [](const ::testing::TestParamInfo<OlderSystemCase>& i) {
+      std::string n;
+      for (char ch : std::string(i.param.what)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return n;
+    });
+
 }  // namespace

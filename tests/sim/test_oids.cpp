@@ -199,6 +199,20 @@ TEST_F(OidTable, LengthRulesAndFamilySupport) {
   }
 }
 
+// Every OID of the wire vocabulary is answered by some family of the simulator,
+// as a query or (with a wrong length, so nothing changes) as a set.
+TEST_F(OidTable, EveryNamedOidIsKnownToSomeFamily) {
+  Load(kFamilies);
+  for (const auto& o : wc::wire::kOidNames) {
+    bool known = false;
+    for (std::size_t f = 0; f < 4 && !known; ++f) {
+      known = Query(o.oid, 8192, f).status != Status::NotSupported ||
+              Set(o.oid, std::vector<std::uint8_t>(8191, 0), f).status != Status::NotSupported;
+    }
+    EXPECT_TRUE(known) << o.name;
+  }
+}
+
 TEST_F(OidTable, NullBufferWithLengthIsRefusedNotRead) {
   Load(kFamilies);
   wc::ndis::Request r;

@@ -133,6 +133,123 @@ TEST_F(Wcsim, ServesCardsAndObeysControlCommands) {
   EXPECT_EQ(Run({"list"}), 3);
 }
 
+// Context switches of a process so far (voluntary and not): each wake-up is one.
+long ContextSwitches(pid_t pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (!f) return -1;
+  long total = 0;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    long v = 0;
+    if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &v) == 1 ||
+        std::sscanf(line, "nonvoluntary_ctxt_switches: %ld", &v) == 1)
+      total += v;
+  }
+  std::fclose(f);
+  return total;
+}
+
+// With no client, serve sleeps until something happens: no polling wake-ups. A
+// signal still ends it at once.
+TEST_F(Wcsim, IdleServeDoesNotWakeUpAndEndsOnASignal) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past its start
+  long before = ContextSwitches(pid_);
+  ASSERT_GE(before, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  long after = ContextSwitches(pid_);
+  EXPECT_LE(after - before, 1) << "wake-ups in 1.5 s of idling";
+
+  ASSERT_EQ(::kill(pid_, SIGTERM), 0);
+  int st = 0;
+  for (int i = 0; i < 400 && ::waitpid(pid_, &st, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(WIFEXITED(st)) << "still running 2 s after SIGTERM";
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  pid_ = -1;
+  EXPECT_FALSE(fs::exists(sock_));  // the socket file is removed on the way out
+}
+
+// ---- wcoid against the served driver ---------------------------------------------
+
+// Runs wcoid on the fixture's socket, feeding it input on standard input; returns its exit status.
+int RunWcoid(const std::string& sock, const std::vector<std::string>& args, const std::string& input,
+             std::string* out, const fs::path& dir) {
+  fs::path in = dir / "wcoid.in";
+  {
+    std::FILE* f = std::fopen(in.c_str(), "wb");
+    std::fwrite(input.data(), 1, input.size(), f);
+    std::fclose(f);
+  }
+  std::string cmd = std::string(WCOID_BINARY) + " --socket '" + sock + "'";
+  for (const auto& a : args) cmd += " '" + a + "'";
+  cmd += " < '" + in.string() + "' 2>&1";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  std::string text;
+  char buf[512];
+  while (std::fgets(buf, sizeof(buf), p)) text += buf;
+  int st = ::pclose(p);
+  if (out) *out = text;
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+TEST_F(Wcsim, WcoidTakesAPayloadFromStandardInputOrAFile) {
+  wc::ndis::SocketDriver client(sock_);
+  std::string dev = client.devices().at(0).deviceName();
+  std::string out;
+  // From standard input, with a line break at the end as an editor leaves it.
+  ASSERT_EQ(RunWcoid(sock_, {dev, "set", "OID_WLAN_RTS_THRESHOLD", "-"}, "23 01 00 00\n", &out, dir_), 0) << out;
+  ASSERT_EQ(RunWcoid(sock_, {dev, "query", "OID_WLAN_RTS_THRESHOLD", "4"}, "", &out, dir_), 0) << out;
+  EXPECT_NE(out.find("0000  23 01 00 00"), std::string::npos) << out;
+  // From a file.
+  fs::path file = dir_ / "payload.hex";
+  {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    std::fputs("0x00040000", f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(RunWcoid(sock_, {dev, "set", "OID_WLAN_FRAGMENTATION_THRESHOLD", "@" + file.string()}, "", &out, dir_), 0)
+      << out;
+  ASSERT_EQ(RunWcoid(sock_, {dev, "query", "OID_WLAN_FRAGMENTATION_THRESHOLD", "4"}, "", &out, dir_), 0) << out;
+  EXPECT_NE(out.find("0000  00 04 00 00"), std::string::npos) << out;
+  // A key read from standard input (a 13-byte WEP key record).
+  std::string key = "1c000000" "00000080" "0d000000" "11223344556677889900aabbcc" + std::string(6, '0');
+  EXPECT_EQ(RunWcoid(sock_, {dev, "set", "OID_WLAN_ADD_WEP", "-"}, key, &out, dir_), 0) << out;
+  // Faults are named, and the text that may be a key is not echoed.
+  EXPECT_EQ(RunWcoid(sock_, {dev, "set", "OID_WLAN_ADD_WEP", "-"}, "secretzz", &out, dir_), 2);
+  EXPECT_NE(out.find("the payload in standard input is not hexadecimal bytes"), std::string::npos) << out;
+  EXPECT_EQ(out.find("secretzz"), std::string::npos) << out;
+  EXPECT_EQ(RunWcoid(sock_, {dev, "set", "OID_WLAN_SSID", "@" + (dir_ / "none").string()}, "", &out, dir_), 2);
+  EXPECT_NE(out.find("cannot read"), std::string::npos) << out;
+}
+
+TEST_F(Wcsim, WcoidNamesAnOverlongDeviceNameAsTheFault) {
+  std::string out;
+  std::string name(70000, 'A');
+  EXPECT_EQ(RunWcoid(sock_, {name, "query", "OID_WLAN_SSID", "36"}, "", &out, dir_), 2);
+  EXPECT_NE(out.find("device name too long"), std::string::npos) << out;
+  EXPECT_EQ(out.find("no driver answers"), std::string::npos) << out;
+  // A name that fits but names nothing: the driver answered that it has no such adapter.
+  EXPECT_EQ(RunWcoid(sock_, {std::string(500, 'B'), "query", "OID_WLAN_SSID", "36"}, "", &out, dir_), 3);
+  EXPECT_NE(out.find("no adapter"), std::string::npos) << out;
+  EXPECT_EQ(out.find("no driver answers"), std::string::npos) << out;
+}
+
+// serve refuses a scenario file that no scenario could be, and says why.
+TEST(WcsimServe, RefusesAnEndlessScenarioFile) {
+  std::string sock = (fs::temp_directory_path() / ("wcsim-endless-" + std::to_string(::getpid()) + ".sock")).string();
+  std::string cmd = std::string(WCSIM_BINARY) + " serve --scenario /dev/zero --socket '" + sock + "' 2>&1";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string text;
+  char buf[512];
+  while (std::fgets(buf, sizeof(buf), p)) text += buf;
+  int st = ::pclose(p);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 2);
+  EXPECT_NE(text.find("wcsim: /dev/zero: larger than 1024 KiB"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(sock));
+}
+
 // ---- a driver that stops answering and answers again --------------------------------
 
 // The program's side of a card that stops answering: a failed media query, then the

@@ -11,12 +11,13 @@
 #include "platform/ndis/protocol.h"
 #include "platform/ndis/socketdriver.h"
 #include "tests/platform/ndis/server_harness.h"
+#include "wire/oids.h"
 
 namespace {
 
 using namespace wc::ndis;
 
-constexpr DWORD kOid = 0xFFA0C000;
+constexpr DWORD kOid = OID_WLAN_INTERFACE_VERSION;
 const char* const kDevice = "\\Device\\{6B29FC40-CA47-1067-B31D-00DD01066200}";
 
 // Answers one OID with a 4-byte value: the least a driver can do.

@@ -5,21 +5,27 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <memory>
 
-#include "tests/platform/ndis/fixture_driver.h"
+#include "tests/platform/ndis/RecordingDriver.h"
 #include "tests/platform/ndis/server_harness.h"
 #include "wire/oids.h"
 
 namespace wc::ndis::testing {
 namespace {
 
+using wc::test::Le32;
+using wc::test::Recorded;
+using wc::test::RecordingDriver;
+using wc::test::Refusal;
+
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr DWORD kVersionOid = OID_WLAN_INTERFACE_VERSION;
 constexpr DWORD kSsidOid = OID_WLAN_SSID;
 constexpr DWORD kDisassociate = OID_WLAN_DISASSOCIATE;
-const std::string kDev = FixtureDriver::defaultDevice().deviceName();
+const std::string kDev = RecordingDriver::defaultDevice().deviceName();
 
 enum class Transport { InProcess, Socket };
 
@@ -27,8 +33,8 @@ class ChannelTest : public ::testing::TestWithParam<Transport> {
  protected:
   void SetUp() override {
     ::unsetenv("WCPANEL_DRIVER_SOCKET");
-    drv = std::make_shared<FixtureDriver>();
-    drv->setValue(kDev, kVersionOid, le32(5));
+    drv = RecordingDriver::WithDevices();
+    drv->setValue(kDev, kVersionOid, Le32(5));
     if (GetParam() == Transport::InProcess) {
       installDriver(drv);
     } else {
@@ -42,7 +48,7 @@ class ChannelTest : public ::testing::TestWithParam<Transport> {
     server.reset();
   }
   TempDir dir;
-  std::shared_ptr<FixtureDriver> drv;
+  std::shared_ptr<RecordingDriver> drv;
   std::unique_ptr<ServerThread> server;
 };
 
@@ -67,7 +73,7 @@ TEST_P(ChannelTest, QueryAnswersWithTheBytesWritten) {
   EXPECT_TRUE(ch.QueryOid(kVersionOid, &version, sizeof version, &n));
   EXPECT_EQ(version, 5u);
   EXPECT_EQ(n, 4u);
-  SeenRequest s = drv->last();
+  Recorded s = drv->last();
   EXPECT_EQ(s.type, RequestType::Query);
   EXPECT_EQ(s.oid, kVersionOid);
   EXPECT_EQ(s.length, 4u);
@@ -112,7 +118,7 @@ TEST_P(ChannelTest, SetAlwaysReportsSuccessAndCarriesThePayload) {
   EXPECT_TRUE(ch.SetOid(OID_WLAN_TX_POWER_LIMIT, &power, 4));
   EXPECT_EQ(drv->last().oid, OID_WLAN_TX_POWER_LIMIT);
   EXPECT_EQ(drv->last().type, RequestType::Set);
-  EXPECT_EQ(drv->last().data, le32(20));
+  EXPECT_EQ(drv->last().payload, Le32(20));
 
   Bytes ssid(36, 0);
   ssid[0] = 4;
@@ -124,7 +130,7 @@ TEST_P(ChannelTest, SetAlwaysReportsSuccessAndCarriesThePayload) {
 TEST_P(ChannelTest, OidWithoutDataIsSentWithANullBuffer) {
   CNdisChannel ch(kDev.c_str());
   EXPECT_TRUE(ch.SetOid(kDisassociate, nullptr, 0));
-  SeenRequest s = drv->last();
+  Recorded s = drv->last();
   EXPECT_EQ(s.oid, kDisassociate);
   EXPECT_TRUE(s.nullBuffer);
   EXPECT_EQ(s.length, 0u);
@@ -206,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(Transports, ChannelTest, ::testing::Values(Transport::I
 // Only over the socket: the driver process dies under an open channel.
 TEST(ChannelOverSocket, DeadDriverProcessFailsQueriesButSetsStillReportSuccess) {
   TempDir dir;
-  auto drv = std::make_shared<FixtureDriver>();
-  drv->setValue(kDev, kVersionOid, le32(5));
+  auto drv = RecordingDriver::WithDevices();
+  drv->setValue(kDev, kVersionOid, Le32(5));
   auto server = std::make_unique<ForkedServer>(drv, dir.file("driver.sock"));
   ASSERT_TRUE(server->start());
   installDriver(std::make_shared<SocketDriver>(dir.file("driver.sock")));

@@ -9,7 +9,7 @@
 #include "platform/base/strutil.h"
 #include "platform/ndis/recovery.h"
 #include "platform/ndis/w32n.h"
-#include "tests/platform/ndis/fixture_driver.h"
+#include "tests/platform/ndis/RecordingDriver.h"
 #include "tests/platform/ndis/server_harness.h"
 #include "wire/oids.h"
 
@@ -17,16 +17,16 @@ namespace wc::dev {
 namespace {
 
 using wc::ndis::DeviceRecord;
-using wc::ndis::testing::FixtureDriver;
+using wc::test::RecordingDriver;
 
 class Inventory : public ::testing::Test {
  protected:
   void SetUp() override {
     ::unsetenv("WCPANEL_DRIVER_SOCKET");
-    DeviceRecord noName = FixtureDriver::defaultDevice(1);
+    DeviceRecord noName = RecordingDriver::defaultDevice(1);
     noName.friendlyName.clear();
     noName.hardwareIds = {"USB\\Vid_2B7A&Pid_0133"};
-    drv = std::make_shared<FixtureDriver>(std::vector<DeviceRecord>{FixtureDriver::defaultDevice(0), noName});
+    drv = std::make_shared<RecordingDriver>(std::vector<DeviceRecord>{RecordingDriver::defaultDevice(0), noName});
     wc::ndis::installDriver(drv);
     setCurrentLoop(&loop);
   }
@@ -51,7 +51,7 @@ class Inventory : public ::testing::Test {
   void forget(HDEVNOTIFY h) { std::erase(regs, h); }
 
   PollLoop loop;
-  std::shared_ptr<FixtureDriver> drv;
+  std::shared_ptr<RecordingDriver> drv;
   std::vector<HDEVNOTIFY> regs;
 };
 
@@ -73,7 +73,7 @@ TEST_F(Inventory, BothClassFormsEnumerateThePresentDevicesUntilNoMoreItems) {
   EXPECT_EQ(d.ClassGuid, GUID_DEVCLASS_NET);
 
   // The set is a snapshot: a later unplug does not change it.
-  drv->unplug(FixtureDriver::defaultDevice(0).instanceId);
+  drv->unplug(RecordingDriver::defaultDevice(0).instanceId);
   EXPECT_EQ(count(lan), 2);
   for (HDEVINFO s : {lan, all, none}) EXPECT_TRUE(SetupDiDestroyDeviceInfoList(s));
   HDEVINFO after = lanSet();
@@ -117,7 +117,7 @@ TEST_F(Inventory, PropertiesComeWithTheirTypeAndSize) {
   SP_DEVINFO_DATA d0, d1;
   ASSERT_TRUE(SetupDiEnumDeviceInfo(set, 0, &d0));
   ASSERT_TRUE(SetupDiEnumDeviceInfo(set, 1, &d1));
-  DeviceRecord r = FixtureDriver::defaultDevice(0);
+  DeviceRecord r = RecordingDriver::defaultDevice(0);
   std::string ids = r.hardwareIds[0] + '\0' + r.hardwareIds[1] + '\0' + '\0';
   struct Case {
     const char* what;
@@ -130,7 +130,7 @@ TEST_F(Inventory, PropertiesComeWithTheirTypeAndSize) {
       {"one hardware id", &d1, SPDRP_HARDWAREID, REG_MULTI_SZ, std::string("USB\\Vid_2B7A&Pid_0133") + '\0' + '\0'},
       {"driver key name", &d0, SPDRP_DRIVER, REG_SZ, r.driverKeyName + '\0'},
       {"friendly name", &d0, SPDRP_FRIENDLYNAME, REG_SZ, r.friendlyName + '\0'},
-      {"description", &d1, SPDRP_DEVICEDESC, REG_SZ, FixtureDriver::defaultDevice(1).description + '\0'},
+      {"description", &d1, SPDRP_DEVICEDESC, REG_SZ, RecordingDriver::defaultDevice(1).description + '\0'},
   };
   for (const auto& c : cases) {
     BYTE buf[256];
@@ -179,10 +179,10 @@ TEST_F(Inventory, StrayNulsAndEmptyIdsNeverBreakTheProperties) {
       {"only empty ids", {"", "\0x"s}, "\0"s, "", ""},
   };
   for (const auto& c : cases) {
-    DeviceRecord r = FixtureDriver::defaultDevice(0);
+    DeviceRecord r = RecordingDriver::defaultDevice(0);
     r.hardwareIds = c.hardwareIds;
     r.friendlyName = c.friendlyName;
-    wc::ndis::installDriver(std::make_shared<FixtureDriver>(std::vector<DeviceRecord>{r}));
+    wc::ndis::installDriver(std::make_shared<RecordingDriver>(std::vector<DeviceRecord>{r}));
     HDEVINFO set = lanSet();
     SP_DEVINFO_DATA d;
     ASSERT_TRUE(SetupDiEnumDeviceInfo(set, 0, &d)) << c.what;
@@ -221,7 +221,7 @@ DeviceNotifyRecipient recorder(std::vector<Seen>& out) {
 TEST_F(Inventory, RemovalAndArrivalArriveOnTheLoopWithTheAdaptersGuidLast) {
   std::vector<Seen> seen;
   ASSERT_NE(reg(recorder(seen)), nullptr);
-  DeviceRecord d0 = FixtureDriver::defaultDevice(0);
+  DeviceRecord d0 = RecordingDriver::defaultDevice(0);
   drv->unplug(d0.instanceId);
   EXPECT_TRUE(seen.empty());  // not from inside the driver's change
   loop.runOnce(0);
@@ -255,10 +255,10 @@ TEST_F(Inventory, ADeviceWhoseDriverAnswersAgainArrives) {
   ASSERT_NE(reg(recorder(seen)), nullptr);
   wc::ndis::recovery::forgetAll();
   wc::ndis::recovery::setProbeIntervalMs(20);
-  DeviceRecord d0 = FixtureDriver::defaultDevice(0);
+  DeviceRecord d0 = RecordingDriver::defaultDevice(0);
   constexpr std::uint32_t kMedia = OID_GEN_MEDIA_CONNECT_STATUS;
-  drv->setValue(d0.deviceName(), kMedia, wc::ndis::testing::le32(0));
-  drv->refuse(kMedia, wc::ndis::testing::Refusal{wc::ndis::Status::Failure, 0});
+  drv->setValue(d0.deviceName(), kMedia, wc::test::Le32(0));
+  drv->refuse(kMedia, wc::test::Refusal{wc::ndis::Status::Failure, 0});
 
   W32N_HANDLE h = W32N_OpenAdapterA(d0.deviceName().c_str());
   ASSERT_NE(h, kW32nInvalidHandle);
@@ -319,7 +319,7 @@ TEST_F(Inventory, UnregisterStopsEventsEvenOnesAlreadyUnderway) {
   std::vector<Seen> a, b;
   HDEVNOTIFY ha = reg(recorder(a));
   HDEVNOTIFY hb = reg(recorder(b));
-  drv->unplug(FixtureDriver::defaultDevice(0).instanceId);  // posted, not yet delivered
+  drv->unplug(RecordingDriver::defaultDevice(0).instanceId);  // posted, not yet delivered
   EXPECT_TRUE(UnregisterDeviceNotification(ha));
   forget(ha);
   loop.runOnce(0);
@@ -331,7 +331,7 @@ TEST_F(Inventory, UnregisterStopsEventsEvenOnesAlreadyUnderway) {
   EXPECT_TRUE(UnregisterDeviceNotification(hb));
   forget(hb);
   EXPECT_FALSE(drv->hasListener());  // nobody listens: the driver is left alone
-  drv->plug(FixtureDriver::defaultDevice(0));
+  drv->plug(RecordingDriver::defaultDevice(0));
   loop.runOnce(0);
   EXPECT_EQ(b.size(), 1u);
 }
@@ -339,7 +339,7 @@ TEST_F(Inventory, UnregisterStopsEventsEvenOnesAlreadyUnderway) {
 TEST_F(Inventory, ARegistrationHearsOnlyWhatHappensAfterIt) {
   std::vector<Seen> early, late;
   reg(recorder(early));
-  DeviceRecord d0 = FixtureDriver::defaultDevice(0);
+  DeviceRecord d0 = RecordingDriver::defaultDevice(0);
   drv->unplug(d0.instanceId);  // posted, not yet delivered
   reg(recorder(late));
   drv->plug(d0);
@@ -364,7 +364,7 @@ TEST_F(Inventory, RecipientMayUnregisterAnotherWhileBeingTold) {
     recorder(b)(t, h);
     if (ha && UnregisterDeviceNotification(ha)) forget(ha), ha = nullptr;
   });
-  drv->unplug(FixtureDriver::defaultDevice(0).instanceId);
+  drv->unplug(RecordingDriver::defaultDevice(0).instanceId);
   loop.runOnce(0);
   EXPECT_EQ(aCalls + int(b.size()), 1);
 }
@@ -374,7 +374,7 @@ TEST_F(Inventory, OtherInterfaceClassGetsNothing) {
   DeviceInterfaceFilter f;
   f.dbcc_classguid.Data4[7] ^= 0xFF;
   ASSERT_NE(reg(recorder(seen), f), nullptr);
-  drv->unplug(FixtureDriver::defaultDevice(0).instanceId);
+  drv->unplug(RecordingDriver::defaultDevice(0).instanceId);
   loop.runOnce(0);
   EXPECT_TRUE(seen.empty());
 }
@@ -382,11 +382,11 @@ TEST_F(Inventory, OtherInterfaceClassGetsNothing) {
 TEST_F(Inventory, NotificationsFollowANewlyInstalledDriver) {
   std::vector<Seen> seen;
   reg(recorder(seen));
-  auto other = std::make_shared<FixtureDriver>();
+  auto other = RecordingDriver::WithDevices();
   wc::ndis::installDriver(other);
   EXPECT_FALSE(drv->hasListener());
   EXPECT_TRUE(other->hasListener());
-  other->unplug(FixtureDriver::defaultDevice(0).instanceId);
+  other->unplug(RecordingDriver::defaultDevice(0).instanceId);
   loop.runOnce(0);
   EXPECT_EQ(seen.size(), 1u);
 }
@@ -404,7 +404,7 @@ TEST_F(Inventory, AnUnplugInADriverProcessIsARemovalHere) {
 
   std::vector<Seen> seen;
   reg(recorder(seen));
-  DeviceRecord d1 = FixtureDriver::defaultDevice(1);
+  DeviceRecord d1 = RecordingDriver::defaultDevice(1);
   st.run([&] { drv->unplug(d1.instanceId); });
   for (int i = 0; i < 50 && seen.empty(); ++i) loop.runOnce(100);
   ASSERT_EQ(seen.size(), 1u);

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "tests/platform/ndis/fixture_driver.h"
+#include "tests/platform/ndis/RecordingDriver.h"
 #include "wire/oids.h"
 
 namespace wc::ndis::proto {
@@ -104,8 +104,8 @@ TEST(Payloads, RoundTrip) {
   EXPECT_EQ(a->bytesNeeded, 9u);
   EXPECT_EQ(a->data.size(), 5u);
 
-  auto devs = std::vector<DeviceRecord>{testing::FixtureDriver::defaultDevice(0),
-                                        testing::FixtureDriver::defaultDevice(1)};
+  auto devs = std::vector<DeviceRecord>{wc::test::RecordingDriver::defaultDevice(0),
+                                        wc::test::RecordingDriver::defaultDevice(1)};
   auto d = decodeDevices(encodeDevices(devs));
   ASSERT_TRUE(d);
   ASSERT_EQ(d->size(), 2u);
@@ -117,7 +117,7 @@ TEST(Payloads, RoundTrip) {
   EXPECT_EQ(ev->kind, DeviceEvent::Kind::Removal);
   EXPECT_EQ(ev->device.instanceId, devs[1].instanceId);
 
-  testing::FixtureDriver f;
+  wc::test::RecordingDriver f(std::vector<DeviceRecord>{wc::test::RecordingDriver::defaultDevice()});
   auto ip = decodeIpAdapters(encodeIpAdapters(f.ipAdapters()));
   ASSERT_TRUE(ip);
   ASSERT_EQ(ip->size(), 1u);
@@ -135,7 +135,7 @@ TEST(Payloads, TruncatedOrPaddedPayloadsAreRefused) {
   Request q;
   q.buffer = buf;
   q.length = 3;
-  testing::FixtureDriver f;
+  wc::test::RecordingDriver f(std::vector<DeviceRecord>{wc::test::RecordingDriver::defaultDevice()});
   struct Case {
     const char* what;
     Bytes bytes;
@@ -145,10 +145,10 @@ TEST(Payloads, TruncatedOrPaddedPayloadsAreRefused) {
       {"answer", encodeRequestAnswer(Status::Success, q), [](auto b) { return decodeRequestAnswer(b).has_value(); }},
       {"string", encodeString("abc"), [](auto b) { return decodeString(b).has_value(); }},
       {"handle", encodeHandle(3), [](auto b) { return decodeHandle(b).has_value(); }},
-      {"devices", encodeDevices({testing::FixtureDriver::defaultDevice()}),
+      {"devices", encodeDevices({wc::test::RecordingDriver::defaultDevice()}),
        [](auto b) { return decodeDevices(b).has_value(); }},
       {"ip", encodeIpAdapters(f.ipAdapters()), [](auto b) { return decodeIpAdapters(b).has_value(); }},
-      {"event", encodeEvent(DeviceEvent{DeviceEvent::Kind::Arrival, testing::FixtureDriver::defaultDevice()}),
+      {"event", encodeEvent(DeviceEvent{DeviceEvent::Kind::Arrival, wc::test::RecordingDriver::defaultDevice()}),
        [](auto b) { return decodeEvent(b).has_value(); }},
   };
   for (const auto& c : cases) {

@@ -6,18 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "platform/base/manualloop.h"
 #include "platform/ndis/w32n.h"
-#include "tests/platform/ndis/fixture_driver.h"
+#include "tests/platform/ndis/RecordingDriver.h"
 #include "wire/oids.h"
 
 namespace wc::ndis::testing {
 namespace {
 
+using wc::test::Le32;
+using wc::test::Recorded;
+using wc::test::RecordingDriver;
+using wc::test::Refusal;
+
 constexpr std::uint32_t kMedia = OID_GEN_MEDIA_CONNECT_STATUS;
-const std::string kDev = FixtureDriver::defaultDevice().deviceName();
+const std::string kDev = RecordingDriver::defaultDevice().deviceName();
 
 DWORD Request(W32N_HANDLE h, std::uint32_t type, std::uint32_t oid, std::vector<std::uint8_t>& buf,
               std::uint32_t* transferred = nullptr) {
@@ -33,8 +39,8 @@ class Recovery : public ::testing::Test {
   void SetUp() override {
     wc::setCurrentLoop(&loop_);
     recovery::forgetAll();
-    drv_ = std::make_shared<FixtureDriver>();
-    drv_->setValue(kDev, kMedia, le32(0));
+    drv_ = RecordingDriver::WithDevices();
+    drv_->setValue(kDev, kMedia, Le32(0));
     installDriver(drv_);
     observer_ = recovery::addObserver([this](const DeviceRecord& d) { recovered_.push_back(d.deviceName()); });
   }
@@ -53,7 +59,7 @@ class Recovery : public ::testing::Test {
   }
 
   wc::ManualLoop loop_;
-  std::shared_ptr<FixtureDriver> drv_;
+  std::shared_ptr<RecordingDriver> drv_;
   std::vector<std::string> recovered_;
   int observer_ = 0;
 };
@@ -109,7 +115,7 @@ TEST_F(Recovery, ADeviceThatAnswersAgainArrivesOnce) {
   EXPECT_TRUE(recovered_.empty());  // still silent
   EXPECT_GE(drv_->opens() - opens, 4);  // probed about once a second
   // Each probe repeats the last query, with a buffer of its length.
-  SeenRequest probe = drv_->last();
+  Recorded probe = drv_->last();
   EXPECT_EQ(probe.type, RequestType::Query);
   EXPECT_EQ(probe.oid, kMedia);
   EXPECT_EQ(probe.length, 4u);
@@ -139,7 +145,7 @@ TEST_F(Recovery, ReopeningTheDeviceOrAnotherDriverEndsTheWatch) {
 
   UseAndClose(fail);
   ASSERT_EQ(recovery::watchedCount(), 1u);
-  auto other = std::make_shared<FixtureDriver>();
+  auto other = RecordingDriver::WithDevices();
   installDriver(other);
   drv_->clearRefusal(kMedia);
   loop_.advance(2000);
@@ -167,20 +173,38 @@ TEST_F(Recovery, AProbeOnAReplacedLoopIsAbandoned) {
 
 // ---- answers are cut to the buffer ------------------------------------------------
 
-// An in-process driver that claims to have written more than it was given.
-class Boasting : public ForwardingDriver {
- public:
-  using ForwardingDriver::ForwardingDriver;
-  Status request(std::intptr_t h, wc::ndis::Request& r) override {
-    Status st = ForwardingDriver::request(h, r);
-    r.bytesTransferred = r.length + 100;
-    r.bytesNeeded = r.length + 200;
-    return st;
-  }
-};
+// A loop that goes away with a probe pending, replaced by another at the very same
+// address (as consecutive tests' loops often are): the next watched device is
+// still probed on the new loop.
+TEST_F(Recovery, AProbeLostWithItsLoopIsScheduledAgainOnTheNext) {
+  drv_->refuse(kMedia, Refusal{Status::Failure, 0});
+  auto fail = [&](W32N_HANDLE h) {
+    std::vector<std::uint8_t> buf(4);
+    Request(h, kW32nQuery, kMedia, buf);
+  };
+  std::optional<wc::ManualLoop> slot;
+  slot.emplace();
+  wc::setCurrentLoop(&*slot);
+  UseAndClose(fail);  // its probe is pending on the first loop
+  slot.reset();
+  slot.emplace();  // the same address
+  wc::setCurrentLoop(&*slot);
+  UseAndClose(fail);
+  drv_->clearRefusal(kMedia);
+  slot->advance(1000);
+  EXPECT_EQ(recovered_, std::vector<std::string>{kDev});
+  wc::setCurrentLoop(&loop_);
+}
 
+// An in-process driver that claims to have written more than it was given.
 TEST_F(Recovery, TransferredCountIsCutToTheBuffer) {
-  installDriver(std::make_shared<Boasting>(drv_));
+  for (std::uint32_t oid : {kMedia, std::uint32_t(OID_WLAN_DISASSOCIATE)}) {
+    drv_->Handle(oid, [](wc::ndis::Request& r) {
+      r.bytesTransferred = r.length + 100;
+      r.bytesNeeded = r.length + 200;
+      return Status::Success;
+    });
+  }
   W32N_HANDLE h = W32N_OpenAdapterA(kDev.c_str());
   ASSERT_NE(h, kW32nInvalidHandle);
   std::vector<std::uint8_t> buf(4);

@@ -15,12 +15,17 @@
 #include "platform/ndis/protocol.h"
 #include "platform/ndis/socketdriver.h"
 #include "platform/ndis/sockio.h"
-#include "tests/platform/ndis/fixture_driver.h"
+#include "tests/platform/ndis/RecordingDriver.h"
 #include "tests/platform/ndis/server_harness.h"
 #include "wire/oids.h"
 
 namespace wc::ndis::testing {
 namespace {
+
+using wc::test::Le32;
+using wc::test::Recorded;
+using wc::test::RecordingDriver;
+using wc::test::Refusal;
 
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
@@ -29,7 +34,7 @@ constexpr std::uint32_t kOid = OID_WLAN_INTERFACE_VERSION;
 constexpr std::uint32_t kDieOid = 0xFFA0C0DE;
 constexpr std::uint32_t kHangOid = 0xFFA0C0AF;
 
-const std::string kDev = FixtureDriver::defaultDevice().deviceName();
+const std::string kDev = RecordingDriver::defaultDevice().deviceName();
 
 std::int64_t msSince(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
@@ -45,9 +50,9 @@ Status query(Driver& d, std::intptr_t h, std::uint32_t oid, Bytes& buf, Request*
   return st;
 }
 
-std::shared_ptr<FixtureDriver> fixture() {
-  auto f = std::make_shared<FixtureDriver>();
-  f->setValue(kDev, kOid, le32(5));
+std::shared_ptr<RecordingDriver> fixture() {
+  auto f = RecordingDriver::WithDevices();
+  f->setValue(kDev, kOid, Le32(5));
   return f;
 }
 
@@ -68,7 +73,7 @@ TEST(SocketTransport, ServerDyingMidRequestFailsItAndLaterOpensReconnect) {
   ASSERT_GE(h, 0);
   Bytes buf(4);
   ASSERT_EQ(query(client, h, kOid, buf), Status::Success);
-  EXPECT_EQ(buf, le32(5));
+  EXPECT_EQ(buf, Le32(5));
 
   auto t0 = Clock::now();
   Bytes before = buf;
@@ -151,7 +156,7 @@ TEST(SocketTransport, AStalledServerFailsFastUntilItAnswersAgain) {
     std::intptr_t h2 = client.open(kDev);
     ASSERT_GE(h2, 0);
     EXPECT_EQ(query(client, h2, kOid, buf), Status::Success);
-    EXPECT_EQ(buf, le32(5));
+    EXPECT_EQ(buf, Le32(5));
   }
   setCurrentLoop(nullptr);
 }
@@ -338,7 +343,7 @@ TEST(SocketTransport, WhatNoFrameCanCarryIsRefusedHereAndTheConnectionStays) {
     EXPECT_TRUE(c.connected()) << k.what;
     Bytes buf(4);
     EXPECT_EQ(query(c, h, kOid, buf), Status::Success) << k.what;  // the handle still works
-    EXPECT_EQ(buf, le32(5)) << k.what;
+    EXPECT_EQ(buf, Le32(5)) << k.what;
   }
   EXPECT_EQ(c.open(std::string(proto::kMaxString + 1, 'x')), -1);
   EXPECT_TRUE(c.connected());
@@ -370,15 +375,15 @@ TEST(SocketTransport, DeviceEventsArriveOnTheClientLoopAndFollowARestart) {
     auto pumpUntil = [&](std::size_t n) {
       for (int i = 0; i < 50 && got.size() < n; ++i) loop.runOnce(100);
     };
-    DeviceRecord second = FixtureDriver::defaultDevice(1);
+    DeviceRecord second = RecordingDriver::defaultDevice(1);
     st->run([&] { f->plug(second); });
-    st->run([&] { f->unplug(FixtureDriver::defaultDevice(0).instanceId); });
+    st->run([&] { f->unplug(RecordingDriver::defaultDevice(0).instanceId); });
     pumpUntil(2);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].kind, DeviceEvent::Kind::Arrival);
     EXPECT_EQ(got[0].device.netCfgInstanceId, second.netCfgInstanceId);
     EXPECT_EQ(got[1].kind, DeviceEvent::Kind::Removal);
-    EXPECT_EQ(got[1].device.instanceId, FixtureDriver::defaultDevice(0).instanceId);
+    EXPECT_EQ(got[1].device.instanceId, RecordingDriver::defaultDevice(0).instanceId);
 
     // The server goes away: what it had is reported removed.
     st.reset();
@@ -396,8 +401,8 @@ TEST(SocketTransport, DeviceEventsArriveOnTheClientLoopAndFollowARestart) {
     ASSERT_EQ(got.size(), 4u);
     EXPECT_TRUE(c.subscribed());
     EXPECT_EQ(got[3].kind, DeviceEvent::Kind::Arrival);
-    EXPECT_EQ(got[3].device.instanceId, FixtureDriver::defaultDevice(0).instanceId);
-    st->run([&] { f->unplug(FixtureDriver::defaultDevice(0).instanceId); });
+    EXPECT_EQ(got[3].device.instanceId, RecordingDriver::defaultDevice(0).instanceId);
+    st->run([&] { f->unplug(RecordingDriver::defaultDevice(0).instanceId); });
     pumpUntil(5);
     ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got[4].kind, DeviceEvent::Kind::Removal);
@@ -655,7 +660,7 @@ TEST(SocketTransport, ServerDropsPeersThatBreakTheProtocolAndServesOthers) {
   std::intptr_t h2 = owner.open(kDev);
   Bytes buf(4);
   EXPECT_EQ(query(owner, h2, kOid, buf), Status::Success);
-  EXPECT_EQ(buf, le32(5));
+  EXPECT_EQ(buf, Le32(5));
 }
 
 }  // namespace

@@ -8,11 +8,16 @@
 
 #include "platform/base/bytes.h"
 #include "platform/ndis/socketdriver.h"
-#include "tests/platform/ndis/fixture_driver.h"
+#include "tests/platform/ndis/RecordingDriver.h"
 #include "wire/oids.h"
 
 namespace wc::ndis::testing {
 namespace {
+
+using wc::test::Le32;
+using wc::test::Recorded;
+using wc::test::RecordingDriver;
+using wc::test::Refusal;
 
 constexpr std::uint32_t kOid = OID_WLAN_RTS_THRESHOLD;
 
@@ -39,9 +44,9 @@ class W32nTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::unsetenv("WCPANEL_DRIVER_SOCKET");
-    drv = std::make_shared<FixtureDriver>();
+    drv = RecordingDriver::WithDevices();
     installDriver(drv);
-    h = W32N_OpenAdapterA(FixtureDriver::defaultDevice().deviceName().c_str());
+    h = W32N_OpenAdapterA(RecordingDriver::defaultDevice().deviceName().c_str());
     ASSERT_NE(h, kW32nInvalidHandle);
   }
   void TearDown() override {
@@ -49,8 +54,8 @@ class W32nTest : public ::testing::Test {
     installDriver(nullptr);
     setDefaultDriverFactory(nullptr);
   }
-  std::string dev = FixtureDriver::defaultDevice().deviceName();
-  std::shared_ptr<FixtureDriver> drv;
+  std::string dev = RecordingDriver::defaultDevice().deviceName();
+  std::shared_ptr<RecordingDriver> drv;
   W32N_HANDLE h = kW32nInvalidHandle;
 };
 
@@ -61,7 +66,7 @@ TEST_F(W32nTest, RequestReadsTheRecordAndWritesOnlyTheCounts) {
   Record before = r;
   ASSERT_EQ(W32N_MakeNdisRequest(h, r.b.data(), nullptr, 1), 0u);
 
-  SeenRequest s = drv->last();
+  Recorded s = drv->last();
   EXPECT_EQ(s.type, RequestType::Query);
   EXPECT_EQ(s.oid, kOid);
   EXPECT_EQ(s.length, 8u);
@@ -166,7 +171,7 @@ TEST_F(W32nTest, RefusedOpenSetsTheLastError) {
 }
 
 TEST_F(W32nTest, HandleStaysWithTheDriverItWasOpenedOn) {
-  auto other = std::make_shared<FixtureDriver>();
+  auto other = RecordingDriver::WithDevices();
   installDriver(other);
   std::uint8_t buf[4];
   Record r(0, kOid, buf, 4);
@@ -184,9 +189,10 @@ TEST_F(W32nTest, NetCardPathComesFromTheDriver) {
 }
 
 // A driver whose class key path is chosen by the test.
-class PathDriver : public FixtureDriver {
+class PathDriver : public RecordingDriver {
  public:
-  explicit PathDriver(std::string path) : path_(std::move(path)) {}
+  explicit PathDriver(std::string path)
+      : RecordingDriver(std::vector<DeviceRecord>{defaultDevice(0)}), path_(std::move(path)) {}
   std::string netCardRegistryPath() override { return path_; }
 
  private:
@@ -216,7 +222,7 @@ TEST(DriverRegistry, DefaultIsTheFactoryThenNoAdapters) {
   ::unsetenv("WCPANEL_DRIVER_SOCKET");
   installDriver(nullptr);
   int made = 0;
-  auto fixture = std::make_shared<FixtureDriver>();
+  auto fixture = RecordingDriver::WithDevices();
   setDefaultDriverFactory([&] {
     ++made;
     return fixture;
@@ -230,13 +236,13 @@ TEST(DriverRegistry, DefaultIsTheFactoryThenNoAdapters) {
   auto none = currentDriver();
   ASSERT_NE(none, nullptr);
   EXPECT_TRUE(none->devices().empty());
-  EXPECT_EQ(none->open(FixtureDriver::defaultDevice().deviceName()), -1);
+  EXPECT_EQ(none->open(RecordingDriver::defaultDevice().deviceName()), -1);
   installDriver(nullptr);
 }
 
 TEST(DriverRegistry, SocketVariableSelectsTheSocketClient) {
   installDriver(nullptr);
-  setDefaultDriverFactory([] { return std::make_shared<FixtureDriver>(); });
+  setDefaultDriverFactory([] { return RecordingDriver::WithDevices(); });
   ::setenv("WCPANEL_DRIVER_SOCKET", "/tmp/nowhere/driver.sock", 1);
   auto d = std::dynamic_pointer_cast<SocketDriver>(currentDriver());
   ::unsetenv("WCPANEL_DRIVER_SOCKET");
@@ -251,7 +257,7 @@ TEST(DriverRegistry, SocketVariableSelectsTheSocketClient) {
 TEST(DriverRegistry, InstallObserversAreTold) {
   int told = 0;
   int id = addDriverInstalledObserver([&] { ++told; });
-  installDriver(std::make_shared<FixtureDriver>());
+  installDriver(RecordingDriver::WithDevices());
   installDriver(nullptr);
   removeDriverInstalledObserver(id);
   installDriver(nullptr);
