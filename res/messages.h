@@ -2,7 +2,11 @@
 // with other instances and outside tools.
 #pragma once
 
+#include <string>
+
 #include "platform/ui/winuser.h"
+
+struct WLAN_ACCESS_LIST;
 
 enum : UINT {
   WM_START_LINK_WATCH = wc::ui::WM_USER + 2,
@@ -17,6 +21,17 @@ enum : UINT {
   WM_RELOAD_PROFILES = wc::ui::WM_USER + 16,
   WM_ACL_STORE = wc::ui::WM_USER + 17,
   WM_ACL_ADD_STATION = wc::ui::WM_USER + 18,
+};
+
+// WM_ACL_STORE with this record as wParam: the request travels with the message
+// (a page cannot reach the main window's exchange members, which a wParam of 0
+// still means).
+struct AclStoreRequest {
+  std::string list;                     // "Accept" or "Deny"
+  std::string entry;                    // delete: the name of the entry key ("0003")
+  WLAN_ACCESS_LIST* buffer = nullptr;   // save: the list; load: filled
+  BOOL trim = FALSE;                    // save: afterwards remove every stored entry not written
+  int leftOut = 0;                      // load: stored entries not taken (past 128, or no address)
 };
 
 // Registered once per process before the application object starts.

@@ -1,6 +1,7 @@
 #include "res/resources.h"
 
 #include "platform/ui/resource.h"
+#include "res/dialog_195_access_control.h"
 
 namespace wc::res {
 
@@ -8,6 +9,7 @@ void InstallResources() {
   InstallImages();
   InstallShellResources();
   InstallStatusPageResources();
+  InstallAccessControlPageResources();
   InstallPageResources();
   wc::ui::ValidateResourcesOrThrow();
 }

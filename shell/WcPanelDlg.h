@@ -223,8 +223,10 @@ class CWcPanelDlg : public CDialog {
   void OpenFromTray();
   // Connects the stored profile at index from the tray menu.
   void ConnectTrayProfile(int index);
-  // Loads an access-control list (section "AccessControl\<list>") into m_pAclBuffer.
-  void LoadAclList();
+  // Loads an access-control list (section "AccessControl\<list>") into m_pAclBuffer:
+  // at most 128 entries that hold an address, in the store's order. Returns how
+  // many stored entries were left out.
+  int LoadAclList();
 
   unsigned m_uOsKind = 0;
   // The selected card's record, kept for the adapter object as long as it lives.
