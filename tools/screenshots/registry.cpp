@@ -1,6 +1,7 @@
 #include "tools/screenshots/registry.h"
 
 #include "tools/screenshots/scenes/status_page.h"
+#include "tools/screenshots/scenes/access_control.h"
 #include "tools/screenshots/scenes/shell_dialogs.h"
 #include "tools/screenshots/scenes/main_window.h"
 
@@ -10,6 +11,7 @@ void RegisterAll() {
   wc::shell::RegisterDialogScreenshots();
   wc::shell::RegisterMainWindowScreenshots();
   wc::pages::RegisterStatusPageScreenshots();
+  wc::pages::RegisterAccessControlScreenshots();
 }
 
 }  // namespace wc::screenshots
