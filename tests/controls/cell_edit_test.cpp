@@ -424,11 +424,11 @@ TEST_F(CellEdit, ChoosingInTheDroppedList) {
     for (const auto& [key, text] : c.keys) Key(key, text);
     EXPECT_FALSE(combo->GetDroppedState());
     EXPECT_FALSE(combo->Ended()) << "the choice arrives after the list closed";
-    loop_.runPending();  // the focus goes back to the list
-    EXPECT_TRUE(combo->Ended());
+    EXPECT_EQ(dlg_.list.GetItemText(row, 2), "Deny");
+    // The focus goes back to the list, the edit ends, and the close it posts runs.
+    loop_.runPending();
     EXPECT_EQ(CWnd::GetFocus(), &dlg_.list);
     EXPECT_EQ(dlg_.list.GetItemText(row, 2), c.cell);
-    loop_.runPending();  // the close it posted
     EXPECT_EQ(dlg_.list.GetEditor(), nullptr) << "closed and gone";
     ++row;
   }
