@@ -492,6 +492,49 @@ TEST_F(AccessControlPage, DeleteRenumbersTheStoreAndTheDriverFollows) {
   });
 }
 
+// What wcreg export shows of the store after an Apply and a Delete: exactly the
+// entries sent, numbered from "0000".
+TEST_F(AccessControlPage, WcregExportShowsTheStoreAsSent) {
+  Install(R"("AccEnable": "1", "AccDeny": "0")");
+  StoreEntry("Deny", "0007", Plain(kS1));  // written by hand, out of place
+  CWcPanelDlg dlg;
+  std::string afterApply, afterDelete;
+  auto exportAcl = [this] {
+    const std::string cmd = std::string(WC_WCREG) + " --hkcu " + (dir_ / "hkcu.db").string() +
+                            " export 'HKCU\\Software\\velmor\\wcpanel\\AccessControl'";
+    std::string out;
+    if (FILE* f = ::popen(cmd.c_str(), "r")) {
+      char buf[4096];
+      for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+      ::pclose(f);
+    }
+    return out;
+  };
+  Run(dlg, [&](CWcPanelDlg& d) {
+    Show(d);
+    CAccessControl& p = Page(d);
+    p.m_list.SetItemText(1, 1, kNear);
+    p.m_list.SetItemText(2, 1, kFar);
+    p.PressButton(IDC_ACL_APPLY);
+    afterApply = exportAcl();
+    p.m_list.SetSelectionMark(0);
+    p.PressButton(IDC_ACL_DELETE);
+    afterDelete = exportAcl();
+  });
+  auto section = [](const char* name, const char* mac) {
+    return std::string("[HKEY_CURRENT_USER\\Software\\velmor\\wcpanel\\AccessControl\\Deny\\") + name +
+           "]\n\"Index\"=dword:0000000" + name[3] + "\n\"Mac Address\"=\"" + Plain(mac) + "\"";
+  };
+  ASSERT_FALSE(afterApply.empty()) << "wcreg ran";
+  for (const auto& part : {section("0000", kS1), section("0001", kNear), section("0002", kFar)})
+    EXPECT_NE(afterApply.find(part), std::string::npos) << part << "\n" << afterApply;
+  EXPECT_EQ(afterApply.find("Deny\\0007"), std::string::npos) << afterApply;
+  EXPECT_EQ(afterApply.find("Deny\\0003"), std::string::npos) << afterApply;
+  for (const auto& part : {section("0000", kNear), section("0001", kFar)})
+    EXPECT_NE(afterDelete.find(part), std::string::npos) << part << "\n" << afterDelete;
+  EXPECT_EQ(afterDelete.find("Deny\\0002"), std::string::npos) << afterDelete;
+}
+
 // "Add to" on the Station List: the page opens with the station in the first free
 // row and its button reads "Save"; the first activation's apply sends only what
 // was stored, Save sends the station too.
