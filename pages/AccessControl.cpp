@@ -58,9 +58,9 @@ ApplyPlan PlanApply(const std::vector<TableRow>& rows, bool denyByDefault, bool 
     plan.modeInForce = 0;
     return plan;
   }
+  // The default Deny shows the Accept list, the default Accept the Deny list.
   WLAN_ACCESS_LIST& shown = denyByDefault ? plan.accept : plan.deny;
   WLAN_ACCESS_LIST& other = denyByDefault ? plan.deny : plan.accept;
-  const char* shownType = denyByDefault ? kAcceptList : kDenyList;
   bool otherLoaded = false;
   for (const TableRow& row : rows) {
     wc::drv::MacAddress mac{};
@@ -71,7 +71,7 @@ ApplyPlan PlanApply(const std::vector<TableRow>& rows, bool denyByDefault, bool 
       continue;
     }
     // A row marked "Accept" belongs to the Accept list, any other to the Deny list.
-    const bool ofShownType = (row.type == kAcceptList) == (std::string(shownType) == kAcceptList);
+    const bool ofShownType = (row.type == kAcceptList) == denyByDefault;
     WLAN_ACCESS_LIST* target = &shown;
     if (!ofShownType) {
       if (!otherLoaded) {
