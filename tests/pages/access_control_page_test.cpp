@@ -344,7 +344,9 @@ TEST_F(AccessControlPage, HandWrittenListsAreShownInOrderAndStoredBackWithoutGap
       first.pop_back();
       EXPECT_EQ(first, c.shown);
       EXPECT_EQ(boxes_.texts().size(), c.leftOut ? 1u : 0u);
-      if (c.leftOut) EXPECT_NE(boxes_.texts()[0].find("2 more entries"), std::string::npos) << boxes_.texts()[0];
+      if (c.leftOut) {
+        EXPECT_NE(boxes_.texts()[0].find("2 more entries"), std::string::npos) << boxes_.texts()[0];
+      }
       // The first activation's apply has stored the list back as shown.
       EXPECT_EQ(Stored("Deny"), Numbered(c.shown));
     });

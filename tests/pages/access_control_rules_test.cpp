@@ -49,8 +49,10 @@ TEST(AccessControlRules, MacCells) {
   for (const Case& c : cases) {
     Mac mac{9, 9, 9, 9, 9, 9};
     EXPECT_EQ(wc::acl::ParseMacCell(c.text, &mac), c.fault) << c.name;
-    if (c.fault == RowFault::kNone) EXPECT_EQ(mac, c.mac) << c.name;
-    if (c.fault == RowFault::kNone) EXPECT_EQ(wc::acl::ParseMacCell(wc::acl::MacText(mac), nullptr), RowFault::kNone);
+    if (c.fault == RowFault::kNone) {
+      EXPECT_EQ(mac, c.mac) << c.name;
+      EXPECT_EQ(wc::acl::ParseMacCell(wc::acl::MacText(mac), nullptr), RowFault::kNone) << c.name;
+    }
   }
   EXPECT_EQ(wc::acl::MacText({0x00, 0x0C, 0xF1, 0xAB, 0xCD, 0xEF}), "00-0c-f1-ab-cd-ef");
 }
