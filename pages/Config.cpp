@@ -409,13 +409,18 @@ void CConfig::OnScanStateTimer() {
 // Configuration button
 
 void CConfig::OnConfiguration() {
-  if (!m_pConfigDlg) return;
-  m_pConfigDlg->m_iFirstChannel = m_iFirstChannel;
-  m_pConfigDlg->m_iLastChannel = m_iLastChannel;
-  m_pConfigDlg->m_iMode = CFG_MODE_CURRENT;
-  m_pConfigDlg->m_strAppliedName = m_strProfileName;
-  if (m_pConfigDlg->DoModal() != IDOK) return;
+  CConfigurationDlg* dlg = m_pConfigDlg;
+  if (!dlg) return;
+  dlg->m_iFirstChannel = m_iFirstChannel;
+  dlg->m_iLastChannel = m_iLastChannel;
+  dlg->m_iMode = CFG_MODE_CURRENT;
+  dlg->m_strAppliedName = m_strProfileName;
+  const INT_PTR result = dlg->DoModal();
+  // The dialog ran the loop. When the card was chosen again meanwhile, the main
+  // window gave the page a new dialog and kept this one alive until its run
+  // returned; what it did was for an adapter that is gone, and the new card's
+  // page is left as it is.
+  if (result != IDOK || dlg != m_pConfigDlg) return;
   SetProfileName(kDefaultProfile);
-  if (m_pConfigDlg->m_iTransition != 0)
-    SendToMain(WM_SET_PAGE_LAYOUT, static_cast<WPARAM>(m_pConfigDlg->m_iTransition), 0);
+  if (dlg->m_iTransition != 0) SendToMain(WM_SET_PAGE_LAYOUT, static_cast<WPARAM>(dlg->m_iTransition), 0);
 }

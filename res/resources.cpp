@@ -9,6 +9,10 @@ void InstallResources() {
   InstallImages();
   InstallShellResources();
   InstallStatusPageResources();
+  InstallRadioPageResources();
+  InstallRegDomainResources();
+  InstallQosPageResources();
+  InstallAboutPageResources();
   InstallAccessControlPageResources();
   InstallPageResources();
   wc::ui::ValidateResourcesOrThrow();

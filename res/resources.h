@@ -10,6 +10,12 @@ void InstallResources();
 // One installer per area (each adds its own templates, strings, menus, images).
 void InstallShellResources();
 void InstallStatusPageResources();
+void InstallRadioPageResources();
+void InstallRegDomainResources();
+void InstallQosPageResources();
+void InstallAboutPageResources();
+// The Radio page's lamp pictures (installed with its template).
+void InstallRadioImages();
 // The pages' templates that no page has installed in full yet (call last).
 void InstallPageResources();
 void InstallImages();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "driver/WlanAdapter.h"
+#include "profiles/ConfigurationDlg.h"
 #include "res/messages.h"
 #include "shell/WcPanelDlg.h"
 
@@ -120,6 +121,18 @@ void CWcPanelDlg::UpdateChannelRange() {
   m_pageStatus.m_iLastChannel = last;
   m_pageSurvey.m_iFirstChannel = first;
   m_pageSurvey.m_iLastChannel = last;
+}
+
+LRESULT CWcPanelDlg::OnRegDomainChanged(WPARAM, LPARAM) {
+  if (!CardOpen()) return 0;
+  UpdateChannelRange();
+  // A running dialog keeps the range it opened with; the next run takes the new one.
+  for (CConfigurationDlg* dlg : {m_pageStatus.m_pConfigDlg, m_pageSurvey.m_pConfigDlg}) {
+    if (!dlg || dlg->IsModal()) continue;
+    dlg->m_iFirstChannel = m_pageStatus.m_iFirstChannel;
+    dlg->m_iLastChannel = m_pageStatus.m_iLastChannel;
+  }
+  return 0;
 }
 
 void CWcPanelDlg::ApplyAccessControl() {
