@@ -1,27 +1,163 @@
 // The Access Control page (dialog 195, access-point mode): which stations may
-// associate. Created on the heap by the main window with itself and the adapter.
+// associate. Access control is off or on; the default policy accepts or denies
+// every station, and the table lists up to 128 addresses that are the
+// exceptions to it. With the default Accept the Deny list is in force, with the
+// default Deny the Accept list. Apply hands the list in force and the mode to the
+// driver, stores the lists through the main window (WM_ACL_STORE) and records the
+// state in the driver parameters "AccEnable" and "AccDeny". Created on the heap by
+// the main window with itself and the adapter.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "controls/CellEditList.h"
+#include "driver/WlanRecords.h"
 #include "pages/WcPage.h"
 
 class CWlanAdapter;
 
+// The page's rules, apart from the page: pure functions, also used by the main
+// window where it applies the stored lists.
+namespace wc::acl {
+
+inline constexpr char kAcceptList[] = "Accept";
+inline constexpr char kDenyList[] = "Deny";
+
+// The one reading of the driver parameters "AccEnable" and "AccDeny", for the page
+// and for the main window alike: set unless the text is "0" or empty. The page
+// writes only "0" and "1"; anything else was written by hand, and reading it as
+// set keeps the stored lists in force instead of silently admitting stations.
+bool ParamIsSet(const std::string& value);
+
+// Six bytes as "00-0c-f1-10-20-01".
+std::string MacText(const wc::drv::MacAddress& mac);
+
+// Why a row of the table is not applied.
+enum class RowFault {
+  kNone,
+  kEmpty,         // no text: an unused row, nothing to apply
+  kNotAnAddress,  // not six pairs of hexadecimal digits separated by "-"
+  kNotAStation,   // the broadcast or the all-zero address: no station has it
+  kListFull,      // the list it moves to holds 128 addresses already
+};
+
+// A MAC cell's text as an address: exactly six pairs of hexadecimal digits (either
+// case) separated by "-".
+RowFault ParseMacCell(const std::string& text, wc::drv::MacAddress* mac);
+
+struct TableRow {
+  std::string index;  // "Index" column: the row's number as shown
+  std::string mac;    // "MAC Address"
+  std::string type;   // "Accept / Deny"
+};
+
+struct RowNotApplied {
+  std::string index;
+  std::string mac;
+  RowFault fault = RowFault::kNone;
+};
+
+// One driver request of an apply, in order.
+struct DriverStep {
+  enum Kind { kMode, kAcceptList, kDenyList } kind;
+  int mode = 0;  // kMode: 0 off, 1 Accept list in force, 2 Deny list in force
+  bool operator==(const DriverStep&) const = default;
+};
+
+struct ApplyPlan {
+  WLAN_ACCESS_LIST accept;
+  WLAN_ACCESS_LIST deny;
+  bool storeAccept = false;  // each list handed to the driver is stored as sent
+  bool storeDeny = false;
+  std::vector<DriverStep> steps;
+  int modeInForce = 0;  // the mode the driver is left in
+  std::vector<RowNotApplied> notApplied;
+};
+
+// What an apply of the table sends and stores. Rows of the shown list's type go
+// into that list in table order; a row of the other type moves its station to
+// the other list, which is then loaded once (loadOther) and gets it appended. An
+// address appears once in a list. The list in force for the default (Deny list
+// for the default Accept, Accept list for the default Deny) is always sent, empty
+// too; the other list only when it holds entries, and first, so that the mode
+// set last is the default's. Each list goes right after its mode. Disabled: only
+// mode 0, and no list is sent or stored (the stored lists wait for the next
+// enable). Rows that are not applied are listed with the reason.
+ApplyPlan PlanApply(const std::vector<TableRow>& rows, bool denyByDefault, bool enabled,
+                    const std::function<WLAN_ACCESS_LIST()>& loadOther);
+
+// The text telling the user which rows were not applied and why ("" for none).
+std::string NotAppliedText(const std::vector<RowNotApplied>& rows);
+
+}  // namespace wc::acl
+
 class CAccessControl : public CWcPage {
  public:
   enum { IDD = 195 };
-  CAccessControl(CWnd* mainWnd, CWlanAdapter* adapter) : CWcPage(IDD) {
-    m_pMainWnd = mainWnd;
-    m_pAdapter = adapter;
-  }
+  // The table always has this many rows while access control is on.
+  static constexpr int kRows = 128;
 
-  // Set by the main window: the next activation applies the page's state to the driver.
+  CAccessControl(CWnd* mainWnd, CWlanAdapter* adapter);
+
+  // ---- set by the main window ----
+  // The next activation applies the page's state to the driver once.
   BOOL m_bApplyPending = FALSE;
-  // Set by the main window for a station to add (WM_ACL_ADD_STATION).
+  // A station to put into the table (WM_ACL_ADD_STATION); the flag stays until the
+  // station was shown (or found no room), also across activations while access
+  // control is off.
   std::string m_strStationToAdd;
   BOOL m_bAddPending = FALSE;
+  // Set with the station to add: if set when the dialog is made, Apply reads "Save".
   BOOL m_bCreatedForAdd = FALSE;
-  // Entry count of the list the main window loaded last.
+  // Entry count of the list the main window loaded last for the page.
   int m_nEntryCount = 0;
+
+  // ---- the page's state ----
+  int m_iEnabled = 0;  // radio group 1489: 0 Disable, 1 Enable
+  int m_iDeny = 0;     // radio group 1481: 0 Accept, 1 Deny (the default policy)
+  CCellEditList m_list;
+
+  // The list shown for the current default: "Deny" with the default Accept.
+  const char* ShownListName() const { return m_iDeny ? wc::acl::kAcceptList : wc::acl::kDenyList; }
+  // The rows of the table as they read now.
+  std::vector<wc::acl::TableRow> TableRows() const;
+  // The access-control mode the page last left the driver in (-1: not known).
+  int AppliedMode() const { return m_iAppliedMode; }
+
+  void SetAdapter(CWlanAdapter* adapter) override;
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  void DoDataExchange(CDataExchange* dx) override;
+
+  // The handlers of the buttons.
+  void OnDisable();
+  void OnEnable();
+  void OnDefaultAccept();
+  void OnDefaultDeny();
+  void OnDelete();
+  void OnApply();
+
+ private:
+  // Step lists of the page: show the table, switch off, switch on, apply.
+  void ShowTable(BOOL withStation);
+  void DisableAccessControl();
+  void EnableAccessControl();
+  void Apply();
+  void PlaceStation();
+  // The list store of the main window.
+  int LoadList(const char* name, WLAN_ACCESS_LIST* list);
+  void SaveList(const char* name, WLAN_ACCESS_LIST* list);
+  void DeleteEntry(const char* name, const std::string& entry);
+  // Hands a list to the driver with its mode right before it.
+  void SendList(bool accept, const WLAN_ACCESS_LIST& list);
+  // Messages for the user, shown once the handler that found them has returned.
+  void Notify(std::string text);
+  LRESULT OnShowNotices(WPARAM, LPARAM);
+
+  WLAN_ACCESS_LIST m_shown;
+  int m_iAppliedMode = -1;
+  std::vector<std::string> m_notices;
+  BOOL m_bNoticePosted = FALSE;
 };

@@ -2,7 +2,11 @@
 // with other instances and outside tools.
 #pragma once
 
+#include <string>
+
 #include "platform/ui/winuser.h"
+
+struct WLAN_ACCESS_LIST;
 
 enum : UINT {
   WM_START_LINK_WATCH = wc::ui::WM_USER + 2,
@@ -20,6 +24,17 @@ enum : UINT {
   // Radio page, posted after the user set a new country: the main window reads
   // the card's channel range again. wParam and lParam 0.
   WM_REG_DOMAIN_CHANGED = wc::ui::WM_USER + 19,
+};
+
+// WM_ACL_STORE with this record as wParam: the request travels with the message
+// (a page cannot reach the main window's exchange members, which a wParam of 0
+// still means).
+struct AclStoreRequest {
+  std::string list;                     // "Accept" or "Deny"
+  std::string entry;                    // delete: the name of the entry key ("0003")
+  WLAN_ACCESS_LIST* buffer = nullptr;   // save: the list; load: filled
+  BOOL trim = FALSE;                    // save: afterwards remove every stored entry not written
+  int leftOut = 0;                      // load: stored entries not taken (past 128, or no address)
 };
 
 // Registered once per process before the application object starts.

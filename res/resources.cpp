@@ -1,6 +1,7 @@
 #include "res/resources.h"
 
 #include "platform/ui/resource.h"
+#include "res/dialog_195_access_control.h"
 
 namespace wc::res {
 
@@ -12,6 +13,7 @@ void InstallResources() {
   InstallRegDomainResources();
   InstallQosPageResources();
   InstallAboutPageResources();
+  InstallAccessControlPageResources();
   InstallPageResources();
   wc::ui::ValidateResourcesOrThrow();
 }

@@ -1,5 +1,7 @@
 // Handlers of the main window's private messages.
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "driver/WlanAdapter.h"
 #include "platform/base/strutil.h"
@@ -41,6 +43,34 @@ class Profile {
 };
 
 bool ValidAclList(const std::string& list) { return list == "Accept" || list == "Deny"; }
+
+// The name of entry i's key: four decimal digits.
+std::string AclEntryName(int i) { return wc::Format("%04d", i); }
+
+// The names of the entry keys below a list's key, in the order the store lists them.
+std::vector<std::string> AclEntryNames(const std::string& listKey) {
+  std::vector<std::string> names;
+  wc::reg::HKEY key = nullptr;
+  if (wc::reg::RegOpenKeyEx(wc::reg::HKEY_CURRENT_USER, listKey.c_str(), 0, wc::reg::KEY_READ, &key) != ERROR_SUCCESS)
+    return names;
+  for (DWORD i = 0;; ++i) {
+    char name[261] = {};
+    DWORD len = sizeof name;
+    const LONG rc = wc::reg::RegEnumKeyEx(key, i, name, &len);
+    if (rc == ERROR_NO_MORE_ITEMS) break;
+    if (rc == ERROR_SUCCESS) names.emplace_back(name, len);
+    else if (rc != ERROR_MORE_DATA) break;
+  }
+  wc::reg::RegCloseKey(key);
+  return names;
+}
+
+// A stored address: exactly twelve hexadecimal digits.
+bool ParseStoredMac(const std::string& text, wc::drv::MacAddress* mac) {
+  if (text.size() != 12 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+  CWlanAdapter::HexToBytes(text, mac->data(), 6);
+  return true;
+}
 }  // namespace
 
 LRESULT CWcPanelDlg::OnStartLinkWatch(WPARAM, LPARAM) {
@@ -120,13 +150,41 @@ LRESULT CWcPanelDlg::OnSetRadio(WPARAM wParam, LPARAM) {
   return 1;
 }
 
-LRESULT CWcPanelDlg::OnAclStore(WPARAM, LPARAM lParam) {
+LRESULT CWcPanelDlg::OnAclStore(WPARAM wParam, LPARAM lParam) {
+  // A page's request travels with the message; the exchange members carry it otherwise.
+  auto* request = reinterpret_cast<AclStoreRequest*>(wParam);
+  struct Exchange {
+    CWcPanelDlg& d;
+    AclStoreRequest* r;
+    std::string list, entry;
+    WLAN_ACCESS_LIST* buffer;
+    BOOL trim;
+    Exchange(CWcPanelDlg& dlg, AclStoreRequest* req)
+        : d(dlg), r(req), list(dlg.m_strAclList), entry(dlg.m_strAclEntry), buffer(dlg.m_pAclBuffer),
+          trim(dlg.m_bAclTrim) {
+      if (!r) return;
+      d.m_strAclList = r->list;
+      d.m_strAclEntry = r->entry;
+      d.m_pAclBuffer = r->buffer;
+      d.m_bAclTrim = r->trim;
+    }
+    ~Exchange() {
+      if (!r) return;
+      d.m_strAclList = list;
+      d.m_strAclEntry = entry;
+      d.m_pAclBuffer = buffer;
+      d.m_bAclTrim = trim;
+    }
+  } exchange(*this, request);
   // Only the two lists exist; another name could reach other keys of the root.
   if (!ValidAclList(m_strAclList)) return 0;
-  Profile profile;
+  const std::string listKey = std::string(kAppRoot) + "\\AccessControl\\" + m_strAclList;
   if (lParam == 1) {
     if (!m_pAclBuffer) return 0;
+    Profile profile;
     const int count = static_cast<int>(std::min<DWORD>(m_pAclBuffer->Count, WLAN_ACCESS_LIST::kMax));
+    // One transaction: the list is stored whole or not at all, and a long list costs one commit.
+    wc::reg::Transaction tx(wc::reg::HKEY_CURRENT_USER);
     for (int i = 0; i < count; ++i) {
       const std::string section = AclSection(m_strAclList, i);
       profile.WriteInt(section, "Index", i);
@@ -135,45 +193,50 @@ LRESULT CWcPanelDlg::OnAclStore(WPARAM, LPARAM lParam) {
                           wc::Format("%02x%02x%02x%02x%02x%02x", m[0], m[1], m[2], m[3], m[4], m[5]));
     }
     if (m_bAclTrim) {
-      const std::string key = std::string(kAppRoot) + "\\" + AclSection(m_strAclList, count);
-      wc::reg::DeleteKeyTree(wc::reg::HKEY_CURRENT_USER, key.c_str());
+      // Every other entry key goes: the one left over after a removal, and any a
+      // hand-edited store holds past the end, between or under other names.
+      std::set<std::string> written;
+      for (int i = 0; i < count; ++i) written.insert(AclEntryName(i));
+      for (const std::string& name : AclEntryNames(listKey)) {
+        if (!written.count(wc::ToLowerAscii(name)))
+          wc::reg::DeleteKeyTree(wc::reg::HKEY_CURRENT_USER, (listKey + "\\" + name).c_str());
+      }
     }
+    tx.Commit();
   } else if (lParam == 2) {
     if (!m_pAclBuffer) return 0;
-    LoadAclList();
+    const int leftOut = LoadAclList();
+    if (request) request->leftOut = leftOut;
   } else if (lParam == 3) {
     // One entry key directly below the list; an empty or nested name would delete more.
     if (m_strAclEntry.empty() || m_strAclEntry.find('\\') != std::string::npos) return 0;
-    const std::string key = std::string(kAppRoot) + "\\AccessControl\\" + m_strAclList + "\\" + m_strAclEntry;
-    wc::reg::DeleteKeyTree(wc::reg::HKEY_CURRENT_USER, key.c_str());
+    wc::reg::DeleteKeyTree(wc::reg::HKEY_CURRENT_USER, (listKey + "\\" + m_strAclEntry).c_str());
   }
   return 0;
 }
 
-void CWcPanelDlg::LoadAclList() {
-  using namespace wc::reg;
-  Profile profile;
+int CWcPanelDlg::LoadAclList() {
   WLAN_ACCESS_LIST& list = *m_pAclBuffer;
   list.Count = 0;
-  std::vector<std::string> names;
-  HKEY key = nullptr;
-  const std::string path = std::string(kAppRoot) + "\\AccessControl\\" + m_strAclList;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
-    for (DWORD i = 0; names.size() < WLAN_ACCESS_LIST::kMax; ++i) {
-      char name[261] = {};
-      DWORD len = sizeof name;
-      LONG rc = RegEnumKeyEx(key, i, name, &len);
-      if (rc == ERROR_NO_MORE_ITEMS) break;
-      if (rc == ERROR_SUCCESS) names.emplace_back(name, len);
-    }
-    RegCloseKey(key);
-  }
+  const std::string listKey = std::string(kAppRoot) + "\\AccessControl\\" + m_strAclList;
+  // A read snapshot: one look at the store for the whole list.
+  wc::reg::Transaction tx(wc::reg::HKEY_CURRENT_USER, true);
+  const std::vector<std::string> names = AclEntryNames(listKey);
+  Profile profile;
+  int leftOut = 0;
   for (const std::string& name : names) {
-    const std::string mac = profile.GetString("AccessControl\\" + m_strAclList + "\\" + name, "Mac Address");
-    CWlanAdapter::HexToBytes(mac, list.Entry[list.Count].data(), 6);
-    ++list.Count;
+    wc::drv::MacAddress mac{};
+    // Only twelve hexadecimal digits are an address; a value written otherwise by
+    // hand is left out rather than sent as a different station's address.
+    if (list.Count >= WLAN_ACCESS_LIST::kMax ||
+        !ParseStoredMac(profile.GetString("AccessControl\\" + m_strAclList + "\\" + name, "Mac Address"), &mac)) {
+      ++leftOut;
+      continue;
+    }
+    list.Entry[list.Count++] = mac;
   }
   if (!m_bAclApplying && m_pAccessControl) m_pAccessControl->m_nEntryCount = static_cast<int>(list.Count);
+  return leftOut;
 }
 
 LRESULT CWcPanelDlg::OnAclAddStation(WPARAM wParam, LPARAM) {
@@ -182,7 +245,13 @@ LRESULT CWcPanelDlg::OnAclAddStation(WPARAM wParam, LPARAM) {
     m_pAccessControl->m_strStationToAdd = *mac;
     m_pAccessControl->m_bAddPending = TRUE;
     m_pAccessControl->m_bCreatedForAdd = TRUE;
-    if (m_sheet.GetPageIndex(m_pAccessControl) >= 0) m_sheet.SetActivePage(m_pAccessControl);
+    if (m_sheet.GetPageIndex(m_pAccessControl) >= 0) {
+      // A page that is showing already is not activated again: it shows the station now.
+      if (m_sheet.GetActivePage() == m_pAccessControl && m_pAccessControl->GetSafeHwnd())
+        m_pAccessControl->OnSetActive();
+      else
+        m_sheet.SetActivePage(m_pAccessControl);
+    }
   }
   return 0;
 }

@@ -141,32 +141,28 @@ void CWcPanelDlg::ApplyAccessControl() {
   if (m_pAccessControl) m_pAccessControl->m_bApplyPending = TRUE;
   std::string value;
   m_pAdapter->ReadDriverParam("AccEnable", &value, FALSE);
-  if (value != "1") {
+  // The same reading as the Access Control page's: set unless "0" or empty.
+  if (!wc::acl::ParamIsSet(value)) {
     m_pAdapter->SetApAcMode(0);
     return;
   }
   value.clear();
   m_pAdapter->ReadDriverParam("AccDeny", &value, FALSE);
-  const bool denyByDefault = value == "1";
+  const bool denyByDefault = wc::acl::ParamIsSet(value);
   WLAN_ACCESS_LIST list;
-  m_strAclList = denyByDefault ? "Accept" : "Deny";
+  m_strAclList = denyByDefault ? wc::acl::kAcceptList : wc::acl::kDenyList;
   m_pAclBuffer = &list;
   SendMessage(WM_ACL_STORE, 0, 2);
   m_pAclBuffer = nullptr;
+  // The list in force for the default goes to the driver, an empty one too: a card
+  // that starts knows no list, so with the default Deny an empty Accept list lets
+  // no station in, and with the default Accept an empty Deny list lets every one in.
   if (denyByDefault) {
-    if (list.Count) {
-      m_pAdapter->SetApAcMode(1);
-      m_pAdapter->SetAcceptList(list);
-    } else {
-      m_pAdapter->SetApAcMode(2);
-    }
+    m_pAdapter->SetApAcMode(1);
+    m_pAdapter->SetAcceptList(list);
   } else {
-    if (list.Count) {
-      m_pAdapter->SetApAcMode(2);
-      m_pAdapter->SetDenyList(list);
-    } else {
-      m_pAdapter->SetApAcMode(1);
-    }
+    m_pAdapter->SetApAcMode(2);
+    m_pAdapter->SetDenyList(list);
   }
 }
 

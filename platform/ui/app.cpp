@@ -126,24 +126,37 @@ bool FilterKeyPress(QObject* target, QKeyEvent* e) {
   bool inBox = qobject_cast<QMessageBox*>(top) != nullptr;
   bool modal = uiLoop().inModalLoop() || inMenu || inBox;
   bool alt = e->modifiers() & Qt::AltModifier;
+  // Whatever reads the keyboard while this press is routed (an accelerator in the
+  // filter, a control asked for its dialog code) sees the modifiers of this press,
+  // not whatever the keyboard holds by then.
+  BYTE keyMods = 0;
+  if (e->modifiers() & Qt::ShiftModifier) keyMods |= FSHIFT;
+  if (e->modifiers() & Qt::ControlModifier) keyMods |= FCONTROL;
+  if (e->modifiers() & Qt::AltModifier) keyMods |= FALT;
+  struct HeldModifiers {
+    int outer = gKeyPressModifiers;
+    ~HeldModifiers() { gKeyPressModifiers = outer; }
+  } held;
+  gKeyPressModifiers = keyMods;
+  MSG m;
+  m.hwnd = hwnd;
+  m.message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+  m.wParam = vk;
+  m.lParam = 1;
+  m.time = static_cast<DWORD>(uiLoop().nowMs());
+  // A control that wants all keys (an in-place editor, also while its drop-down
+  // list is open) gets them before the message filter and the dialog manager, as
+  // its own pre-translation of the key would take it.
+  if (hwnd && !inMenu && !inBox) {
+    WindowData* cd = FindWindowData(hwnd);
+    if (cd && !cd->topLevel && cd->kind != kKindDialog && cd->kind != kKindSheet &&
+        (CWnd::Dispatch(hwnd, WM_GETDLGCODE, vk, reinterpret_cast<LPARAM>(&m)) & DLGC_WANTALLKEYS)) {
+      return false;
+    }
+  }
   if (modal) {
-    MSG m;
-    m.hwnd = hwnd;
-    m.message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
-    m.wParam = vk;
-    m.lParam = 1;
-    m.time = static_cast<DWORD>(uiLoop().nowMs());
     int code = inMenu ? MSGF_MENU : inBox ? MSGF_MESSAGEBOX : MSGF_DIALOGBOX;
-    // An accelerator in the filter matches the modifiers of this key press, not
-    // whatever the keyboard holds by the time the filter runs.
-    BYTE mods = 0;
-    if (e->modifiers() & Qt::ShiftModifier) mods |= FSHIFT;
-    if (e->modifiers() & Qt::ControlModifier) mods |= FCONTROL;
-    if (e->modifiers() & Qt::AltModifier) mods |= FALT;
-    const int outer = gKeyPressModifiers;
-    gKeyPressModifiers = mods;
     const BOOL handled = CallMessageFilter(code, &m);
-    gKeyPressModifiers = outer;
     if (handled) {
       // The filter ran a command: a menu it interrupted closes, as it would have.
       if (inMenu) static_cast<QMenu*>(top)->close();
@@ -157,8 +170,6 @@ bool FilterKeyPress(QObject* target, QKeyEvent* e) {
   if (!dlg) return false;
   if (hwnd && hwnd != td->hwnd) {
     WindowData* cd = FindWindowData(hwnd);
-    LRESULT code = CWnd::Dispatch(hwnd, WM_GETDLGCODE, vk, 0);
-    if (code & DLGC_WANTALLKEYS) return false;
     if (cd && vk == VK_RETURN && cd->kind == static_cast<int>(ControlKind::Edit) && (cd->style & ES_WANTRETURN)) {
       return false;
     }

@@ -1,6 +1,7 @@
 #include "tools/screenshots/registry.h"
 
 #include "tools/screenshots/scenes/status_page.h"
+#include "tools/screenshots/scenes/access_control.h"
 #include "tools/screenshots/scenes/shell_dialogs.h"
 #include "tools/screenshots/scenes/main_window.h"
 #include "tools/screenshots/scenes/radio_pages.h"
@@ -12,6 +13,7 @@ void RegisterAll() {
   wc::shell::RegisterMainWindowScreenshots();
   wc::pages::RegisterStatusPageScreenshots();
   wc::pages::RegisterRadioPageScreenshots();
+  wc::pages::RegisterAccessControlScreenshots();
 }
 
 }  // namespace wc::screenshots

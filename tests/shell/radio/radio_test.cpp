@@ -119,8 +119,11 @@ TEST_F(Radio, AccessControlListsGoToTheDriver) {
     int mode;
     int acceptSets, denySets;
   } cases[] = {
-      {"0", "1", 2, 2, 0, 0, 0}, {"1", "1", 0, 2, 2, 0, 0}, {"1", "1", 3, 0, 1, 1, 0},
-      {"1", "0", 3, 0, 1, 0, 0}, {"1", "0", 0, 2, 2, 0, 1},
+      // The list in force for the default is sent even when empty: an empty Accept
+      // list under the default Deny lets no station in, an empty Deny list under
+      // the default Accept lets every one in.
+      {"0", "1", 2, 2, 0, 0, 0}, {"1", "1", 0, 2, 1, 1, 0}, {"1", "1", 3, 0, 1, 1, 0},
+      {"1", "0", 3, 0, 2, 0, 1}, {"1", "0", 0, 2, 2, 0, 1},
   };
   for (const Case& c : cases) {
     InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")")));

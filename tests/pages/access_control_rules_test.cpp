@@ -1,0 +1,185 @@
+// The Access Control page's rules as pure functions: the reading of the driver
+// parameters, MAC cells, and what an apply of the table sends and stores.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pages/AccessControl.h"
+
+namespace {
+
+using wc::acl::DriverStep;
+using wc::acl::RowFault;
+using wc::acl::TableRow;
+using Mac = wc::drv::MacAddress;
+
+TEST(AccessControlRules, OneReadingOfAccEnableAndAccDeny) {
+  struct Case {
+    const char* value;
+    bool set;
+  } cases[] = {{"1", true},  {"0", false}, {"", false},  {"yes", true}, {"2", true},
+               {"00", true}, {" 0", true}, {"no", true}, {"-1", true}};
+  for (const Case& c : cases) EXPECT_EQ(wc::acl::ParamIsSet(c.value), c.set) << '"' << c.value << '"';
+}
+
+TEST(AccessControlRules, MacCells) {
+  struct Case {
+    const char* name;
+    const char* text;
+    RowFault fault;
+    Mac mac;
+  } cases[] = {
+      {"lower case", "00-0c-f1-10-20-01", RowFault::kNone, {0x00, 0x0C, 0xF1, 0x10, 0x20, 0x01}},
+      {"upper case", "00-0C-F1-AB-CD-EF", RowFault::kNone, {0x00, 0x0C, 0xF1, 0xAB, 0xCD, 0xEF}},
+      {"multicast is a group, still an address", "01-00-5e-00-00-01", RowFault::kNone, {0x01, 0x00, 0x5E, 0x00, 0x00, 0x01}},
+      {"empty row", "", RowFault::kEmpty, {}},
+      {"eleven digits", "001122aabbc", RowFault::kNotAnAddress, {}},
+      {"twelve digits without dashes", "001122aabbcc", RowFault::kNotAnAddress, {}},
+      {"non-hex pair of 17", "zz-00-00-00-00-00", RowFault::kNotAnAddress, {}},
+      {"colons", "00:0c:f1:10:20:01", RowFault::kNotAnAddress, {}},
+      {"dashes shifted", "000-c-f1-10-20-01", RowFault::kNotAnAddress, {}},
+      {"trailing blank", "00-0c-f1-10-20-0 ", RowFault::kNotAnAddress, {}},
+      {"sign inside", "00-+c-f1-10-20-01", RowFault::kNotAnAddress, {}},
+      {"eighteen", "00-0c-f1-10-20-011", RowFault::kNotAnAddress, {}},
+      {"broadcast", "ff-ff-ff-ff-ff-ff", RowFault::kNotAStation, {}},
+      {"broadcast upper", "FF-FF-FF-FF-FF-FF", RowFault::kNotAStation, {}},
+      {"all zero", "00-00-00-00-00-00", RowFault::kNotAStation, {}},
+  };
+  for (const Case& c : cases) {
+    Mac mac{9, 9, 9, 9, 9, 9};
+    EXPECT_EQ(wc::acl::ParseMacCell(c.text, &mac), c.fault) << c.name;
+    if (c.fault == RowFault::kNone) {
+      EXPECT_EQ(mac, c.mac) << c.name;
+      EXPECT_EQ(wc::acl::ParseMacCell(wc::acl::MacText(mac), nullptr), RowFault::kNone) << c.name;
+    }
+  }
+  EXPECT_EQ(wc::acl::MacText({0x00, 0x0C, 0xF1, 0xAB, 0xCD, 0xEF}), "00-0c-f1-ab-cd-ef");
+}
+
+const Mac kA{0x00, 0x0C, 0xF1, 0x10, 0x20, 0x01};
+const Mac kB{0x00, 0x0C, 0xF1, 0x10, 0x20, 0x02};
+const Mac kC{0x00, 0x40, 0x96, 0x10, 0x20, 0x03};
+const Mac kStored1{0x00, 0x90, 0x4C, 0x00, 0x00, 0x01};
+const Mac kStored2{0x00, 0x90, 0x4C, 0x00, 0x00, 0x02};
+
+WLAN_ACCESS_LIST ListOf(std::vector<Mac> macs) {
+  WLAN_ACCESS_LIST l;
+  for (const Mac& m : macs) l.Entry[l.Count++] = m;
+  return l;
+}
+std::vector<Mac> Macs(const WLAN_ACCESS_LIST& l) { return {l.Entry.begin(), l.Entry.begin() + l.Count}; }
+
+TableRow Row(int i, const Mac& m, const char* type) { return {std::to_string(i), wc::acl::MacText(m), type}; }
+TableRow Row(int i, const char* text, const char* type) { return {std::to_string(i), text, type}; }
+
+constexpr DriverStep kMode0{DriverStep::kMode, 0}, kMode1{DriverStep::kMode, 1}, kMode2{DriverStep::kMode, 2},
+    kAcceptSent{DriverStep::kAcceptList, 0}, kDenySent{DriverStep::kDenyList, 0};
+
+// Default x enabled x rows of each type x the stored other list.
+TEST(AccessControlRules, WhatAnApplySendsAndStores) {
+  struct Case {
+    const char* name;
+    bool deny;  // default policy Deny
+    bool enabled;
+    std::vector<TableRow> rows;
+    std::vector<Mac> storedOther;  // the list not shown, loaded when a row moves to it
+    std::vector<DriverStep> steps;
+    int modeInForce;
+    std::vector<Mac> accept, deny_;
+    bool storeAccept, storeDeny;
+    int loads;  // loads of the other list
+    std::vector<RowFault> notApplied;
+  } cases[] = {
+      {"default Accept, three rows: the Deny list in force",
+       false, true, {Row(1, kA, "Deny"), Row(2, kB, "Deny"), Row(3, kC, "Deny")}, {kStored1},
+       {kMode2, kDenySent}, 2, {}, {kA, kB, kC}, false, true, 0, {}},
+      {"default Deny, no rows: an empty Accept list, no station in",
+       true, true, {Row(1, "", "Accept"), Row(2, "", "Accept")}, {kStored1},
+       {kMode1, kAcceptSent}, 1, {}, {}, true, false, 0, {}},
+      {"default Accept, no rows: an empty Deny list, every station in",
+       false, true, {}, {}, {kMode2, kDenySent}, 2, {}, {}, false, true, 0, {}},
+      {"default Accept, a row moved to Accept: appended after the stored ones, Deny still in force",
+       false, true, {Row(1, kA, "Deny"), Row(2, kB, "Accept")}, {kStored1, kStored2},
+       {kMode1, kAcceptSent, kMode2, kDenySent}, 2, {kStored1, kStored2, kB}, {kA}, true, true, 1, {}},
+      {"default Deny, a row moved to Deny: the Accept list stays in force",
+       true, true, {Row(1, kA, "Accept"), Row(2, kB, "Deny"), Row(3, kC, "Deny")}, {kStored1},
+       {kMode2, kDenySent, kMode1, kAcceptSent}, 1, {kA}, {kStored1, kB, kC}, true, true, 1, {}},
+      {"a moved address already in the other list is not added again",
+       false, true, {Row(1, kStored1, "Accept")}, {kStored1}, {kMode1, kAcceptSent, kMode2, kDenySent}, 2,
+       {kStored1}, {}, true, true, 1, {}},
+      {"duplicates of the shown type count once",
+       false, true, {Row(1, kA, "Deny"), Row(2, kB, "Deny"), Row(3, kA, "Deny")}, {}, {kMode2, kDenySent}, 2, {},
+       {kA, kB}, false, true, 0, {}},
+      {"disabled: mode 0 only, nothing stored",
+       false, false, {Row(1, kA, "Deny")}, {kStored1}, {kMode0}, 0, {}, {}, false, false, 0, {}},
+      {"disabled with the default Deny",
+       true, false, {}, {}, {kMode0}, 0, {}, {}, false, false, 0, {}},
+      {"rows that are no address are left out and named",
+       false, true,
+       {Row(1, kA, "Deny"), Row(2, "001122aabbc", "Deny"), Row(3, "zz-00-00-00-00-00", "Deny"),
+        Row(4, "00:0c:f1:10:20:01", "Deny"), Row(5, "ff-ff-ff-ff-ff-ff", "Deny"), Row(6, "00-00-00-00-00-00", "Accept"),
+        Row(7, kB, "Deny")},
+       {kStored1}, {kMode2, kDenySent}, 2, {}, {kA, kB}, false, true, 0,
+       {RowFault::kNotAnAddress, RowFault::kNotAnAddress, RowFault::kNotAnAddress, RowFault::kNotAStation,
+        RowFault::kNotAStation}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int loads = 0;
+    const wc::acl::ApplyPlan plan = wc::acl::PlanApply(c.rows, c.deny, c.enabled, [&] {
+      ++loads;
+      return ListOf(c.storedOther);
+    });
+    EXPECT_EQ(plan.steps, c.steps);
+    EXPECT_EQ(plan.modeInForce, c.modeInForce);
+    EXPECT_EQ(Macs(plan.accept), c.accept);
+    EXPECT_EQ(Macs(plan.deny), c.deny_);
+    EXPECT_EQ(plan.storeAccept, c.storeAccept);
+    EXPECT_EQ(plan.storeDeny, c.storeDeny);
+    EXPECT_EQ(loads, c.loads);
+    std::vector<RowFault> faults;
+    for (const auto& r : plan.notApplied) faults.push_back(r.fault);
+    EXPECT_EQ(faults, c.notApplied);
+  }
+}
+
+// The other list is full: a moved station that does not fit is named, the rest
+// of the apply goes on.
+TEST(AccessControlRules, AMoveIntoAFullListIsNamed) {
+  std::vector<Mac> full;
+  for (int i = 0; i < 128; ++i) full.push_back({0x02, 0, 0, 0, 0, static_cast<BYTE>(i)});
+  const wc::acl::ApplyPlan plan = wc::acl::PlanApply(
+      {Row(1, kA, "Deny"), Row(2, kB, "Accept"), Row(3, full[5], "Accept")}, false, true,
+      [&] { return ListOf(full); });
+  ASSERT_EQ(plan.notApplied.size(), 1u);
+  EXPECT_EQ(plan.notApplied[0].index, "2");
+  EXPECT_EQ(plan.notApplied[0].fault, RowFault::kListFull);
+  EXPECT_EQ(plan.accept.Count, 128u) << "the stored list is sent and kept whole";
+  EXPECT_EQ(Macs(plan.deny), std::vector<Mac>{kA});
+  EXPECT_EQ(plan.steps, (std::vector<DriverStep>{kMode1, kAcceptSent, kMode2, kDenySent}));
+  // More than 128 from the store are cut to 128.
+  WLAN_ACCESS_LIST over = ListOf(full);
+  over.Count = 200;
+  const wc::acl::ApplyPlan cut = wc::acl::PlanApply({Row(1, kC, "Accept")}, false, true, [&] { return over; });
+  EXPECT_EQ(cut.accept.Count, 128u);
+  ASSERT_EQ(cut.notApplied.size(), 1u);
+}
+
+TEST(AccessControlRules, TheMessageNamesEachRowAndWhy) {
+  EXPECT_EQ(wc::acl::NotAppliedText({}), "");
+  const std::string one = wc::acl::NotAppliedText({{"3", "001122aabbc", RowFault::kNotAnAddress}});
+  EXPECT_EQ(one,
+            "This row was not applied:\r\nRow 3: \"001122aabbc\" is not a MAC address (six pairs of hexadecimal "
+            "digits separated by \"-\").");
+  const std::string more = wc::acl::NotAppliedText({{"5", "ff-ff-ff-ff-ff-ff", RowFault::kNotAStation},
+                                                   {"6", "00-00-00-00-00-00", RowFault::kNotAStation},
+                                                   {"9", "00-0c-f1-10-20-01", RowFault::kListFull}});
+  EXPECT_EQ(more,
+            "These rows were not applied:\r\n"
+            "Row 5: ff-ff-ff-ff-ff-ff is the broadcast address, which no station has.\r\n"
+            "Row 6: 00-00-00-00-00-00 is the all-zero address, which no station has.\r\n"
+            "Row 9: 00-0c-f1-10-20-01 does not fit: the list it moves to holds 128 addresses.");
+}
+
+}  // namespace
