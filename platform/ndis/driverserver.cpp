@@ -22,10 +22,13 @@ void setError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
 }
 
-// The socket's folder must be a real directory of this user, closed to others.
+// The socket's folder must be a real directory of this user. A folder made here is
+// closed to others; one that was there already keeps its mode (it may be shared,
+// such as /tmp): the socket file itself is user-only and peers are checked.
 bool prepareDirectory(const std::string& dir, std::string* error) {
   if (dir.empty()) return true;
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+  bool created = ::mkdir(dir.c_str(), 0700) == 0;
+  if (!created && errno != EEXIST) {
     setError(error, "cannot create " + dir + ": " + std::strerror(errno));
     return false;
   }
@@ -38,7 +41,7 @@ bool prepareDirectory(const std::string& dir, std::string* error) {
     setError(error, dir + " belongs to another user");
     return false;
   }
-  if ((st.st_mode & 0777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) {
+  if (created && (st.st_mode & 0777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) {
     setError(error, "cannot restrict " + dir + ": " + std::strerror(errno));
     return false;
   }

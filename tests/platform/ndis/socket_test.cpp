@@ -201,6 +201,24 @@ TEST(SocketTransport, SocketAndFolderAreUserOnly) {
   EXPECT_NE(::access(path.c_str(), F_OK), 0);  // removed on stop
 }
 
+// A folder that was there already (a shared one such as /tmp) keeps its mode: the
+// server once closed the parent of any socket it served, /tmp included.
+TEST(SocketTransport, AnExistingFolderKeepsItsMode) {
+  TempDir dir;
+  std::string shared = dir.file("shared");
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  std::string path = shared + "/driver.sock";
+  ServerThread st(fixture(), path);
+  ASSERT_TRUE(st.start()) << st.error();
+  struct stat ds{}, fs{};
+  ASSERT_EQ(::stat(shared.c_str(), &ds), 0);
+  EXPECT_EQ(ds.st_mode & 07777, 01777u);
+  ASSERT_EQ(::lstat(path.c_str(), &fs), 0);
+  EXPECT_EQ(fs.st_mode & 0777, 0600u);
+  st.stop();
+}
+
 TEST(SocketTransport, AnotherUserCannotEvenReachTheSocket) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
   TempDir dir;
