@@ -8,6 +8,11 @@ void InstallResources() {
   InstallImages();
   InstallShellResources();
   InstallStatusPageResources();
+  InstallConfigurationDialogResources();
+  InstallGeneralPageResources();
+  InstallEncryptionPageResources();
+  InstallAdvancedPageResources();
+  InstallMiscPageResources();
   InstallPageResources();
   wc::ui::ValidateResourcesOrThrow();
 }
