@@ -287,7 +287,7 @@ void CConfigurationDlg::ApplyToAdapter() {
   const int type = g.m_iNetworkType;
   // A stored profile applied without the dialog: a channel the card does not
   // offer is replaced by its first one, as the General page's list would do.
-  if (!m_bShownOnce && type != 0) {
+  if (m_iMode == CFG_MODE_APPLY && !m_bShownOnce && type != 0) {
     std::vector<int> offered = g.OfferedChannels();
     if (!offered.empty() && std::find(offered.begin(), offered.end(), g.m_iChannel) == offered.end())
       g.m_iChannel = offered.front();

@@ -25,14 +25,18 @@ int Number(CWlanAdapter& a, const std::string& name) { return ParamNumber(Text(a
 
 void ReapplyDriverParameters(CWlanAdapter& a) {
   const int type = Number(a, "BssType") - 1;
-  a.SetBssType(type);
+  // A stored network type outside 0-2 (missing, or not one of ours) leaves the
+  // steps that depend on it out rather than sending a configuration for no
+  // network or storing a power mode for none.
+  const bool knownType = type >= 0 && type <= 2;
+  if (knownType) a.SetBssType(type);
   a.SetAuthMode(Number(a, "AuthMode"));
   int family = 0;
   a.GetChipFamily(&family);
   if (family == 7) a.SetBand(Number(a, "Band"));
   const int channel = Number(a, "Channel");
   const int beacon = Number(a, "BeaconPeriod");
-  if (type != 0) {
+  if (knownType && type != 0) {
     WLAN_CONFIG_REQUEST request;
     request.Channel = channel;
     request.BeaconPeriod = beacon;
@@ -50,7 +54,7 @@ void ReapplyDriverParameters(CWlanAdapter& a) {
   a.SetTxRate(RateIndexFromMask(static_cast<DWORD>(Number(a, "Rate")), family));
   if (type == 0) a.SetPowerMode(Number(a, "PowerMode"), FALSE);
   else if (type == 1) a.SetPowerMode(0, TRUE);
-  else a.SetPowerMode(0, FALSE);
+  else if (type == 2) a.SetPowerMode(0, FALSE);
   a.SetPreambleType(Number(a, "PreambleType"));
   a.SetFragThreshold(Number(a, "FragThreshold"));
   a.SetRtsThreshold(Number(a, "RtsThreshold"));
