@@ -205,6 +205,12 @@ void CConfigurationDlg::EndAndClose(int result) {
 }
 
 void CConfigurationDlg::OnCancel() { EndAndClose(IDCANCEL); }
+// However the run ended (also by the main window letting go of a card), the
+// dialog no longer shows.
+void CConfigurationDlg::OnDestroy() {
+  m_pPageGeneral->m_bDialogOpen = FALSE;
+  CDialog::OnDestroy();
+}
 void CConfigurationDlg::OnClose() { EndAndClose(IDCANCEL); }
 // Enter reaches the dialog's Apply button; an OK command does the same.
 void CConfigurationDlg::OnOK() { OnApply(); }

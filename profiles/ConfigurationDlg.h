@@ -52,6 +52,7 @@ class CConfigurationDlg : public CDialog {
   void OnOK() override;
   void OnCancel() override;
   void OnClose() override;
+  void OnDestroy() override;
 
   CConfig1* m_pPageGeneral = nullptr;
   CWep* m_pPageWep = nullptr;

@@ -139,10 +139,11 @@ void CWep::LoadFromDriver() {
     m_iEncryptMode = 0;
     n = 0;
   } else {
+    // WEP off: the key size follows the stored "WepKeyLength", buttons included,
+    // so that the stored keys are kept (not emptied as of another size) when the
+    // settings are applied with WEP still off.
     std::string length;
-    a->ReadDriverParam("WepKeyLength", &length, FALSE);
-    // The key size follows the stored keys, so that they are kept when WEP stays off.
-    m_iKeyLength = prof::KeyLengthForLengthText(length);
+    if (a->ReadDriverParam("WepKeyLength", &length, FALSE)) m_iKeyLength = prof::KeyLengthForLengthText(length);
     n = prof::KeyBytes(m_iKeyLength);
   }
   SetEditLimits();
