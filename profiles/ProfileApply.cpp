@@ -19,47 +19,61 @@ std::string Text(CWlanAdapter& a, const std::string& name) {
   return v;
 }
 
-int Number(CWlanAdapter& a, const std::string& name) { return ParamNumber(Text(a, name)); }
+// A stored parameter as a number; FALSE (and 0) when it is missing.
+BOOL Read(CWlanAdapter& a, const std::string& name, int* value) {
+  std::string v;
+  const BOOL stored = a.ReadDriverParam(name, &v, FALSE);
+  *value = stored ? ParamNumber(v) : 0;
+  return stored;
+}
+
+int Number(CWlanAdapter& a, const std::string& name) {
+  int v = 0;
+  Read(a, name, &v);
+  return v;
+}
 
 }  // namespace
 
 void ReapplyDriverParameters(CWlanAdapter& a) {
+  // Only what is stored is sent again: a parameter that is missing would go out
+  // as 0, which for most of them is no value the driver takes (a power limit of
+  // 0 mW, a configuration without a channel) and would then be stored as such.
+  int v = 0;
   const int type = Number(a, "BssType") - 1;
   // A stored network type outside 0-2 (missing, or not one of ours) leaves the
-  // steps that depend on it out rather than sending a configuration for no
-  // network or storing a power mode for none.
+  // steps that depend on it out.
   const bool knownType = type >= 0 && type <= 2;
   if (knownType) a.SetBssType(type);
-  a.SetAuthMode(Number(a, "AuthMode"));
+  if (Read(a, "AuthMode", &v)) a.SetAuthMode(v);
   int family = 0;
   a.GetChipFamily(&family);
-  if (family == 7) a.SetBand(Number(a, "Band"));
-  const int channel = Number(a, "Channel");
-  const int beacon = Number(a, "BeaconPeriod");
-  if (knownType && type != 0) {
+  if (family == 7 && Read(a, "Band", &v)) a.SetBand(v);
+  int channel = 0;
+  if (knownType && type != 0 && Read(a, "Channel", &channel)) {
     WLAN_CONFIG_REQUEST request;
     request.Channel = channel;
-    request.BeaconPeriod = beacon;
+    request.BeaconPeriod = Number(a, "BeaconPeriod");
     a.SetConfiguration(request);
   }
-  if (family == 2 && type >= 2) {
+  if (family == 2 && type >= 2 && Read(a, "ApMode", &v)) {
     // The stored access-point settings complete the record the mode starts.
     WLAN_AP_PARAMS ap;
-    ap.ApMode = static_cast<DWORD>(Number(a, "ApMode"));
+    ap.ApMode = static_cast<DWORD>(v);
     ap.BasicRate = static_cast<DWORD>(Number(a, "BasicRate"));
     ap.DtimPeriod = static_cast<DWORD>(Number(a, "DtimPeriod"));
     ap.SsidHidden = static_cast<DWORD>(Number(a, "SsidHidden"));
     a.SetApParameters(ap);
   }
-  a.SetTxRate(RateIndexFromMask(static_cast<DWORD>(Number(a, "Rate")), family));
-  if (type == 0) a.SetPowerMode(Number(a, "PowerMode"), FALSE);
+  if (Read(a, "Rate", &v)) a.SetTxRate(RateIndexFromMask(static_cast<DWORD>(v), family));
+  if (type == 0 && Read(a, "PowerMode", &v)) a.SetPowerMode(v, FALSE);
   else if (type == 1) a.SetPowerMode(0, TRUE);
   else if (type == 2) a.SetPowerMode(0, FALSE);
-  a.SetPreambleType(Number(a, "PreambleType"));
-  a.SetFragThreshold(Number(a, "FragThreshold"));
-  a.SetRtsThreshold(Number(a, "RtsThreshold"));
-  a.SetRxAntenna(Number(a, "RxAntennaNumber"));
-  a.SetTxPowerLimit(Number(a, "TxPwrLimit"));
+  if (Read(a, "PreambleType", &v)) a.SetPreambleType(v);
+  if (Read(a, "FragThreshold", &v)) a.SetFragThreshold(v);
+  if (Read(a, "RtsThreshold", &v)) a.SetRtsThreshold(v);
+  if (Read(a, "RxAntennaNumber", &v)) a.SetRxAntenna(v);
+  if (Read(a, "TxPwrLimit", &v)) a.SetTxPowerLimit(v);
 
   CWep wep(nullptr, &a);
   const int code = Number(a, "EncryptionMode");
@@ -89,8 +103,11 @@ void ReapplyDriverParameters(CWlanAdapter& a) {
     wep.ApplyEncryption();
   }
 
-  a.SetCcxSettings(static_cast<DWORD>(std::strtoul(Text(a, "CCXFlags").c_str(), nullptr, 10)),
-                   static_cast<DWORD>(std::strtoul(Text(a, "CCXMeaLimit").c_str(), nullptr, 10)));
+  const std::string flags = Text(a, "CCXFlags");
+  const std::string limit = Text(a, "CCXMeaLimit");
+  if (!flags.empty() || !limit.empty())
+    a.SetCcxSettings(static_cast<DWORD>(std::strtoul(flags.c_str(), nullptr, 10)),
+                     static_cast<DWORD>(std::strtoul(limit.c_str(), nullptr, 10)));
 }
 
 }  // namespace wc::profiles

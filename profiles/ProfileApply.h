@@ -7,11 +7,11 @@ class CWlanAdapter;
 
 namespace wc::profiles {
 
-// Reads the driver parameters (silently; a missing one reads as 0 or empty) and
-// sends them in this order: network type, authentication, band (dual-band),
+// Reads the driver parameters (silently) and sends the stored ones in this order: network type, authentication, band (dual-band),
 // configuration (unless infrastructure), access-point parameters (802.11g access
 // point), rate, power saving, preamble, thresholds, antenna, power limit, WEP,
-// Cisco-compatible settings. Every setter writes its parameter back.
+// Cisco-compatible settings. Every setter writes its parameter back; a missing
+// parameter is not sent (the WEP state is always sent: off when nothing is stored).
 void ReapplyDriverParameters(CWlanAdapter& adapter);
 
 }  // namespace wc::profiles

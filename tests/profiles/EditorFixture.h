@@ -35,6 +35,7 @@ inline constexpr const char* kNetworks = R"([
    "wep": {"keys": ["1F2E3D4C5B6A79880A1B2C3D4E"], "defaultKey": 0, "auth": "shared"}},
   {"bssid": "00-90-4C-0E-55-40", "ssid": "ascii-lab", "channel": 1, "distance": 15,
    "wep": {"keys": ["6162636465"], "defaultKey": 0, "auth": "open"}},
+  {"bssid": "00-13-10-77-42-09", "ssid": "linksys", "channel": 6, "distance": 40},
   {"bssid": "00-0F-66-7D-50-01", "ssid": "atlas-5g", "channel": 36, "distance": 5},
   {"bssid": "02-1D-9C-5E-00-01", "ssid": "lan-party", "channel": 9, "mode": "adhoc", "distance": 12}
 ])";
@@ -46,6 +47,31 @@ inline std::string OneCard(int family, const std::string& params, const std::str
          R"(, "regDomain": 16, "ip": {"dhcp": true}, "parameters": {)" + params + "}" +
          (extra.empty() ? "" : ", " + extra) + R"(}], "networks": )" + kNetworks + "}";
 }
+
+// What the user does with the controls, and what they see.
+inline void Choose(CWnd* page, int id, int index) {
+  auto* box = static_cast<CComboBox*>(page->GetDlgItem(id));
+  box->SetCurSel(index);
+  page->SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), static_cast<LPARAM>(box->GetSafeHwnd()));
+}
+inline void Type(CWnd* page, int id, const std::string& text) { page->SetDlgItemText(id, text); }
+inline void Leave(CWnd* page, int id) {
+  page->SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), static_cast<LPARAM>(page->GetDlgItem(id)->GetSafeHwnd()));
+}
+inline void Click(CWnd* page, int id) { static_cast<CButton*>(page->GetDlgItem(id))->Click(); }
+inline std::vector<std::string> Items(CWnd* page, int id) {
+  auto* box = static_cast<CComboBox*>(page->GetDlgItem(id));
+  std::vector<std::string> out;
+  for (int i = 0; i < box->GetCount(); ++i) out.push_back(box->GetLBText(i));
+  return out;
+}
+inline std::string Selected(CWnd* page, int id) {
+  auto* box = static_cast<CComboBox*>(page->GetDlgItem(id));
+  return box->GetCurSel() < 0 ? "<none>" : box->GetLBText(box->GetCurSel());
+}
+inline bool Visible(CWnd* page, int id) { return (page->GetDlgItem(id)->GetStyle() & WS_VISIBLE) != 0; }
+inline bool Enabled(CWnd* page, int id) { return page->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
+inline bool ApplyEnabled(CConfigurationDlg& d) { return d.GetDlgItem(IDC_CFG_APPLY)->IsWindowEnabled() != FALSE; }
 
 class EditorTest : public ::testing::Test {
  protected:
@@ -101,30 +127,6 @@ class EditorTest : public ::testing::Test {
     return dlg.DoModal();
   }
 
-  // What the user does with the controls.
-  static void Choose(CWnd* page, int id, int index) {
-    auto* box = static_cast<CComboBox*>(page->GetDlgItem(id));
-    box->SetCurSel(index);
-    page->SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), static_cast<LPARAM>(box->GetSafeHwnd()));
-  }
-  static void Type(CWnd* page, int id, const std::string& text) { page->SetDlgItemText(id, text); }
-  static void Leave(CWnd* page, int id) {
-    page->SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), static_cast<LPARAM>(page->GetDlgItem(id)->GetSafeHwnd()));
-  }
-  static void Click(CWnd* page, int id) { static_cast<CButton*>(page->GetDlgItem(id))->Click(); }
-  static std::vector<std::string> Items(CWnd* page, int id) {
-    auto* box = static_cast<CComboBox*>(page->GetDlgItem(id));
-    std::vector<std::string> out;
-    for (int i = 0; i < box->GetCount(); ++i) out.push_back(box->GetLBText(i));
-    return out;
-  }
-  static std::string Selected(CWnd* page, int id) {
-    auto* box = static_cast<CComboBox*>(page->GetDlgItem(id));
-    return box->GetCurSel() < 0 ? "<none>" : box->GetLBText(box->GetCurSel());
-  }
-  static bool Visible(CWnd* page, int id) { return (page->GetDlgItem(id)->GetStyle() & WS_VISIBLE) != 0; }
-  static bool Enabled(CWnd* page, int id) { return page->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
-  static bool ApplyEnabled(CConfigurationDlg& d) { return d.GetDlgItem(IDC_CFG_APPLY)->IsWindowEnabled() != FALSE; }
   std::string Param(const std::string& name) {
     std::string v;
     adapter_->ReadDriverParam(name, &v, FALSE);

@@ -605,7 +605,6 @@ TEST_F(Reapply, SendsTheStoredParametersInOrder) {
          e.Dword(OID_WLAN_RX_ANTENNA, 0, "RxAntennaNumber");
          e.Dword(OID_WLAN_TX_POWER_LIMIT, -1, "TxPwrLimit");
          e.Encryption(false, 0, 2, {});
-         e.Ccx(0, 0);
        }},
       {"dual band ad hoc, 64-bit key stored with WEP off", 7,
        {{"BssType", "2"}, {"AuthMode", "0"}, {"Band", "2"}, {"Channel", "36"}, {"BeaconPeriod", "100"},
@@ -626,7 +625,6 @@ TEST_F(Reapply, SendsTheStoredParametersInOrder) {
          e.Dword(OID_WLAN_TX_POWER_LIMIT, 5, "TxPwrLimit");
          e.Decode(StoredForm("0a1b2c3d4e"));
          e.Encryption(false, 0, 1, {"", "0a1b2c3d4e"});
-         e.Ccx(0, 0);
        }},
   };
   for (const Case& c : cases) {
@@ -668,7 +666,7 @@ TEST_F(Reapply, ADriverThatCannotDecodeItsKeysKeepsThemStored) {
   }
 }
 
-TEST_F(Reapply, MissingParametersAreRefusedByTheAdapterNotSentAsNonsense) {
+TEST_F(Reapply, MissingParametersAreNotSentAsZero) {
   auto adapter = Make(2);
   wc::profiles::ReapplyDriverParameters(*adapter);
   // "BssType" missing reads 0, no network type: nothing that depends on one is sent.
@@ -677,8 +675,13 @@ TEST_F(Reapply, MissingParametersAreRefusedByTheAdapterNotSentAsNonsense) {
     EXPECT_NE(r.oid, DWORD(OID_WLAN_INFRASTRUCTURE_MODE));
     EXPECT_NE(r.oid, DWORD(OID_WLAN_CONFIGURATION));
     EXPECT_NE(r.oid, DWORD(OID_WLAN_POWER_MODE));
+    EXPECT_NE(r.oid, DWORD(OID_WLAN_TX_POWER_LIMIT)) << "no power limit is stored";
+    EXPECT_NE(r.oid, DWORD(OID_WLAN_DESIRED_RATES));
+    EXPECT_NE(r.oid, DWORD(OID_WLAN_CCX_SETTINGS));
   }
   EXPECT_EQ(Value("PowerMode"), "<missing>");
+  EXPECT_EQ(Value("TxPwrLimit"), "<missing>");
+  EXPECT_EQ(Value("EncryptionMode"), "0") << "the WEP state is always sent";
   EXPECT_TRUE(boxes_->texts().empty()) << boxes_->texts().front();
 }
 
