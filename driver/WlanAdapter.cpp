@@ -310,9 +310,20 @@ BOOL CWlanAdapter::GetDriverVersion(std::string* version) {
   return TRUE;
 }
 
-BOOL CWlanAdapter::GetBssidList(BYTE* buffer, DWORD length, DWORD* bytes) {
+// A variable list: on success the count the caller walks is cut to the buffer,
+// whatever the driver claims; on failure it is the size the driver needs.
+BOOL CWlanAdapter::QueryList(DWORD oid, BYTE* buffer, DWORD length, DWORD* bytes) {
   if (buffer && length) std::memset(buffer, 0, length);
-  return Query(OID_WLAN_BSSID_LIST, length ? buffer : nullptr, buffer ? length : 0, bytes);
+  const DWORD room = buffer ? length : 0;
+  DWORD n = 0;
+  BOOL ok = Query(oid, room ? buffer : nullptr, room, &n);
+  if (ok && n > room) n = room;
+  if (bytes) *bytes = n;
+  return ok;
+}
+
+BOOL CWlanAdapter::GetBssidList(BYTE* buffer, DWORD length, DWORD* bytes) {
+  return QueryList(OID_WLAN_BSSID_LIST, buffer, length, bytes);
 }
 
 BOOL CWlanAdapter::StartScan() { return Set(OID_WLAN_BSSID_LIST_SCAN, nullptr, 0); }
@@ -346,8 +357,7 @@ BOOL CWlanAdapter::GetChannelList(DWORD* count, BYTE* channels) {
 }
 
 BOOL CWlanAdapter::GetCountryList(BYTE* buffer, DWORD length, DWORD* bytes) {
-  if (buffer && length) std::memset(buffer, 0, length);
-  return Query(OID_WLAN_COUNTRY_LIST, length ? buffer : nullptr, buffer ? length : 0, bytes);
+  return QueryList(OID_WLAN_COUNTRY_LIST, buffer, length, bytes);
 }
 
 BOOL CWlanAdapter::GetStatistics(ULONGLONG* txBytes, ULONGLONG* rxBytes, DWORD* framesSent, DWORD* sendErrors,

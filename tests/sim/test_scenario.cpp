@@ -1,5 +1,9 @@
 // Scenario files: the shipped ones load, faulty ones are refused with the field path.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "sim/Scenario.h"
 #include "tests/sim/simtest.h"
@@ -71,6 +75,32 @@ TEST(ScenarioFiles, MissingFileIsNamed) {
   } catch (const wc::sim::ScenarioError& e) {
     EXPECT_NE(std::string(e.what()).find("/nonexistent/x.json"), std::string::npos);
   }
+}
+
+// A scenario file above the limit, or an endless one, is refused with a message
+// that says so, without being read to its end.
+TEST(ScenarioFiles, OversizedAndEndlessFilesAreRefused) {
+  auto path = std::filesystem::temp_directory_path() / ("wcsim-big-" + std::to_string(::getpid()) + ".json");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << std::string(wc::sim::kMaxScenarioBytes + 1, ' ');
+  }
+  for (std::string file : {path.string(), std::string("/dev/zero")}) {
+    try {
+      wc::sim::LoadScenarioFile(file);
+      ADD_FAILURE() << file << " was accepted";
+    } catch (const wc::sim::ScenarioError& e) {
+      EXPECT_NE(std::string(e.what()).find(file + ": larger than 1024 KiB"), std::string::npos) << e.what();
+    }
+  }
+  // Exactly at the limit the file is read (and judged as JSON).
+  {
+    std::string doc = R"({"cards": [{}]})";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << doc << std::string(wc::sim::kMaxScenarioBytes - doc.size(), ' ');
+  }
+  EXPECT_EQ(wc::sim::LoadScenarioFile(path.string()).cards.size(), 1u);
+  std::filesystem::remove(path);
 }
 
 TEST(ScenarioFiles, DefaultsFollowFamilyAndSeed) {

@@ -1,6 +1,7 @@
 // wcoid: lists the driver's devices and sends single OID queries and sets to
 // an adapter, through the same request library the program uses.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include "platform/ndis/driver.h"
+#include "platform/ndis/protocol.h"
 #include "platform/ndis/socketdriver.h"
 #include "platform/ndis/w32n.h"
+#include "wire/oids.h"
 
 #ifdef WCOID_WITH_SIM
 #include "sim/SimDriver.h"
@@ -19,6 +22,8 @@
 namespace {
 
 constexpr std::uint32_t kMaxLength = 1000000;
+// The longest device name the driver socket can carry.
+constexpr std::size_t kMaxDeviceName = wc::ndis::proto::kMaxString;
 
 void usage(FILE* out) {
   std::fprintf(out,
@@ -34,9 +39,14 @@ void usage(FILE* out) {
                "                                the byte counts and a hex dump of the answer\n"
                "  DEVICE set OID HEXPAYLOAD     set OID with the payload (hex digits, separators ' :-'\n"
                "                                allowed; \"\" for none)\n"
+               "  DEVICE set OID -              the same, the payload read from standard input\n"
+               "  DEVICE set OID @FILE          the same, the payload read from FILE\n"
+               "                                (use one of these two for keys: a command line is\n"
+               "                                visible to every user of the machine)\n"
                "\n"
                "DEVICE is the adapter's device name (\\Device\\{GUID}), or its GUID with or without braces.\n"
-               "OID and LENGTH are decimal or hexadecimal with 0x (0xFFA0C000).\n"
+               "OID is a name (OID_WLAN_SSID) or a number; OID and LENGTH are decimal or hexadecimal\n"
+               "with 0x (0xFFA0C002).\n"
                "\n"
                "Options:\n"
                "  --socket PATH    the driver socket (default: $WCPANEL_DRIVER_SOCKET, else %s)\n"
@@ -73,7 +83,7 @@ bool parseHex(const std::string& s, std::vector<std::uint8_t>* out) {
   if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) i = 2;
   for (; i < s.size(); ++i) {
     char c = s[i];
-    if (c == ' ' || c == ':' || c == '-') continue;
+    if (c == ' ' || c == ':' || c == '-' || c == '\n' || c == '\r' || c == '\t') continue;
     if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
     digits += c;
   }
@@ -108,18 +118,48 @@ void hexDump(const std::uint8_t* p, std::size_t n) {
   }
 }
 
-void put32(std::uint8_t* rec, std::size_t off, std::uint32_t v) { std::memcpy(rec + off, &v, 4); }
-std::uint32_t get32(const std::uint8_t* rec, std::size_t off) {
-  std::uint32_t v;
-  std::memcpy(&v, rec + off, 4);
-  return v;
-}
-
-// The driver could not be reached at all (as opposed to refusing).
+// The driver could not be reached at all (as opposed to refusing). A call that
+// failed before reaching it (a name no frame can carry) leaves the client
+// unconnected too, so ask the driver once more before blaming it.
 bool unreachable(const std::shared_ptr<wc::ndis::Driver>& d) {
   auto s = std::dynamic_pointer_cast<wc::ndis::SocketDriver>(d);
   if (!s || s->connected()) return false;
+  s->netCardRegistryPath();
+  if (s->connected()) return false;
   std::fprintf(stderr, "wcoid: no driver answers on %s\n", s->path().c_str());
+  return true;
+}
+
+// A name as it may appear in a message: long ones shortened.
+std::string shown(const std::string& name) { return name.size() <= 80 ? name : name.substr(0, 77) + "..."; }
+
+// The payload text of "-" (standard input) or "@FILE"; false with a message.
+bool readPayloadText(const std::string& arg, std::string* text) {
+  // Two hex digits a byte, with room for separators.
+  const std::size_t limit = std::size_t(kMaxLength) * 3 + 2;
+  FILE* f = arg == "-" ? stdin : std::fopen(arg.c_str() + 1, "rb");
+  if (!f) {
+    std::fprintf(stderr, "wcoid: cannot read %s: %s\n", arg.c_str() + 1, std::strerror(errno));
+    return false;
+  }
+  text->clear();
+  char buf[65536];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    text->append(buf, n);
+    if (text->size() > limit) break;
+  }
+  bool failed = std::ferror(f) != 0;
+  if (f != stdin) std::fclose(f);
+  const char* from = arg == "-" ? "standard input" : arg.c_str() + 1;
+  if (failed) {
+    std::fprintf(stderr, "wcoid: cannot read %s\n", from);
+    return false;
+  }
+  if (text->size() > limit) {
+    std::fprintf(stderr, "wcoid: the payload in %s is longer than %u bytes\n", from, kMaxLength);
+    return false;
+  }
   return true;
 }
 
@@ -139,24 +179,20 @@ int request(const std::string& device, bool isSet, std::uint32_t oid, std::vecto
   W32N_HANDLE h = W32N_OpenAdapterA(device.c_str());
   if (h == kW32nInvalidHandle) {
     if (!unreachable(wc::ndis::currentDriver()))
-      std::fprintf(stderr, "wcoid: cannot open %s (error %u)\n", device.c_str(), W32N_GetLastError());
+      std::fprintf(stderr, "wcoid: no adapter %s (error %u)\n", shown(device).c_str(), W32N_GetLastError());
     return 3;
   }
   alignas(8) std::uint8_t rec[kW32nRequestSize] = {};
-  auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(buffer.empty() ? nullptr : buffer.data()));
-  put32(rec, kW32nOffType, isSet ? 1 : 0);
-  put32(rec, kW32nOffOid, oid);
-  put32(rec, kW32nOffBuffer, std::uint32_t(address));
-  put32(rec, kW32nOffBufferHigh, std::uint32_t(address >> 32));
-  put32(rec, kW32nOffLength, std::uint32_t(buffer.size()));
+  wc::ndis::record::Prepare(rec, isSet ? kW32nSet : kW32nQuery, oid, buffer.empty() ? nullptr : buffer.data(),
+                            std::uint32_t(buffer.size()));
   OVERLAPPED ov{};
   ov.hEvent = W32N_CreateEvent(true, false);
   DWORD st = W32N_MakeNdisRequest(h, rec, &ov, 1);
   W32N_CloseEvent(ov.hEvent);
   W32N_CloseAdapter(h);
 
-  std::uint32_t transferred = get32(rec, kW32nOffTransferred);
-  std::uint32_t needed = get32(rec, kW32nOffNeeded);
+  std::uint32_t transferred = wc::ndis::record::Transferred(rec);
+  std::uint32_t needed = wc::ndis::record::Needed(rec);
   std::printf("status: %u (%s)\n", st, wc::ndis::StatusText(wc::ndis::Status(st)));
   std::printf("bytes %s: %u\n", isSet ? "read" : "transferred", transferred);
   std::printf("bytes needed: %u\n", needed);
@@ -220,7 +256,7 @@ int main(int argc, char** argv) {
   if (cmd.size() == 1 && cmd[0] == "list") return list();
   if (cmd.size() == 4 && (cmd[1] == "query" || cmd[1] == "set")) {
     std::uint32_t oid;
-    if (!parseNumber(cmd[2], &oid)) {
+    if (!wc::wire::OidFromName(cmd[2], &oid) && !parseNumber(cmd[2], &oid)) {
       std::fprintf(stderr, "wcoid: bad OID %s\n", cmd[2].c_str());
       return 2;
     }
@@ -232,11 +268,27 @@ int main(int argc, char** argv) {
         return 2;
       }
       buffer.assign(length, 0);
+    } else if (cmd[3] == "-" || (cmd[3].size() > 1 && cmd[3][0] == '@')) {
+      std::string text;
+      if (!readPayloadText(cmd[3], &text)) return 2;
+      // The text is not echoed: it may be a key.
+      if (!parseHex(text, &buffer)) {
+        std::fprintf(stderr, "wcoid: the payload in %s is not hexadecimal bytes\n",
+                     cmd[3] == "-" ? "standard input" : cmd[3].c_str() + 1);
+        return 2;
+      }
     } else if (!parseHex(cmd[3], &buffer)) {
       std::fprintf(stderr, "wcoid: bad HEXPAYLOAD %s\n", cmd[3].c_str());
       return 2;
     }
-    return request(deviceName(cmd[0]), cmd[1] == "set", oid, std::move(buffer));
+    std::string device = deviceName(cmd[0]);
+    // A name no driver could be asked about is a usage error, not a missing driver.
+    if (device.size() > kMaxDeviceName) {
+      std::fprintf(stderr, "wcoid: device name too long (%zu characters, at most %zu): %s\n", device.size(),
+                   kMaxDeviceName, shown(device).c_str());
+      return 2;
+    }
+    return request(device, cmd[1] == "set", oid, std::move(buffer));
   }
   usage(stderr);
   return 2;

@@ -1,5 +1,7 @@
 // wcsim: runs the simulated driver as its own process on the driver socket, and
 // controls a running one through the control socket beside it.
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,8 +18,13 @@
 
 namespace {
 
-volatile sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+// SIGINT and SIGTERM end serve through a pipe the loop watches, so the loop
+// sleeps until something happens instead of waking to look for a flag.
+int g_stopPipe[2] = {-1, -1};
+void OnSignal(int) {
+  char c = 1;
+  (void)!::write(g_stopPipe[1], &c, 1);
+}
 
 void Usage(FILE* out) {
   std::fputs(
@@ -65,6 +72,11 @@ int Serve(const std::string& scenarioPath, const std::string& socketPath) {
     std::fprintf(stderr, "wcsim: cannot serve control socket: %s\n", error.c_str());
     return 3;
   }
+  if (::pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::fprintf(stderr, "wcsim: pipe: %s\n", std::strerror(errno));
+    return 3;
+  }
+  loop.watchReadable(g_stopPipe[0], [&loop] { loop.quit(); });
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigaction(SIGINT, &sa, nullptr);
@@ -72,7 +84,8 @@ int Serve(const std::string& scenarioPath, const std::string& socketPath) {
   signal(SIGPIPE, SIG_IGN);
   std::printf("wcsim: serving %zu card(s) on %s\n", driver->cards().size(), socketPath.c_str());
   std::fflush(stdout);
-  while (!g_stop) loop.runOnce(200);
+  // Event-driven: wakes only for a peer, a control command, a due call of the air or a signal.
+  loop.run();
   server.stop();
   wc::setCurrentLoop(nullptr);
   return 0;
