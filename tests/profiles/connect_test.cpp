@@ -13,6 +13,7 @@
 #include "res/dialog_132_encryption.h"
 #include "res/dialog_136_status.h"
 #include "res/dialog_156_general.h"
+#include "res/resource.h"
 #include "res/messages.h"
 #include "shell/WcPanelDlg.h"
 #include "tests/profiles/EditorFixture.h"
@@ -274,6 +275,43 @@ TEST_F(Connect, AStoredProfileSurvivesARestartAndJoinsFromTheTrayMenu) {
     });
     EXPECT_TRUE(boxes_->texts().empty()) << boxes_->texts().front();
   }
+}
+
+// A profile belongs to the user, not to a card: its stored key, made on one
+// card, gives the right key on another.
+TEST_F(Connect, AProfileSavedOnOneCardJoinsOnAnother) {
+  const std::string card = R"({"family": 2, "regDomain": 16, "ip": {"dhcp": true},
+                               "parameters": {"Ssid": "velmor-home", "BssType": "1", "RadioOn": "1"}})";
+  Install(std::string(R"({"seed": 99, "cards": [)") + card + ", " + card + R"(], "networks": )" + wc::test::kNetworks +
+          "}");
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    ASSERT_EQ(d.m_cards.size(), 2u);
+    const std::string firstKey = d.m_strDriverKey;
+    CWlanProfile p("Kestrel");
+    p.m_strSsid = "kestrel-office";
+    p.m_iEncryption = 1;
+    p.m_iPreamble = 2;
+    p.m_iFragThreshold = 2346;
+    p.m_iRtsThreshold = 2347;
+    p.m_iRcvAnt = 2;
+    p.m_iPowerLimit = 4;
+    ASSERT_TRUE(d.m_pAdapter->EncodeKey("0a1b2c3d4e", 5, &p.m_strKey[0]));
+    d.SendMessage(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&p), 1);
+
+    d.m_cardCombo.SetCurSel(1);
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CARD_COMBO, CBN_SELCHANGE), static_cast<LPARAM>(d.m_cardCombo.GetSafeHwnd()));
+    ASSERT_NE(d.m_strDriverKey, firstKey) << "the other card is selected";
+    loop_.advance(6000);
+    ChooseFromTray(d, "Kestrel");
+    loop_.advance(12000);
+    const wc::sim::CardStatus second = driver_->sim().cards().at(1);
+    EXPECT_TRUE(second.associated);
+    EXPECT_EQ(second.ssid, "kestrel-office");
+    EXPECT_EQ(d.m_pageStatus.TipText().find("WEP Key error!"), std::string::npos) << d.m_pageStatus.TipText();
+    EXPECT_EQ(driver_->sim().cards().at(0).ssid, "velmor-home") << "the first card was left alone";
+  });
+  EXPECT_TRUE(boxes_->texts().empty()) << boxes_->texts().front();
 }
 
 TEST_F(Connect, DeletingAProfileTakesItOutOfTheListsAndTheStatusPage) {
