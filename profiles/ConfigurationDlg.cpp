@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/WlanAdapter.h"
+#include "profiles/ParameterBatch.h"
 #include "profiles/ProfileTables.h"
 #include "res/dialog_155_configuration.h"
 #include "res/dialog_156_general.h"
@@ -287,6 +288,9 @@ void CConfigurationDlg::ApplyToAdapter() {
   m_strAppliedName = g.m_strProfileName;
   if (m_iMode == CFG_MODE_EDIT_PROFILE || !m_pAdapter) return;
   CWlanAdapter& a = *m_pAdapter;
+  // Every parameter write of this apply in one durable commit; the messages of
+  // failing writes are shown after it.
+  wc::profiles::ParameterBatch batch;
 
   int family = 0;
   a.GetChipFamily(&family);

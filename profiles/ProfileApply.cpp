@@ -5,6 +5,7 @@
 
 #include "driver/WlanAdapter.h"
 #include "platform/base/strutil.h"
+#include "profiles/ParameterBatch.h"
 #include "profiles/ProfileTables.h"
 #include "profiles/Wep.h"
 
@@ -39,6 +40,7 @@ void ReapplyDriverParameters(CWlanAdapter& a) {
   // Only what is stored is sent again: a parameter that is missing would go out
   // as 0, which for most of them is no value the driver takes (a power limit of
   // 0 mW, a configuration without a channel) and would then be stored as such.
+  ParameterBatch batch;  // one durable commit for every write back
   int v = 0;
   const int type = Number(a, "BssType") - 1;
   // A stored network type outside 0-2 (missing, or not one of ours) leaves the

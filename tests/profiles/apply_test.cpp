@@ -555,6 +555,30 @@ TEST_F(ApplyProfile, AKeyOfTheWrongSizeIsRemovedNotSentAsBytes) {
   EXPECT_EQ(Value("WepDefaultKey0"), "");
 }
 
+TEST_F(ApplyProfile, FailingParameterWritesAreReportedEachAfterTheRequests) {
+  auto adapter = Make(2);
+  adapter->SetDriverKey(std::string(kDriverKey) + "\\Missing");  // a key that does not exist: every write fails
+  CWlanProfile p = Profile();
+  CConfigurationDlg dlg(adapter.get(), 1, 14);
+  dlg.SetProfile(p);
+  std::vector<std::size_t> boxesAtRequest;
+  driver_->onRequest = [&](const Recorded&) { boxesAtRequest.push_back(boxes_->texts().size()); };
+  dlg.ApplyToAdapter();
+  driver_->onRequest = nullptr;
+  ASSERT_FALSE(boxesAtRequest.empty());
+  for (std::size_t n : boxesAtRequest) EXPECT_EQ(n, 0u) << "no message while the apply runs";
+  const std::vector<std::string> texts = boxes_->texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), "registry BssType can't be set, code:2");
+  EXPECT_EQ(texts.back(), "registry Ssid can't be set, code:2");
+  // BssType, DeviceType, AuthMode, Rate, PowerMode, PreambleType, FragThreshold,
+  // RtsThreshold, RxAntennaNumber, TxPwrLimit, three WEP values, four keys, two
+  // Cisco values and Ssid: one message each, in the order written.
+  EXPECT_EQ(texts.size(), 20u);
+  EXPECT_EQ(texts[10], "registry WepKeyLength can't be set, code:2");
+  boxes_->clear();
+}
+
 // ---------------------------------------------------------------------------
 
 class Reapply : public ApplyProfile {};
