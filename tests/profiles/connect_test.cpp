@@ -359,6 +359,31 @@ TEST_F(Connect, SavingOnADualBandCardRemembersTheBand) {
   });
 }
 
+TEST_F(Connect, CardSelectionTellsTheEditorsChipCodeAndCountry) {
+  struct Case {
+    int family;
+    const char* extra;
+    int chipCode;
+    BOOL country;
+  } cases[] = {
+      {7, "", 7, TRUE},
+      {2, "", 0, TRUE},
+      {2, R"("countrySetting": false)", 0, FALSE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.family) + c.extra);
+    Install(wc::test::OneCard(c.family, R"("Ssid": "velmor-home", "BssType": "1", "RadioOn": "1")", c.extra));
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      ASSERT_NE(d.m_pageSurvey.m_pConfigDlg, nullptr);
+      ASSERT_NE(d.m_pageStatus.m_pConfigDlg, nullptr);
+      EXPECT_EQ(d.m_pageSurvey.m_pConfigDlg->m_pPageGeneral->m_iChipCode, c.chipCode);
+      EXPECT_EQ(d.m_pageSurvey.m_pConfigDlg->m_bandCaps, c.family == 7 ? 7 : 0);
+      EXPECT_EQ(d.m_pageStatus.m_pConfigDlg->m_pPageGeneral->m_bCountryKnown, c.country);
+    });
+  }
+}
+
 TEST_F(Connect, WhileTheLinkIsDownTheStoredParametersAreSentAgain) {
   // The card is set to a network that is not there.
   Install(HomeCard(2, R"("Ssid": "far-away", "BssType": "1", "RadioOn": "1", "AuthMode": "0", "Rate": "65295",

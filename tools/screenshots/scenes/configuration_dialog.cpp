@@ -27,6 +27,9 @@ constexpr char kAccessPoint[] = R"({"seed": 4242, "cards": [{"family": 2, "regDo
   "parameters": {"Ssid": "velmor-ap", "BssType": "3", "DeviceType": "2", "Channel": "6", "ApMode": "1",
                  "BasicRate": "1", "DtimPeriod": "3", "SsidHidden": "0", "BeaconPeriod": "200", "RadioOn": "1"}}],
   "networks": []})";
+constexpr char kAdHoc[] = R"({"seed": 12, "cards": [{"family": 2, "regDomain": 16,
+  "parameters": {"Ssid": "lan-party", "BssType": "2", "Channel": "9", "RadioOn": "1"}}],
+  "networks": [{"bssid": "02-1D-9C-5E-00-01", "ssid": "lan-party", "channel": 9, "mode": "adhoc", "distance": 12}]})";
 constexpr char k11b[] = R"({"seed": 11, "cards": [{"family": 1, "regDomain": 48,
   "parameters": {"Ssid": "cafe-corner", "BssType": "1", "RadioOn": "1"}}],
   "networks": [{"bssid": "00-40-96-3B-7C-11", "ssid": "cafe-corner", "channel": 1, "distance": 10, "bOnly": true}]})";
@@ -137,8 +140,10 @@ void RegisterConfigurationDialogScreenshots() {
   Register("page_132_encryption_profile_editing", {nullptr, CFG_MODE_EDIT_PROFILE, 1, EditStoredProfile});
   Register("page_144_advanced_station", {nullptr, CFG_MODE_CURRENT, 2, nullptr});
   Register("page_144_advanced_access_point", {kAccessPoint, CFG_MODE_CURRENT, 2, nullptr});
+  Register("page_144_advanced_ad_hoc", {kAdHoc, CFG_MODE_CURRENT, 2, nullptr});
   Register("page_144_advanced_11b", {k11b, CFG_MODE_CURRENT, 2, nullptr});
   Register("page_199_misc", {nullptr, CFG_MODE_CURRENT, 3, StoredWepParameters});
+  Register("page_199_misc_measurement_off", {nullptr, CFG_MODE_CURRENT, 3, nullptr});
   Register("page_199_misc_without_ccx", {k11b, CFG_MODE_CURRENT, 3, nullptr});
 }
 
