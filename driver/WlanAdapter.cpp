@@ -6,8 +6,8 @@
 #include "driver/Adapter11b.h"
 #include "driver/Adapter11g.h"
 #include "driver/AdapterDualBand.h"
+#include "driver/Notifier.h"
 #include "platform/base/strutil.h"
-#include "platform/ui/msgbox.h"
 
 using wc::drv::LoadLe32;
 using wc::drv::StoreLe32;
@@ -303,7 +303,7 @@ BOOL CWlanAdapter::GetAntennaCount(int* count) {
 BOOL CWlanAdapter::GetDriverVersion(std::string* version) {
   DWORD v = 0;
   if (!QueryDword(OID_GEN_VENDOR_DRIVER_VERSION, &v)) {
-    wc::ui::AfxMessageBox("Failed to read driver version");
+    wc::drv::Notify("Failed to read driver version");
     return FALSE;
   }
   *version = wc::Format("%d.%d", int(v >> 16), int(v & 0xFFFF));

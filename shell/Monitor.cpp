@@ -52,8 +52,14 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
       // guard while the work still runs.
       if (!m_bReapplying && CardOpen()) {
         m_bReapplying = TRUE;
+        const unsigned change = m_nCardChanges;
         RefreshSurveyList();
         if (m_pAdapter) ReapplyDriverParameters();
+        if (m_nCardChanges != change) {
+          // The card was closed or chosen again meanwhile: its own link watch (or none) goes on.
+          m_bReapplying = FALSE;
+          return;
+        }
         if (m_bGFamily && m_pAdapter) {
           std::string ssid;
           m_pAdapter->ReadDriverParam("Ssid", &ssid, FALSE);
@@ -72,11 +78,20 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
       // Only one connection per request: the tick is stopped before the work,
       // which may pump messages.
       KillTimer(TIMER_CONNECT);
-      if (m_bConnectFromSurvey) {
-        ConnectFromSurveyList(m_nConnectIndex);
-      } else if (m_pConnectDlg) {
-        // No dialog when the one that asked was released with its adapter.
-        ApplyConnectDialog(m_pConnectDlg);
+      {
+        // The connection may show boxes, which run the loop: the card may be closed
+        // or chosen again meanwhile. The dialog it runs through is kept alive until
+        // it is done; the page restart below is for the card that was open.
+        const unsigned change = m_nCardChanges;
+        if (m_bConnectFromSurvey) {
+          ConnectFromSurveyList(m_nConnectIndex);
+        } else if (m_pConnectDlg) {
+          // No dialog when the one that asked was released with its adapter.
+          m_applyingDlgs.push_back(m_pConnectDlg);
+          ApplyConnectDialog(m_pConnectDlg);
+          m_applyingDlgs.pop_back();
+        }
+        if (m_nCardChanges != change) return;
       }
       if (m_bGFamily) m_pageStatus.RefreshNetworkType();
       m_pageStatus.StartTimer(CConfig::TIMER_STATUS, CConfig::kStatusPeriodMs);

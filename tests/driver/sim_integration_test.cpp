@@ -13,6 +13,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/msgbox.h"
 #include "sim/SimDriver.h"
+#include "tests/driver/BoxNotifier.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ class SimIntegration : public ::testing::TestWithParam<int> {
   std::string guid_;
   std::unique_ptr<CWlanAdapter> adapter_;
   wc::ui::MessageBoxRecorder boxes_;
+  BoxNotifier notifier_;
 };
 
 // A card that stops answering (hung driver): its media query fails, the program
