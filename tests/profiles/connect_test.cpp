@@ -359,6 +359,32 @@ TEST_F(Connect, SavingOnADualBandCardRemembersTheBand) {
   });
 }
 
+// The message about a stored profile's unknown encryption code runs the loop; a
+// card closed meanwhile is not applied to (its adapter object is gone).
+TEST_F(Connect, ATrayApplyWhoseMessageOutlivesTheCardSendsNothing) {
+  Install(HomeCard());
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    CWlanProfile p("Odd");
+    p.m_strSsid = "kestrel-office";
+    p.m_iEncryption = 3;
+    d.SendMessage(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&p), 1);
+    loop_.advance(6000);
+    std::vector<std::string> shown;
+    auto previous = SetMessageBoxHandler([&](const MessageBoxRequest& r) {
+      shown.push_back(r.text);
+      if (r.text == "Reg Encryption Mode Value Error") d.SendMessage(WM_CARD_GONE);
+      return IDOK;
+    });
+    driver_->sets.clear();
+    ChooseFromTray(d, "Odd");
+    SetMessageBoxHandler(previous);
+    EXPECT_EQ(shown, std::vector<std::string>{"Reg Encryption Mode Value Error"});
+    EXPECT_EQ(d.m_pAdapter, nullptr);
+    for (const auto& s : driver_->sets) EXPECT_NE(s.oid, DWORD(OID_WLAN_SSID)) << "nothing applied";
+  });
+}
+
 TEST_F(Connect, CardSelectionTellsTheEditorsChipCodeAndCountry) {
   struct Case {
     int family;
