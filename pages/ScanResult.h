@@ -23,4 +23,6 @@ class CScanResult : public CWcPage {
   std::string m_strConnectingSsid;
   int m_iFirstChannel = 1;
   int m_iLastChannel = 14;
+  // The band the profile store wrote last (dual-band cards), set by the main window.
+  int m_iLastSavedBand = 0;
 };

@@ -9,6 +9,11 @@ void InstallResources() {
   InstallImages();
   InstallShellResources();
   InstallStatusPageResources();
+  InstallConfigurationDialogResources();
+  InstallGeneralPageResources();
+  InstallEncryptionPageResources();
+  InstallAdvancedPageResources();
+  InstallMiscPageResources();
   InstallRadioPageResources();
   InstallRegDomainResources();
   InstallQosPageResources();

@@ -10,6 +10,12 @@ void InstallResources();
 // One installer per area (each adds its own templates, strings, menus, images).
 void InstallShellResources();
 void InstallStatusPageResources();
+// The Configuration dialog and its four pages.
+void InstallConfigurationDialogResources();
+void InstallGeneralPageResources();
+void InstallEncryptionPageResources();
+void InstallAdvancedPageResources();
+void InstallMiscPageResources();
 void InstallRadioPageResources();
 void InstallRegDomainResources();
 void InstallQosPageResources();

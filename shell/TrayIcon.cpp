@@ -112,6 +112,9 @@ void CWcPanelDlg::ShowTrayMenu(POINT pt) {
   if (connect) {
     UINT cmd = kFirstProfileCommand;
     for (const std::string& name : names) {
+      // Only as many profiles as the menu has commands for: an item past the
+      // range could be chosen and would do nothing.
+      if (cmd > kLastProfileCommand) break;
       if (!connect->AppendMenu(MF_STRING, cmd, name)) AfxMessageBox("Fail to append string to menu");
       if (xp && (!m_bRadioOn || m_bZeroConfigOwnsCard)) connect->EnableMenuItem(cmd, MF_GRAYED);
       ++cmd;
@@ -180,7 +183,12 @@ void CWcPanelDlg::ConnectTrayProfile(const std::string& name) {
   ApplyTrayProfile(dlg, name);
 }
 
-void CWcPanelDlg::ApplyTrayProfile(CConfigurationDlg& /*dlg*/, const std::string& /*name*/) {
-  // Loading the profile record (WM_PROFILE_STORE, load) and applying it through
-  // the dialog land with the profile store.
+void CWcPanelDlg::ApplyTrayProfile(CConfigurationDlg& dlg, const std::string& name) {
+  CWlanProfile profile(name);
+  OnProfileStore(reinterpret_cast<WPARAM>(&profile), 3);
+  dlg.SetProfile(profile);
+  // SetProfile may have shown a message (an unknown encryption code), which runs
+  // the loop: a card closed meanwhile takes the adapter the dialog was made for.
+  if (dlg.m_pAdapter != m_pAdapter) return;
+  dlg.ApplyToAdapter();
 }

@@ -4,6 +4,7 @@
 #include "tools/screenshots/scenes/access_control.h"
 #include "tools/screenshots/scenes/shell_dialogs.h"
 #include "tools/screenshots/scenes/main_window.h"
+#include "tools/screenshots/scenes/configuration_dialog.h"
 #include "tools/screenshots/scenes/radio_pages.h"
 
 namespace wc::screenshots {
@@ -12,6 +13,7 @@ void RegisterAll() {
   wc::shell::RegisterDialogScreenshots();
   wc::shell::RegisterMainWindowScreenshots();
   wc::pages::RegisterStatusPageScreenshots();
+  wc::profiles::RegisterConfigurationDialogScreenshots();
   wc::pages::RegisterRadioPageScreenshots();
   wc::pages::RegisterAccessControlScreenshots();
 }
