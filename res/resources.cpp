@@ -8,6 +8,8 @@ void InstallResources() {
   InstallImages();
   InstallShellResources();
   InstallStatusPageResources();
+  InstallStatisticsPageResources();
+  InstallStationListPageResources();
   InstallPageResources();
   wc::ui::ValidateResourcesOrThrow();
 }
