@@ -8,6 +8,7 @@ void InstallResources() {
   InstallImages();
   InstallShellResources();
   InstallStatusPageResources();
+  InstallSiteSurveyPageResources();
   InstallStatisticsPageResources();
   InstallStationListPageResources();
   InstallPageResources();

@@ -10,6 +10,7 @@ void InstallResources();
 // One installer per area (each adds its own templates, strings, menus, images).
 void InstallShellResources();
 void InstallStatusPageResources();
+void InstallSiteSurveyPageResources();
 void InstallStatisticsPageResources();
 void InstallStationListPageResources();
 // The pages' templates that no page has installed in full yet (call last).

@@ -1,0 +1,297 @@
+#include "pages/ScanResult.h"
+
+#include <algorithm>
+
+#include "driver/WlanAdapter.h"
+#include "platform/base/strutil.h"
+#include "profiles/ConfigurationDlg.h"
+#include "res/dialog_107_survey.h"
+#include "res/messages.h"
+
+using namespace wc::res;
+
+namespace wc::pages {
+
+namespace {
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+
+// Length of the valid UTF-8 sequence at p (n bytes left) and its code point; 0 when invalid.
+std::size_t Utf8Sequence(const unsigned char* p, std::size_t n, char32_t* cp) {
+  const unsigned char b = p[0];
+  std::size_t len;
+  char32_t c, min;
+  if (b < 0x80) {
+    *cp = b;
+    return 1;
+  } else if ((b & 0xE0) == 0xC0) {
+    len = 2, c = b & 0x1F, min = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    len = 3, c = b & 0x0F, min = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    len = 4, c = b & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (len > n) return 0;
+  for (std::size_t i = 1; i < len; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (p[i] & 0x3F);
+  }
+  // Overlong forms, surrogates and values beyond Unicode are not text.
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  *cp = c;
+  return len;
+}
+
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+struct RateName {
+  BYTE value;  // 500 kbit/s units
+  const char* text;
+};
+constexpr RateName kRates[] = {{2, "1M"},   {4, "2M"},   {11, "5.5M"}, {12, "6M"},  {18, "9M"},  {22, "11M"},
+                               {24, "12M"}, {36, "18M"}, {48, "24M"},  {72, "36M"}, {96, "48M"}, {108, "54M"}};
+
+const char* RateText(BYTE value) {
+  for (const RateName& r : kRates)
+    if (r.value == value) return r.text;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string SsidText(const std::string& octets) {
+  std::string out;
+  out.reserve(octets.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(octets.data());
+  std::size_t i = 0;
+  while (i < octets.size()) {
+    char32_t c = 0;
+    const std::size_t len = Utf8Sequence(p + i, octets.size() - i, &c);
+    if (len == 0 || IsControl(c)) {
+      out += kReplacement;
+      i += len ? len : 1;
+      continue;
+    }
+    out.append(octets, i, len);
+    i += len;
+  }
+  return out;
+}
+
+const char* NetworkModeText(DWORD infrastructureMode) {
+  if (infrastructureMode == 1) return "AP";
+  if (infrastructureMode == 0) return "Ad hoc";
+  return "Auto";
+}
+
+const char* WepText(DWORD privacy) { return privacy == 1 ? "On" : "Off"; }
+
+int SurveyChannel(DWORD khz) { return wc::drv::ChannelFromFrequency(khz); }
+
+std::string ChannelText(DWORD khz) {
+  const int channel = SurveyChannel(khz);
+  return channel ? wc::Format("%d", channel) : std::string();
+}
+
+std::string SignalText(LONG rssi) {
+  return wc::Format("%d %% (%d dBm)", wc::drv::SignalPercent(rssi), static_cast<int>(rssi));
+}
+
+std::string RatesText(const std::array<BYTE, 12>& rates) {
+  std::string out;
+  for (BYTE b : rates) {
+    const char* name = RateText(static_cast<BYTE>(b & 0x7F));
+    if (!b || !name) continue;
+    if (!out.empty()) out += ", ";
+    out += name;
+    if (b & 0x80) out += '*';
+  }
+  return out;
+}
+
+SurveyRow SurveyRowOf(const WLAN_BSSID_ENTRY& e) {
+  return {wc::drv::MacToText(e.Bssid, false),
+          SsidText(e.Ssid),
+          NetworkModeText(e.InfrastructureMode),
+          WepText(e.Privacy),
+          ChannelText(e.Configuration.DSConfig),
+          SignalText(e.Rssi),
+          RatesText(e.SupportedRates)};
+}
+
+}  // namespace wc::pages
+
+namespace {
+
+struct Column {
+  const char* heading;
+  int format;
+};
+constexpr Column kColumns[wc::pages::kSurveyColumns] = {
+    {"BSSID", LVCFMT_LEFT}, {"SSID", LVCFMT_LEFT},  {"Mode", LVCFMT_LEFT},          {"WEP", LVCFMT_LEFT},
+    {"CH", LVCFMT_RIGHT},   {"Signal", LVCFMT_RIGHT}, {"Support Rates", LVCFMT_LEFT},
+};
+
+// How often the full query is repeated when the list grew after the size query.
+constexpr int kScanReadAttempts = 3;
+
+}  // namespace
+
+CScanResult::CScanResult() : CWcPage(IDD) {
+  ON_BN_CLICKED(IDC_SURVEY_RESCAN, &CScanResult::OnRescan);
+  ON_NOTIFY(LVN_COLUMNCLICK, IDC_SURVEY_NETWORKS, &CScanResult::OnColumnClick);
+}
+
+// The window goes while the object is whole, so OnDestroy still reaches this class.
+CScanResult::~CScanResult() {
+  if (GetSafeHwnd()) DestroyWindow();
+}
+
+void CScanResult::DoDataExchange(CDataExchange* dx) {
+  CPropertyPage::DoDataExchange(dx);
+  DDX_Control(dx, IDC_SURVEY_NETWORKS, m_listNetworks);
+  DDX_Control(dx, IDC_SURVEY_PROFILES, m_listProfiles);
+}
+
+BOOL CScanResult::OnInitDialog() {
+  CWcPage::OnInitDialog();
+  m_listNetworks.SetExtendedStyle(m_listNetworks.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_ONECLICKACTIVATE |
+                                  LVS_EX_HEADERDRAGDROP);
+  for (int c = 0; c < wc::pages::kSurveyColumns; ++c)
+    m_listNetworks.InsertColumn(c, kColumns[c].heading, kColumns[c].format, 60);
+
+  m_profileNames.clear();
+  SendToMain(WM_RELOAD_PROFILES, 0, 0);
+  for (const std::string& name : m_profileNames) m_listProfiles.InsertItem(m_listProfiles.GetItemCount(), name);
+  if (ProfileCount() == 0) {
+    Enable(IDC_SURVEY_EDIT, FALSE);
+    Enable(IDC_SURVEY_DELETE, FALSE);
+  } else if (ProfileCount() >= static_cast<int>(kMaxProfiles)) {
+    Enable(IDC_SURVEY_NEW, FALSE);
+  }
+
+  // The list the driver holds now; the new scan shows at the next refresh.
+  if (m_pAdapter) {
+    m_pAdapter->StartScan();
+    RefreshNetworkList();
+  }
+  return TRUE;
+}
+
+void CScanResult::OnDestroy() {
+  m_scanCopy.clear();
+  CWcPage::OnDestroy();
+}
+
+void CScanResult::OnPageActivated() {
+  ApplyButtonStates();
+  SetTimer(TIMER_BUTTONS, kButtonsMs);
+}
+
+void CScanResult::OnTimer(UINT_PTR id) {
+  if (id == TIMER_BUTTONS && !CardRemoved()) ApplyButtonStates();
+  CWcPage::OnTimer(id);
+}
+
+void CScanResult::OnColumnClick(NMHDR*, LRESULT* result) {
+  // The rows keep the scan's order.
+  *result = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Buttons
+
+int CScanResult::ProfileCount() const { return m_listProfiles.GetSafeHwnd() ? m_listProfiles.GetItemCount() : 0; }
+
+bool CScanResult::ProfileListed(const std::string& name) const {
+  for (int i = 0; i < ProfileCount(); ++i)
+    if (m_listProfiles.GetItemText(i, 0) == name) return true;
+  return false;
+}
+
+void CScanResult::Enable(int id, BOOL enable) {
+  if (CWnd* w = GetDlgItem(id)) w->EnableWindow(enable);
+}
+
+void CScanResult::ApplyButtonStates() {
+  if (m_bReadOnly) {
+    for (int id : {IDC_SURVEY_RESCAN, IDC_SURVEY_NEW, IDC_SURVEY_DELETE, IDC_SURVEY_EDIT}) Enable(id, FALSE);
+    return;
+  }
+  Enable(IDC_SURVEY_RESCAN, TRUE);
+  // New stays off at the limit: a new name could not be saved.
+  Enable(IDC_SURVEY_NEW, ProfileCount() < static_cast<int>(kMaxProfiles));
+  if (ProfileCount() > 0) {
+    Enable(IDC_SURVEY_DELETE, TRUE);
+    Enable(IDC_SURVEY_EDIT, TRUE);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The network list
+
+BOOL CScanResult::ReadScanList(std::vector<BYTE>* out) {
+  out->clear();
+  if (!m_pAdapter) return FALSE;
+  DWORD needed = 0;
+  if (m_pAdapter->GetBssidList(nullptr, 0, &needed)) return FALSE;  // an empty answer holds no list
+  for (int attempt = 0; attempt < kScanReadAttempts; ++attempt) {
+    if (needed < 4 || needed > kMaxScanBytes) return FALSE;
+    out->assign(needed, 0);
+    DWORD bytes = 0;
+    if (m_pAdapter->GetBssidList(out->data(), needed, &bytes)) {
+      // Whatever the driver claims, the answer is what fits in the buffer.
+      out->resize(std::min(bytes, needed));
+      return TRUE;
+    }
+    // The list grew between the size query and this one: ask again with the new
+    // size and some room for what arrives meanwhile.
+    if (bytes <= needed) break;
+    needed = bytes + bytes / 4;
+  }
+  out->clear();
+  return FALSE;
+}
+
+void CScanResult::RefreshNetworkList() {
+  if (!GetSafeHwnd()) return;
+  std::vector<BYTE> raw;
+  ReadScanList(&raw);
+  // One record more than the rows, to learn whether the list held more.
+  WLAN_BSSID_LIST records = DecodeBssidList(raw.data(), raw.size(), kMaxNetworks + 1);
+  const bool allShown = records.size() <= kMaxNetworks;
+  if (!allShown) records.resize(kMaxNetworks);
+  m_scanCopy = std::move(records);
+  FillNetworkList(allShown);
+}
+
+void CScanResult::FillNetworkList(bool allShown) {
+  m_listNetworks.DeleteAllItems();
+  int row = 0;
+  for (const WLAN_BSSID_ENTRY& e : m_scanCopy) {
+    const wc::pages::SurveyRow texts = wc::pages::SurveyRowOf(e);
+    m_listNetworks.InsertItem(row, texts[0]);
+    for (int c = 1; c < wc::pages::kSurveyColumns; ++c) m_listNetworks.SetItemText(row, c, texts[c]);
+    ++row;
+  }
+  if (allShown)
+    for (int c = 0; c < wc::pages::kSurveyColumns; ++c) m_listNetworks.SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
+}
+
+void CScanResult::OnRescan() {
+  if (m_bReadOnly || !m_pAdapter) return;
+  m_pAdapter->StartScan();
+  BeginWaitCursor();
+  // The progress dialog runs the loop: the card or this window may be gone after it.
+  if (m_runScanProgress) m_runScanProgress();
+  EndWaitCursor();
+  if (m_pAdapter && GetSafeHwnd()) RefreshNetworkList();
+}
+
+void CScanResult::SetAdapter(CWlanAdapter* adapter) { CWcPage::SetAdapter(adapter); }
+
+BOOL CScanResult::ReleaseConnectEditor(CConfigurationDlg*) { return FALSE; }
+
+void CScanResult::ApplyProfileAt(int) {}
