@@ -94,10 +94,7 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
   CDialog::OnTimer(id);
 }
 
-void CWcPanelDlg::RefreshSurveyList() {
-  // The Site Survey page re-reads the driver's scan list here once it offers
-  // RefreshNetworkList.
-}
+void CWcPanelDlg::RefreshSurveyList() { m_pageSurvey.RefreshNetworkList(); }
 
 void CWcPanelDlg::ConnectFromSurveyList(int /*index*/) {
   // The Site Survey page's ApplyProfileAt(index) is called here once the page
