@@ -3,6 +3,7 @@
 #include "tools/screenshots/scenes/status_page.h"
 #include "tools/screenshots/scenes/shell_dialogs.h"
 #include "tools/screenshots/scenes/main_window.h"
+#include "tools/screenshots/scenes/monitoring_pages.h"
 
 namespace wc::screenshots {
 
@@ -10,6 +11,7 @@ void RegisterAll() {
   wc::shell::RegisterDialogScreenshots();
   wc::shell::RegisterMainWindowScreenshots();
   wc::pages::RegisterStatusPageScreenshots();
+  wc::pages::RegisterMonitoringPageScreenshots();
 }
 
 }  // namespace wc::screenshots
