@@ -1,6 +1,7 @@
 #include "pages/ScanResult.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "driver/WlanAdapter.h"
 #include "platform/base/strutil.h"
@@ -136,6 +137,10 @@ constexpr Column kColumns[wc::pages::kSurveyColumns] = {
 
 // How often the full query is repeated when the list grew after the size query.
 constexpr int kScanReadAttempts = 3;
+
+// Room beside the text in a cell and in a header section (the list's own autosize leaves as much).
+constexpr int kCellPadding = 8;
+constexpr int kHeaderPadding = 10;
 
 }  // namespace
 
@@ -276,8 +281,29 @@ void CScanResult::FillNetworkList(bool allShown) {
     for (int c = 1; c < wc::pages::kSurveyColumns; ++c) m_listNetworks.SetItemText(row, c, texts[c]);
     ++row;
   }
-  if (allShown)
-    for (int c = 0; c < wc::pages::kSurveyColumns; ++c) m_listNetworks.SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
+  if (!allShown) return;
+  // Sized to header and contents, as the list's own autosize would, from text
+  // widths that do not shape every cell again (see TextWidth).
+  std::array<int, wc::pages::kSurveyColumns> widths{};
+  for (int c = 0; c < wc::pages::kSurveyColumns; ++c) widths[c] = TextWidth(kColumns[c].heading) + kHeaderPadding;
+  for (int r = 0; r < m_listNetworks.GetItemCount(); ++r)
+    for (int c = 0; c < wc::pages::kSurveyColumns; ++c)
+      widths[c] = std::max(widths[c], TextWidth(m_listNetworks.GetItemText(r, c)) + kCellPadding);
+  for (int c = 0; c < wc::pages::kSurveyColumns; ++c) m_listNetworks.SetColumnWidth(c, widths[c]);
+}
+
+int CScanResult::TextWidth(const std::string& text) {
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char ch) { return ch >= 0x20 && ch < 0x7F; });
+  if (!ascii) return m_listNetworks.GetStringWidth(text);
+  if (!m_bAdvances) {
+    // The advance of each printable character in the list's font, to a fraction of a pixel.
+    for (int ch = 0x20; ch < 0x7F; ++ch)
+      m_advances[ch - 0x20] = static_cast<float>(m_listNetworks.GetStringWidth(std::string(16, char(ch)))) / 16.0f;
+    m_bAdvances = true;
+  }
+  float width = 0;
+  for (char ch : text) width += m_advances[ch - 0x20];
+  return static_cast<int>(std::ceil(width));
 }
 
 void CScanResult::OnRescan() {

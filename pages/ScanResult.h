@@ -123,10 +123,16 @@ class CScanResult : public CWcPage {
   BOOL ReadScanList(std::vector<BYTE>* out);
   // Shows the scan copy; autosizes the columns when every record got a row.
   void FillNetworkList(bool allShown);
+  // The width of a text in the network list's font. Shaping every cell with the
+  // font engine costs microseconds each; printable ASCII is summed from the
+  // characters' advances, measured once.
+  int TextWidth(const std::string& text);
   int ProfileCount() const;
   bool ProfileListed(const std::string& name) const;
 
   WLAN_BSSID_LIST m_scanCopy;
   std::function<void()> m_runScanProgress;
   std::vector<std::unique_ptr<CConfigurationDlg>> m_keptEditors;
+  std::array<float, 0x7F - 0x20> m_advances{};
+  bool m_bAdvances = false;
 };
