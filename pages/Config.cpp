@@ -409,13 +409,16 @@ void CConfig::OnScanStateTimer() {
 // Configuration button
 
 void CConfig::OnConfiguration() {
-  if (!m_pConfigDlg) return;
-  m_pConfigDlg->m_iFirstChannel = m_iFirstChannel;
-  m_pConfigDlg->m_iLastChannel = m_iLastChannel;
-  m_pConfigDlg->m_iMode = CFG_MODE_CURRENT;
-  m_pConfigDlg->m_strAppliedName = m_strProfileName;
-  if (m_pConfigDlg->DoModal() != IDOK) return;
+  // The dialog object outlives its run even when the card goes meanwhile (the main
+  // window then keeps it until the next selection), so the run's own dialog is the
+  // one read afterwards.
+  CConfigurationDlg* dlg = m_pConfigDlg;
+  if (!dlg) return;
+  dlg->m_iFirstChannel = m_iFirstChannel;
+  dlg->m_iLastChannel = m_iLastChannel;
+  dlg->m_iMode = CFG_MODE_CURRENT;
+  dlg->m_strAppliedName = m_strProfileName;
+  if (dlg->DoModal() != IDOK) return;
   SetProfileName(kDefaultProfile);
-  if (m_pConfigDlg->m_iTransition != 0)
-    SendToMain(WM_SET_PAGE_LAYOUT, static_cast<WPARAM>(m_pConfigDlg->m_iTransition), 0);
+  if (dlg->m_iTransition != 0) SendToMain(WM_SET_PAGE_LAYOUT, static_cast<WPARAM>(dlg->m_iTransition), 0);
 }

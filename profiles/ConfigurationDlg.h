@@ -1,11 +1,25 @@
-// The one editor of adapter settings: a modal dialog with the General,
-// Encryption, Advanced and Misc. pages, in one of four modes.
+// The one editor of adapter settings (dialog 155): a modal dialog with its own
+// sheet of four pages, General, Encryption, Advanced and Misc., in one of four
+// modes. It also applies a profile to the adapter without being shown (the tray
+// menu, the Site Survey page's stored profiles).
+//
+//   mode                   shown  edits                               OK
+//   CFG_MODE_APPLY (0)     never  a stored profile (SetProfile)       -
+//   CFG_MODE_EDIT_PROFILE  yes    a new or stored profile             returns it (GetProfile); nothing
+//                                                                       reaches the adapter
+//   CFG_MODE_CONNECT (5)   yes    a profile from a scanned network    asks the main window to connect
+//   CFG_MODE_CURRENT (6)   yes    the adapter's current settings      asks the main window to connect
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/ui/toolkit.h"
+#include "profiles/CiscoMisc.h"
 #include "profiles/Config1.h"
+#include "profiles/Config2.h"
+#include "profiles/Wep.h"
+#include "profiles/WlanProfile.h"
 
 class CWlanAdapter;
 
@@ -17,24 +31,67 @@ enum : UINT { IDC_CFG_APPLY = 1147 };
 class CConfigurationDlg : public CDialog {
  public:
   enum { IDD = 155 };
-  CConfigurationDlg(CWlanAdapter* adapter, int firstChannel, int lastChannel)
-      : CDialog(IDD), m_pAdapter(adapter), m_iFirstChannel(firstChannel), m_iLastChannel(lastChannel) {
-    m_pPageGeneral = &m_pageGeneral;
-    m_pageGeneral.m_pParentDlg = this;
-  }
+  // firstChannel, lastChannel: the allowed 2.4 GHz range for the General page.
+  CConfigurationDlg(CWlanAdapter* adapter, int firstChannel, int lastChannel);
+  ~CConfigurationDlg() override;
+  CConfigurationDlg(const CConfigurationDlg&) = delete;
+  CConfigurationDlg& operator=(const CConfigurationDlg&) = delete;
+
+  // Puts a profile into the pages before the dialog is shown or applied. On a
+  // dual-band adapter a band outside 1-3 becomes 3, in the caller's record too.
+  void SetProfile(CWlanProfile& profile);
+  // The result of the last OK (the BSSID is not copied).
+  void GetProfile(CWlanProfile& profile) const;
+  // Sends the dialog's whole state to the adapter, ending with the association.
+  void ApplyToAdapter();
+  // The Apply button, when the dialog's window exists.
+  void EnableApply(BOOL enable);
+  CPropertySheet* Sheet() const { return m_pSheet.get(); }
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+  void OnClose() override;
 
   CConfig1* m_pPageGeneral = nullptr;
+  CWep* m_pPageWep = nullptr;
+  CConfig2* m_pPageAdvanced = nullptr;
+  CCiscoMisc* m_pPageMisc = nullptr;
   int m_iMode = CFG_MODE_APPLY;
+  // Result of the last OK: 0 no change of role, 1 access point to station, 2 station to access point.
   int m_iTransition = 0;
-  // The profile name the Status page shows when it opens the dialog.
-  std::string m_strAppliedName;
+  // 0 infrastructure, 1 ad hoc, 2 access point; kept up to date by the General page.
+  int m_iNetKind = 0;
+  // The last applied network type was a station type.
   BOOL m_bStation = TRUE;
   CWnd* m_pMainWnd = nullptr;
+  CWlanProfile m_profile;
+  // 7 when the adapter is dual-band (set by the main window).
   int m_bandCaps = 0;
+  // The profile name last applied to the adapter, or the name shown in mode 6.
+  std::string m_strAppliedName;
+  // Not owned; may be null (then nothing reaches a driver).
   CWlanAdapter* m_pAdapter = nullptr;
+  int m_iProfileChannel = 0;
+  BYTE m_abBssid[6] = {};
+  int m_iChipFamily = 0;
+  // The allowed 2.4 GHz channels; handed to the General page whenever the dialog shows.
   int m_iFirstChannel = 1;
   int m_iLastChannel = 14;
 
  private:
-  CConfig1 m_pageGeneral;
+  void OnApply();
+  // Step 1 of Apply: every page takes its controls; FALSE when one refused a value.
+  BOOL TakeAllPages();
+  void FillProfileFromPages();
+  void EndAndClose(int result);
+  BOOL BssidIsZero() const;
+
+  std::unique_ptr<CConfig1> m_general;
+  std::unique_ptr<CWep> m_wep;
+  std::unique_ptr<CConfig2> m_advanced;
+  std::unique_ptr<CCiscoMisc> m_misc;
+  std::unique_ptr<CPropertySheet> m_pSheet;
+  // The dialog was shown at least once (its pages then hold what the driver or the user gave).
+  BOOL m_bShownOnce = FALSE;
 };

@@ -11,6 +11,11 @@ void InstallResources() {
   InstallSiteSurveyPageResources();
   InstallStatisticsPageResources();
   InstallStationListPageResources();
+  InstallConfigurationDialogResources();
+  InstallGeneralPageResources();
+  InstallEncryptionPageResources();
+  InstallAdvancedPageResources();
+  InstallMiscPageResources();
   InstallPageResources();
   wc::ui::ValidateResourcesOrThrow();
 }

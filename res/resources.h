@@ -13,6 +13,12 @@ void InstallStatusPageResources();
 void InstallSiteSurveyPageResources();
 void InstallStatisticsPageResources();
 void InstallStationListPageResources();
+// The Configuration dialog and its four pages.
+void InstallConfigurationDialogResources();
+void InstallGeneralPageResources();
+void InstallEncryptionPageResources();
+void InstallAdvancedPageResources();
+void InstallMiscPageResources();
 // The pages' templates that no page has installed in full yet (call last).
 void InstallPageResources();
 void InstallImages();

@@ -164,6 +164,7 @@ void CWcPanelDlg::RecreateConfigDialogs() {
   if (m_bDualBand) {
     m_pageStatus.m_pConfigDlg->m_bandCaps = 7;
     m_pageSurvey.m_pConfigDlg->m_bandCaps = 7;
+    m_pageSurvey.m_pConfigDlg->m_pPageGeneral->m_iChipCode = 7;
   }
 }
 

@@ -1,4 +1,5 @@
 // Handlers of the main window's private messages.
+#include <algorithm>
 #include <memory>
 
 #include "driver/WlanAdapter.h"
@@ -6,6 +7,7 @@
 #include "platform/registry/appprofile.h"
 #include "platform/registry/registry.h"
 #include "profiles/ConfigurationDlg.h"
+#include "profiles/ProfileStore.h"
 #include "res/dialog_136_status.h"
 #include "res/resource.h"
 #include "res/messages.h"
@@ -56,6 +58,40 @@ LRESULT CWcPanelDlg::OnTrayStatus(WPARAM wParam, LPARAM lParam) {
   const auto* text = reinterpret_cast<const std::string*>(wParam);
   UpdateTrayIcon(text ? *text : std::string(), static_cast<UINT>(wc::res::IDR_MAINFRAME + lParam), NIM_MODIFY);
   return 0;
+}
+
+LRESULT CWcPanelDlg::OnProfileStore(WPARAM wParam, LPARAM lParam) {
+  auto* profile = reinterpret_cast<CWlanProfile*>(wParam);
+  if (!profile) return 0;
+  switch (lParam) {
+    case 1: SaveProfile(*profile); break;
+    case 2: DeleteProfile(*profile); break;
+    case 3: LoadProfile(*profile); break;
+    default: break;
+  }
+  return 0;
+}
+
+void CWcPanelDlg::SaveProfile(const CWlanProfile& profile) {
+  if (wc::profiles::SaveProfile(profile, m_iChipFamily) && m_iChipFamily == 7)
+    m_pageSurvey.m_iLastSavedBand = profile.m_iBand;
+}
+
+void CWcPanelDlg::LoadProfile(CWlanProfile& profile) { wc::profiles::LoadProfile(&profile, m_iChipFamily); }
+
+void CWcPanelDlg::DeleteProfile(const CWlanProfile& profile) {
+  // A name that cannot be one profile's key names no profile (an empty one would
+  // name the whole store).
+  if (!wc::profiles::IsProfileKeyName(profile.m_strName)) return;
+  DeleteRegistryKey(profile.m_strName, "", FALSE);
+  auto& names = m_pageSurvey.m_profileNames;
+  if (auto it = std::find(names.begin(), names.end(), profile.m_strName); it != names.end()) names.erase(it);
+  m_pageStatus.SetProfileName("");
+  if (m_pageStatus.GetSafeHwnd()) m_pageStatus.UpdateData(FALSE);
+}
+
+void CWcPanelDlg::DeleteRegistryKey(const std::string& name, const std::string& group, BOOL accessControl) {
+  wc::profiles::DeleteRegistryKey(name, group, accessControl);
 }
 
 LRESULT CWcPanelDlg::OnCardGone(WPARAM, LPARAM) {

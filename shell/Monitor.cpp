@@ -2,6 +2,7 @@
 // link watch (256), a requested connection (257) and the Zero Configuration poll (258).
 #include "driver/WlanAdapter.h"
 #include "profiles/ConfigurationDlg.h"
+#include "profiles/ProfileApply.h"
 #include "res/dialog_136_status.h"
 #include "res/messages.h"
 #include "shell/WcPanelDlg.h"
@@ -101,12 +102,10 @@ void CWcPanelDlg::ConnectFromSurveyList(int /*index*/) {
   // offers it.
 }
 
-void CWcPanelDlg::ApplyConnectDialog(CConfigurationDlg* /*dlg*/) {
-  // The Configuration dialog's ApplyToAdapter is called here once the dialog
-  // offers it.
+void CWcPanelDlg::ApplyConnectDialog(CConfigurationDlg* dlg) {
+  if (dlg) dlg->ApplyToAdapter();
 }
 
 void CWcPanelDlg::ReapplyDriverParameters() {
-  // The driver's stored parameters are read back and sent again here once the
-  // profile application offers it.
+  if (m_pAdapter) wc::profiles::ReapplyDriverParameters(*m_pAdapter);
 }

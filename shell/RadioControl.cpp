@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "driver/WlanAdapter.h"
+#include "profiles/ConfigurationDlg.h"
 #include "res/messages.h"
 #include "shell/WcPanelDlg.h"
 
@@ -74,7 +75,9 @@ void CWcPanelDlg::RestoreDriverState() {
     }
     if (m_bRadioOn) {
       WORD country = 0;
-      m_pageRadio.m_iShowDomain = m_pAdapter->GetCountry(&country) ? 1 : 0;
+      const BOOL known = m_pAdapter->GetCountry(&country);
+      m_pageRadio.m_iShowDomain = known ? 1 : 0;
+      if (CConfigurationDlg* dlg = m_pageStatus.m_pConfigDlg) dlg->m_pPageGeneral->m_bCountryKnown = known;
     }
     UpdateChannelRange();
   }

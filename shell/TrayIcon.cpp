@@ -105,6 +105,9 @@ void CWcPanelDlg::ShowTrayMenu(POINT pt) {
   if (connect) {
     UINT cmd = kFirstProfileCommand;
     for (const std::string& name : m_pageSurvey.m_profileNames) {
+      // Only as many profiles as the menu has commands for: an item past the
+      // range could be chosen and would do nothing.
+      if (cmd > kLastProfileCommand) break;
       if (!connect->AppendMenu(MF_STRING, cmd, name)) AfxMessageBox("Fail to append string to menu");
       if (xp && (!m_bRadioOn || m_bZeroConfigOwnsCard)) connect->EnableMenuItem(cmd, MF_GRAYED);
       ++cmd;
@@ -174,7 +177,9 @@ void CWcPanelDlg::ConnectTrayProfile(int index) {
   ApplyTrayProfile(dlg, name);
 }
 
-void CWcPanelDlg::ApplyTrayProfile(CConfigurationDlg& /*dlg*/, const std::string& /*name*/) {
-  // Loading the profile record (WM_PROFILE_STORE, load) and applying it through
-  // the dialog land with the profile store.
+void CWcPanelDlg::ApplyTrayProfile(CConfigurationDlg& dlg, const std::string& name) {
+  CWlanProfile profile(name);
+  OnProfileStore(reinterpret_cast<WPARAM>(&profile), 3);
+  dlg.SetProfile(profile);
+  dlg.ApplyToAdapter();
 }

@@ -6,6 +6,7 @@
 #include "platform/registry/registry.h"
 #include "platform/system/dynlib.h"
 #include "profiles/ConfigurationDlg.h"
+#include "profiles/ProfileStore.h"
 #include "shell/AboutDlg.h"
 #include "shell/ProgressDlg.h"
 #include "res/resource.h"
@@ -26,6 +27,7 @@ CWcPanelDlg::CWcPanelDlg(CWnd* parent) : CDialog(IDD, parent) {
   m_hIcon = LoadIcon(IDR_MAINFRAME);
   ON_MESSAGE(WM_START_LINK_WATCH, &CWcPanelDlg::OnStartLinkWatch);
   ON_MESSAGE(WM_TRAY_STATUS, &CWcPanelDlg::OnTrayStatus);
+  ON_MESSAGE(WM_PROFILE_STORE, &CWcPanelDlg::OnProfileStore);
   ON_MESSAGE(WM_CARD_GONE, &CWcPanelDlg::OnCardGone);
   ON_MESSAGE(WM_MEDIA_CHANGED, &CWcPanelDlg::OnMediaChanged);
   ON_MESSAGE(WM_SHOW_PROFILE, &CWcPanelDlg::OnShowProfile);
@@ -281,16 +283,4 @@ LRESULT CWcPanelDlg::OnReloadProfiles(WPARAM, LPARAM) {
   return 1;
 }
 
-void CWcPanelDlg::LoadProfileNames() {
-  using namespace wc::reg;
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\velmor\\wcpanel\\Profile", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
-    return;
-  for (DWORD i = 0;; ++i) {
-    char name[261] = {};
-    DWORD len = sizeof name;
-    if (RegEnumKeyEx(key, i, name, &len) != ERROR_SUCCESS) break;
-    if (len > 0) m_pageSurvey.m_profileNames.emplace_back(name, len);
-  }
-  RegCloseKey(key);
-}
+void CWcPanelDlg::LoadProfileNames() { wc::profiles::EnumerateProfileNames(&m_pageSurvey.m_profileNames); }

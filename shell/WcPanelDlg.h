@@ -30,6 +30,7 @@
 
 class CWlanAdapter;
 class CConfigurationDlg;
+class CWlanProfile;
 
 class CWcPanelDlg : public CDialog {
  public:
@@ -109,6 +110,14 @@ class CWcPanelDlg : public CDialog {
   LRESULT OnAclStore(WPARAM wParam, LPARAM lParam);
   LRESULT OnAclAddStation(WPARAM wParam, LPARAM lParam);
   LRESULT OnTrayCallback(WPARAM wParam, LPARAM lParam);
+  // WM_PROFILE_STORE: wParam a CWlanProfile*, lParam 1 save, 2 delete, 3 load.
+  LRESULT OnProfileStore(WPARAM wParam, LPARAM lParam);
+  void SaveProfile(const CWlanProfile& profile);
+  void DeleteProfile(const CWlanProfile& profile);
+  void LoadProfile(CWlanProfile& profile);
+  // Removes one profile (accessControl FALSE) or access-control entry of group
+  // "Accept" or "Deny" (TRUE), with its subkeys.
+  void DeleteRegistryKey(const std::string& name, const std::string& group, BOOL accessControl);
   // Appends the stored profile names to the Site Survey page's list (the caller empties it).
   void LoadProfileNames();
   // Tells every instance that this one selected a card; older instances end.

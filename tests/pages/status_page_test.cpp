@@ -562,14 +562,12 @@ TEST_F(StatusPage, AccessPointTextFollowsTheApModeOnEveryRefresh) {
 }
 
 TEST_F(StatusPage, ConfigurationButtonOpensTheEditorAndSwitchesLayout) {
-  if (!Resources::instance().dialog(CConfigurationDlg::IDD)) {
-    DialogTemplate t;
-    t.id = CConfigurationDlg::IDD;
-    t.cx = 100;
-    t.cy = 60;
-    t.style = WS_POPUP | WS_CAPTION;
-    Resources::instance().addDialog(t);
-  }
+  // The editor with its four pages.
+  InstallConfigurationDialogResources();
+  InstallGeneralPageResources();
+  InstallEncryptionPageResources();
+  InstallAdvancedPageResources();
+  InstallMiscPageResources();
   Open();
   CConfigurationDlg dlg(adapter_.get(), 1, 14);
   page_->m_pConfigDlg = &dlg;

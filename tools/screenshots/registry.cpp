@@ -3,6 +3,7 @@
 #include "tools/screenshots/scenes/status_page.h"
 #include "tools/screenshots/scenes/shell_dialogs.h"
 #include "tools/screenshots/scenes/main_window.h"
+#include "tools/screenshots/scenes/configuration_dialog.h"
 #include "tools/screenshots/scenes/monitoring_pages.h"
 
 namespace wc::screenshots {
@@ -12,6 +13,7 @@ void RegisterAll() {
   wc::shell::RegisterMainWindowScreenshots();
   wc::pages::RegisterStatusPageScreenshots();
   wc::pages::RegisterMonitoringPageScreenshots();
+  wc::profiles::RegisterConfigurationDialogScreenshots();
 }
 
 }  // namespace wc::screenshots

@@ -275,17 +275,23 @@ TEST_F(Radio, TrayMenuProfilesGrayedAndConnected) {
     Run(dlg, [&](CWcPanelDlg& d) {
       bool grayed = false;
       std::size_t items = 0;
+      UINT state = 0;
       loop_.answerMenu([&](const CMenu& m) {
         const CMenu* connect = m.items()[0].popup.get();
         items = connect->items().size();
-        grayed = (connect->GetMenuState(c.command, MF_BYCOMMAND) & MF_GRAYED) != 0;
+        state = connect->GetMenuState(c.command, MF_BYCOMMAND);
+        grayed = (state & MF_GRAYED) != 0;
         return c.command;
       });
       ClickTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId, WM_RBUTTONDOWN);
       loop_.runPending();
-      EXPECT_EQ(items, 2u + 45u);
-      if (c.command <= 10054) {
+      // Only the 41 profiles the command range reaches are listed: an item past it
+      // could be chosen and would do nothing.
+      EXPECT_EQ(items, 2u + 41u);
+      if (c.command <= CWcPanelDlg::kLastProfileCommand) {
         EXPECT_EQ(grayed, c.grayed) << c.command;
+      } else {
+        EXPECT_EQ(state, 0xFFFFFFFFu) << c.command << " is not in the menu";
       }
       EXPECT_EQ(dlg.applied, c.applied) << c.command;
       if (!c.applied.empty()) {

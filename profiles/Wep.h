@@ -1,0 +1,58 @@
+// The Encryption page of the Configuration dialog (dialog 132): WEP on or off,
+// authentication, key length, four WEP keys and the default key. It enforces the
+// key entry rules, turns keys typed as ASCII into hexadecimal text, and turns key
+// text into the stored form that profiles and the driver parameters keep; the
+// stored form comes from the driver itself (EncodeKey / DecodeKey), so every
+// conversion needs the adapter. Key texts exist only in memory and in the page's
+// own edits, which show them masked once they came from a stored key.
+#pragma once
+
+#include <string>
+
+#include "profiles/ProfilePage.h"
+
+class CWep : public CProfilePage {
+ public:
+  enum { IDD = 132 };
+  explicit CWep(CConfigurationDlg* dlg = nullptr, CWlanAdapter* adapter = nullptr);
+
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  void DoDataExchange(CDataExchange* dx) override;
+
+  // The entry rule that enables the dialog's Apply button: every key text empty or
+  // of the ASCII or hex length of the chosen size, and the default key not empty.
+  BOOL ValidateKeys();
+  // Checks every key text and converts ASCII keys to hexadecimal; sets and
+  // returns the keys-valid flag.
+  BOOL CheckAndConvertKeys();
+  // Key texts to stored keys (needs the adapter; without one nothing changes).
+  void EncodeKeys();
+  // Stored keys to key texts (needs the adapter).
+  void DecodeStoredKeys();
+  // Sends the WEP state and keys to the driver and writes its WEP parameters.
+  void ApplyEncryption();
+
+  int m_iEncryptMode = 0;  // 0 WEP off, 1 WEP on
+  int m_iKeyLength = 0;    // 0 64-bit, 1 128-bit, 2 152-bit
+  int m_iAuthenMode = 0;   // 0 open system, 1 shared key, 2 automatic switch
+  int m_iKeyIndex = 0;     // default (transmit) key 0-3
+  std::string m_strKeyText[4];
+  std::string m_strStoredKey[4];
+  BOOL m_bKeysValid = FALSE;
+  // Stored keys were decoded: the next activation shows the four edits masked.
+  BOOL m_bMasked = FALSE;
+
+ private:
+  void LoadFromDriver();
+  void SetEditLimits();
+  void EnableForWepState();
+  void MaskEdit(int n, bool masked);
+  // Encodes key n with the byte count of the key size into the stored key.
+  void EncodeKey(int n, int keyBytes);
+
+  void OnModeChange();
+  void OnAuthChange();
+  void OnKeyLength(int code);
+  void OnKeyActivity(int n);
+};
