@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "driver/WlanAdapter.h"
 #include "platform/base/strutil.h"
@@ -146,6 +147,11 @@ constexpr int kHeaderPadding = 10;
 
 CScanResult::CScanResult() : CWcPage(IDD) {
   ON_BN_CLICKED(IDC_SURVEY_RESCAN, &CScanResult::OnRescan);
+  ON_BN_CLICKED(IDC_SURVEY_NEW, &CScanResult::OnNew);
+  ON_BN_CLICKED(IDC_SURVEY_EDIT, &CScanResult::OnEdit);
+  ON_BN_CLICKED(IDC_SURVEY_DELETE, &CScanResult::OnDelete);
+  ON_NOTIFY(NM_DBLCLK, IDC_SURVEY_NETWORKS, &CScanResult::OnNetworkDblClk);
+  ON_NOTIFY(NM_DBLCLK, IDC_SURVEY_PROFILES, &CScanResult::OnProfileDblClk);
   ON_NOTIFY(LVN_COLUMNCLICK, IDC_SURVEY_NETWORKS, &CScanResult::OnColumnClick);
 }
 
@@ -316,8 +322,225 @@ void CScanResult::OnRescan() {
   if (m_pAdapter && GetSafeHwnd()) RefreshNetworkList();
 }
 
-void CScanResult::SetAdapter(CWlanAdapter* adapter) { CWcPage::SetAdapter(adapter); }
+// ---------------------------------------------------------------------------
+// Editors
 
-BOOL CScanResult::ReleaseConnectEditor(CConfigurationDlg*) { return FALSE; }
+CScanResult::KeptEditor::KeptEditor(std::unique_ptr<CConfigurationDlg> e, bool p) : editor(std::move(e)), pending(p) {}
+CScanResult::KeptEditor::KeptEditor(KeptEditor&&) noexcept = default;
+CScanResult::KeptEditor& CScanResult::KeptEditor::operator=(KeptEditor&&) noexcept = default;
+CScanResult::KeptEditor::~KeptEditor() = default;
 
-void CScanResult::ApplyProfileAt(int) {}
+std::unique_ptr<CConfigurationDlg> CScanResult::MakeEditor(int mode) {
+  auto editor = std::make_unique<CConfigurationDlg>(m_pAdapter, m_iFirstChannel, m_iLastChannel);
+  editor->m_pMainWnd = MainWnd();
+  editor->m_iMode = mode;
+  // What the main window told its own dialog for this page about a dual-band card.
+  if (m_pConfigDlg) {
+    editor->m_bandCaps = m_pConfigDlg->m_bandCaps;
+    editor->m_pPageGeneral->m_iChipCode = m_pConfigDlg->m_pPageGeneral->m_iChipCode;
+  }
+  return editor;
+}
+
+INT_PTR CScanResult::RunEditor(std::unique_ptr<CConfigurationDlg>& editor) {
+  // While it runs the editor is this page's dialog as the main window sees it:
+  // its Enter key, the name of the network it connects to and the closing of the
+  // card reach it there.
+  CConfigurationDlg* const own = m_pConfigDlg;
+  CConfigurationDlg* const dlg = editor.get();
+  m_pConfigDlg = dlg;
+  const INT_PTR result = dlg->DoModal();
+  if (m_pConfigDlg == dlg) {
+    m_pConfigDlg = own;
+    // The card went while the editor ran: the main window's dialog lost it too.
+    if (own && !m_pAdapter) own->m_pAdapter = nullptr;
+  } else {
+    // A card selection during the run retired the running editor into the main
+    // window's keeping and gave this page a new dialog; the one it had before
+    // the run is nobody's now.
+    editor.release();
+    delete own;
+  }
+  return result;
+}
+
+void CScanResult::ReleaseIdleEditors() {
+  std::erase_if(m_keptEditors, [](const KeptEditor& k) { return !k.pending; });
+}
+
+BOOL CScanResult::ReleaseConnectEditor(CConfigurationDlg* dlg) {
+  auto it = std::find_if(m_keptEditors.begin(), m_keptEditors.end(),
+                         [dlg](const KeptEditor& k) { return k.editor.get() == dlg; });
+  if (!dlg || it == m_keptEditors.end()) return FALSE;
+  m_keptEditors.erase(it);
+  return TRUE;
+}
+
+void CScanResult::SetAdapter(CWlanAdapter* adapter) {
+  if (adapter != m_pAdapter) {
+    // A connection still waiting was asked for on the card that goes: it is
+    // dropped (an editor without an adapter applies nothing). The editors may be
+    // in the middle of being applied, so they are released later.
+    for (KeptEditor& k : m_keptEditors) {
+      k.editor->m_pAdapter = nullptr;
+      k.pending = false;
+    }
+  }
+  CWcPage::SetAdapter(adapter);
+}
+
+// ---------------------------------------------------------------------------
+// Profiles
+
+void CScanResult::SaveAndList(CWlanProfile& profile) {
+  const bool listed = ProfileListed(profile.m_strName);
+  // At the limit only an existing name may be saved again.
+  if (listed || ProfileCount() < static_cast<int>(kMaxProfiles))
+    SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), 1);
+  if (!listed && ProfileCount() < static_cast<int>(kMaxProfiles) && m_listProfiles.GetSafeHwnd()) {
+    m_listProfiles.InsertItem(ProfileCount(), profile.m_strName);
+    m_profileNames.push_back(profile.m_strName);
+    if (ProfileCount() >= static_cast<int>(kMaxProfiles)) Enable(IDC_SURVEY_NEW, FALSE);
+  }
+}
+
+CWlanProfile CScanResult::ProfileOfRecord(const WLAN_BSSID_ENTRY& e, const CConfigurationDlg& editor) const {
+  CWlanProfile p;
+  p.m_strSsid = e.Ssid;
+  // The name is a text the profile list and the store can hold.
+  p.m_strName = wc::pages::SsidText(e.Ssid);
+  std::copy(e.Bssid.begin(), e.Bssid.end(), p.m_abBssid);
+  const int channel = wc::pages::SurveyChannel(e.Configuration.DSConfig);
+  p.m_iChannel = channel ? channel : m_iFirstChannel;
+  p.m_iNetworkType = e.InfrastructureMode == 0 ? 1 : 0;
+  p.m_iEncryption = e.Privacy == 1 ? 1 : 0;
+  p.m_iAuthenMode = 0;
+  p.m_iKeyIndex = 0;
+  // What a scan record does not tell starts as the editor's own defaults.
+  const CConfig2& a = *editor.m_pPageAdvanced;
+  p.m_iPsMode = a.m_iPsMode;
+  p.m_iPreamble = a.m_iPreamble;
+  p.m_iFragThreshold = a.m_iFragThreshold;
+  p.m_iRtsThreshold = a.m_iRtsThreshold;
+  p.m_iRcvAnt = a.m_iRcvAnt;
+  p.m_iFreqDrift = a.m_iEnvironment;
+  p.m_iPowerLimit = a.m_iPowerLimit;
+  const CCiscoMisc& m = *editor.m_pPageMisc;
+  p.m_iFastRoaming = m.m_iFastRoaming;
+  p.m_iRadioMeasurement = m.m_iRadioMeasurement;
+  p.m_iNonServingChannel = m.m_iNonServing;
+  p.m_iDurationLimit = std::atoi(m.m_strDuration.c_str());
+  return p;
+}
+
+void CScanResult::OnNetworkDblClk(NMHDR*, LRESULT* result) {
+  *result = 0;
+  if (m_bReadOnly) return;
+  const int row = m_listNetworks.GetSelectionMark();
+  if (row < 0 || row >= static_cast<int>(m_scanCopy.size())) return;
+  // No editor of an earlier double-click is being applied while the user acts here.
+  ReleaseIdleEditors();
+  // A copy: the list may be refilled while the editor runs.
+  const WLAN_BSSID_ENTRY entry = m_scanCopy[static_cast<std::size_t>(row)];
+
+  std::unique_ptr<CConfigurationDlg> editor = MakeEditor(CFG_MODE_CONNECT);
+  CWlanProfile profile = ProfileOfRecord(entry, *editor);
+  editor->SetProfile(profile);
+  CConfigurationDlg* const dlg = editor.get();
+  const INT_PTR answer = RunEditor(editor);
+  dlg->GetProfile(profile);
+  if (answer != IDOK) return;  // the editor goes with its unique_ptr (or stays the main window's)
+
+  // The editor asked the main window to connect with it; the main window applies
+  // it about three seconds later, so it is kept until then. Earlier ones can no
+  // longer be applied: the main window now waits for this one.
+  for (KeptEditor& k : m_keptEditors) k.pending = false;
+  ReleaseIdleEditors();
+  if (editor) m_keptEditors.push_back({std::move(editor), true});
+
+  SaveAndList(profile);
+  Enable(IDC_SURVEY_EDIT, TRUE);
+  Enable(IDC_SURVEY_DELETE, TRUE);
+  SendToMain(WM_SHOW_PROFILE, reinterpret_cast<WPARAM>(&profile.m_strName), 0);
+}
+
+void CScanResult::OnProfileDblClk(NMHDR*, LRESULT* result) {
+  *result = 0;
+  if (m_bReadOnly) return;
+  const int row = m_listProfiles.GetSelectionMark();
+  if (row < 0 || row >= ProfileCount()) return;
+  const std::string name = m_listProfiles.GetItemText(row, 0);
+  CWlanProfile profile(name);
+  profile.m_iBand = m_iLastSavedBand;
+  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), 3);
+  m_strConnectingSsid = profile.m_strSsid;
+  if (m_pAdapter) m_pAdapter->StartScan();
+  SendToMain(WM_SHOW_PROFILE, reinterpret_cast<WPARAM>(&name), 0);
+  SendToMain(WM_CONNECT_PROFILE, 1, row);
+}
+
+void CScanResult::ApplyProfileAt(int index) {
+  // The row may have gone since the connection was asked for.
+  if (index < 0 || index >= ProfileCount()) return;
+  CWlanProfile profile(m_listProfiles.GetItemText(index, 0));
+  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), 3);
+  std::unique_ptr<CConfigurationDlg> editor = MakeEditor(CFG_MODE_APPLY);
+  editor->SetProfile(profile);
+  editor->ApplyToAdapter();
+}
+
+void CScanResult::OnNew() {
+  if (m_bReadOnly || ProfileCount() >= static_cast<int>(kMaxProfiles)) return;
+  std::unique_ptr<CConfigurationDlg> editor = MakeEditor(CFG_MODE_EDIT_PROFILE);
+  CConfigurationDlg* const dlg = editor.get();
+  if (RunEditor(editor) != IDOK) return;
+  CWlanProfile profile;
+  dlg->GetProfile(profile);
+  SaveAndList(profile);
+  if (ProfileCount() == 1) {
+    Enable(IDC_SURVEY_EDIT, TRUE);
+    Enable(IDC_SURVEY_DELETE, TRUE);
+  } else if (ProfileCount() >= static_cast<int>(kMaxProfiles)) {
+    Enable(IDC_SURVEY_NEW, FALSE);
+  }
+}
+
+void CScanResult::OnEdit() {
+  if (m_bReadOnly) return;
+  const int row = m_listProfiles.GetSelectionMark();
+  if (row < 0 || row >= ProfileCount()) return;
+  const std::string oldName = m_listProfiles.GetItemText(row, 0);
+  CWlanProfile profile(oldName);
+  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), 3);
+  std::unique_ptr<CConfigurationDlg> editor = MakeEditor(CFG_MODE_EDIT_PROFILE);
+  editor->SetProfile(profile);
+  CConfigurationDlg* const dlg = editor.get();
+  if (RunEditor(editor) != IDOK) return;
+  dlg->GetProfile(profile);
+  // The row is found again by its name: the list may have changed meanwhile.
+  int at = -1;
+  for (int i = 0; i < ProfileCount() && at < 0; ++i)
+    if (m_listProfiles.GetItemText(i, 0) == oldName) at = i;
+  const bool renamedToListed = profile.m_strName != oldName && ProfileListed(profile.m_strName);
+  if (at >= 0) {
+    // A rename onto another listed profile replaces that one: one row per name.
+    if (renamedToListed) m_listProfiles.DeleteItem(at);
+    else m_listProfiles.SetItemText(at, 0, profile.m_strName);
+  }
+  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), 1);
+}
+
+void CScanResult::OnDelete() {
+  if (m_bReadOnly) return;
+  const int row = m_listProfiles.GetSelectionMark();
+  if (row < 0 || row >= ProfileCount()) return;
+  CWlanProfile profile(m_listProfiles.GetItemText(row, 0));
+  m_listProfiles.DeleteItem(row);
+  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), 2);
+  if (ProfileCount() == 0) {
+    Enable(IDC_SURVEY_EDIT, FALSE);
+    Enable(IDC_SURVEY_DELETE, FALSE);
+  } else if (ProfileCount() == static_cast<int>(kMaxProfiles) - 1) {
+    Enable(IDC_SURVEY_NEW, TRUE);
+  }
+}

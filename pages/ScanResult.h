@@ -20,6 +20,7 @@
 
 class CWlanAdapter;
 class CConfigurationDlg;
+class CWlanProfile;
 
 // ---- row texts of the network list (pure) ----
 namespace wc::pages {
@@ -116,6 +117,18 @@ class CScanResult : public CWcPage {
   void OnProfileDblClk(NMHDR* nm, LRESULT* result);
   void OnColumnClick(NMHDR* nm, LRESULT* result);
 
+  // An editor for this page's card and channel range, pointed at the main window.
+  std::unique_ptr<CConfigurationDlg> MakeEditor(int mode);
+  // Runs it modally (see m_pConfigDlg). When the main window took it over during
+  // the run, editor no longer owns it.
+  INT_PTR RunEditor(std::unique_ptr<CConfigurationDlg>& editor);
+  // Releases the kept editors the main window can no longer apply.
+  void ReleaseIdleEditors();
+  // A profile from a scan record (network double-click).
+  CWlanProfile ProfileOfRecord(const WLAN_BSSID_ENTRY& entry, const CConfigurationDlg& editor) const;
+  // Saves the profile and lists a new name, within the profile limit.
+  void SaveAndList(CWlanProfile& profile);
+
   // Button states: read-only flag, profile count.
   void ApplyButtonStates();
   void Enable(int id, BOOL enable);
@@ -132,7 +145,17 @@ class CScanResult : public CWcPage {
 
   WLAN_BSSID_LIST m_scanCopy;
   std::function<void()> m_runScanProgress;
-  std::vector<std::unique_ptr<CConfigurationDlg>> m_keptEditors;
+  // An editor of a network double-click after OK; pending while the main window
+  // may still apply it.
+  struct KeptEditor {
+    std::unique_ptr<CConfigurationDlg> editor;
+    bool pending = true;
+    KeptEditor(std::unique_ptr<CConfigurationDlg> e, bool p);
+    KeptEditor(KeptEditor&&) noexcept;
+    KeptEditor& operator=(KeptEditor&&) noexcept;
+    ~KeptEditor();
+  };
+  std::vector<KeptEditor> m_keptEditors;
   std::array<float, 0x7F - 0x20> m_advances{};
   bool m_bAdvances = false;
 };

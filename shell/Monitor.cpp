@@ -74,9 +74,11 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
       KillTimer(TIMER_CONNECT);
       if (m_bConnectFromSurvey) {
         ConnectFromSurveyList(m_nConnectIndex);
-      } else if (m_pConnectDlg) {
+      } else if (CConfigurationDlg* dlg = m_pConnectDlg) {
         // No dialog when the one that asked was released with its adapter.
-        ApplyConnectDialog(m_pConnectDlg);
+        ApplyConnectDialog(dlg);
+        // An editor of a Site Survey double-click has done its work once applied.
+        if (m_pageSurvey.ReleaseConnectEditor(dlg) && m_pConnectDlg == dlg) m_pConnectDlg = nullptr;
       }
       if (m_bGFamily) m_pageStatus.RefreshNetworkType();
       m_pageStatus.StartTimer(CConfig::TIMER_STATUS, CConfig::kStatusPeriodMs);
@@ -97,10 +99,7 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
 
 void CWcPanelDlg::RefreshSurveyList() { m_pageSurvey.RefreshNetworkList(); }
 
-void CWcPanelDlg::ConnectFromSurveyList(int /*index*/) {
-  // The Site Survey page's ApplyProfileAt(index) is called here once the page
-  // offers it.
-}
+void CWcPanelDlg::ConnectFromSurveyList(int index) { m_pageSurvey.ApplyProfileAt(index); }
 
 void CWcPanelDlg::ApplyConnectDialog(CConfigurationDlg* dlg) {
   if (dlg) dlg->ApplyToAdapter();
