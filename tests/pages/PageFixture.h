@@ -107,8 +107,9 @@ class PageFixture : public ::testing::Test {
   virtual void DestroyPage() {}
 
   // The simulated air of a scenario; the adapter is made for its first card.
-  void UseSim(const std::string& scenario) {
-    sim_ = std::make_shared<wc::sim::SimDriver>(wc::sim::ParseScenario(scenario, "test.json"));
+  void UseSim(const std::string& scenario) { UseSim(wc::sim::ParseScenario(scenario, "test.json")); }
+  void UseSim(wc::sim::Scenario scenario) {
+    sim_ = std::make_shared<wc::sim::SimDriver>(std::move(scenario));
     wc::ndis::installDriver(sim_);
     card_ = sim_->cards().at(0);
     adapter_ = CreateWlanAdapter(card_.family, card_.deviceName);

@@ -310,21 +310,12 @@ TEST_F(StationList, WithoutAnAdapterNothingIsAsked) {
 // ---------------------------------------------------------------------------
 // The simulated air
 
-const char* kApAir = R"({
-  "seed": 4242, "clockEpoch": 1103893509,
-  "cards": [{"family": 2, "ip": {"address": "192.168.50.1", "mask": "255.255.255.0"},
-             "parameters": {"Ssid": "velmor-ap", "BssType": "3", "DeviceType": "2", "Channel": "6", "ApMode": "1",
-                            "RadioOn": "1"}}],
-  "stations": [
-    {"mac": "00-0C-F1-10-20-01", "type": "g", "signal": -50},
-    {"mac": "00-0C-F1-10-20-02", "type": "g", "signal": -62},
-    {"mac": "00-40-96-10-20-03", "type": "b", "signal": -70}
-  ]
-})";
-
+// The shipped access-point scenario: three stations, one of them 802.11b.
 TEST_F(StationList, StationsOfTheAirComeAndGo) {
   TimeZone zone("UTC0");
-  UseSim(kApAir);
+  wc::sim::Scenario air = wc::sim::LoadScenarioFile(WC_AP_SCENARIO);
+  air.clockEpoch = kChristmasEve2004;
+  UseSim(std::move(air));
   loop_.advance(1000);
   Open();
   EXPECT_EQ(Column(0), (std::vector<std::string>{"00-0c-f1-10-20-01", "00-0c-f1-10-20-02", "00-40-96-10-20-03"}));
