@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/Notifier.h"
 #include "driver/WlanAdapter.h"
 #include "platform/base/strutil.h"
 #include "platform/registry/registry.h"
-#include "platform/ui/msgbox.h"
 
 using wc::drv::LoadLe32;
 using wc::drv::StoreLe32;
@@ -57,7 +57,7 @@ void CWlanAdapter::WriteDriverParam(const std::string& name, const std::string& 
     reg::RegCloseKey(key);
   }
   if (rc != ERROR_SUCCESS && showErrors)
-    wc::ui::AfxMessageBox(wc::Format("registry %s can't be set, code:%d", name.c_str(), int(rc)));
+    wc::drv::Notify(wc::Format("registry %s can't be set, code:%d", name.c_str(), int(rc)));
 
   // Windows 95/98/ME drivers take their defaults from Ndi\params\<name>.
   if (unsigned(m_iOsKind) < 2000u && !m_strDriverKey.empty()) {
@@ -67,7 +67,7 @@ void CWlanAdapter::WriteDriverParam(const std::string& name, const std::string& 
       LONG prc = reg::RegSetValueEx(params, "", reg::REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                                     DWORD(value.size() + 1));
       if (prc != ERROR_SUCCESS && showErrors)
-        wc::ui::AfxMessageBox(wc::Format(":registry %s can't be set, code:%d", name.c_str(), int(prc)));
+        wc::drv::Notify(wc::Format(":registry %s can't be set, code:%d", name.c_str(), int(prc)));
       reg::RegCloseKey(params);
     }
   }
@@ -101,7 +101,7 @@ BOOL CWlanAdapter::ReadDriverParam(const std::string& name, std::string* value, 
     reg::RegCloseKey(key);
   }
   if (!ok) {
-    if (showErrors) wc::ui::AfxMessageBox(wc::Format("registry of the item named '%s' can't be read", name.c_str()));
+    if (showErrors) wc::drv::Notify(wc::Format("registry of the item named '%s' can't be read", name.c_str()));
     return FALSE;
   }
   *value = std::move(text);
@@ -147,7 +147,7 @@ BOOL CWlanAdapter::SetRxAntenna(int index) {
   else if (index == 1) sent = 1;
   else if (index == 2 || index == -1) sent = -1;
   else {
-    wc::ui::AfxMessageBox("Wrong input at SetRxAntenna()");
+    wc::drv::Notify("Wrong input at SetRxAntenna()");
     return FALSE;
   }
   return SetDwordParam(OID_WLAN_RX_ANTENNA, sent, "RxAntennaNumber");

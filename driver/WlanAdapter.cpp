@@ -6,8 +6,8 @@
 #include "driver/Adapter11b.h"
 #include "driver/Adapter11g.h"
 #include "driver/AdapterDualBand.h"
+#include "driver/Notifier.h"
 #include "platform/base/strutil.h"
-#include "platform/ui/msgbox.h"
 
 using wc::drv::LoadLe32;
 using wc::drv::StoreLe32;
@@ -303,16 +303,27 @@ BOOL CWlanAdapter::GetAntennaCount(int* count) {
 BOOL CWlanAdapter::GetDriverVersion(std::string* version) {
   DWORD v = 0;
   if (!QueryDword(OID_GEN_VENDOR_DRIVER_VERSION, &v)) {
-    wc::ui::AfxMessageBox("Failed to read driver version");
+    wc::drv::Notify("Failed to read driver version");
     return FALSE;
   }
   *version = wc::Format("%d.%d", int(v >> 16), int(v & 0xFFFF));
   return TRUE;
 }
 
-BOOL CWlanAdapter::GetBssidList(BYTE* buffer, DWORD length, DWORD* bytes) {
+// A variable list: on success the count the caller walks is cut to the buffer,
+// whatever the driver claims; on failure it is the size the driver needs.
+BOOL CWlanAdapter::QueryList(DWORD oid, BYTE* buffer, DWORD length, DWORD* bytes) {
   if (buffer && length) std::memset(buffer, 0, length);
-  return Query(OID_WLAN_BSSID_LIST, length ? buffer : nullptr, buffer ? length : 0, bytes);
+  const DWORD room = buffer ? length : 0;
+  DWORD n = 0;
+  BOOL ok = Query(oid, room ? buffer : nullptr, room, &n);
+  if (ok && n > room) n = room;
+  if (bytes) *bytes = n;
+  return ok;
+}
+
+BOOL CWlanAdapter::GetBssidList(BYTE* buffer, DWORD length, DWORD* bytes) {
+  return QueryList(OID_WLAN_BSSID_LIST, buffer, length, bytes);
 }
 
 BOOL CWlanAdapter::StartScan() { return Set(OID_WLAN_BSSID_LIST_SCAN, nullptr, 0); }
@@ -346,8 +357,7 @@ BOOL CWlanAdapter::GetChannelList(DWORD* count, BYTE* channels) {
 }
 
 BOOL CWlanAdapter::GetCountryList(BYTE* buffer, DWORD length, DWORD* bytes) {
-  if (buffer && length) std::memset(buffer, 0, length);
-  return Query(OID_WLAN_COUNTRY_LIST, length ? buffer : nullptr, buffer ? length : 0, bytes);
+  return QueryList(OID_WLAN_COUNTRY_LIST, buffer, length, bytes);
 }
 
 BOOL CWlanAdapter::GetStatistics(ULONGLONG* txBytes, ULONGLONG* rxBytes, DWORD* framesSent, DWORD* sendErrors,

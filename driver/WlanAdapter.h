@@ -76,7 +76,7 @@ class CWlanAdapter {
   BOOL GetAntennaCount(int* count);
   BOOL GetDriverVersion(std::string* version);
   // Scan results into buffer (zeroed first); length 0 asks for the size needed,
-  // which *bytes then holds.
+  // which *bytes then holds. On success *bytes is at most length.
   BOOL GetBssidList(BYTE* buffer, DWORD length, DWORD* bytes);
   BOOL StartScan();
   BOOL Disassociate();
@@ -84,6 +84,7 @@ class CWlanAdapter {
   BOOL GetStationDetails(WLAN_STATION_DETAILS* details);
   // Up to 64 channel numbers into channels (room for 64).
   BOOL GetChannelList(DWORD* count, BYTE* channels);
+  // As GetBssidList, for the country list.
   BOOL GetCountryList(BYTE* buffer, DWORD length, DWORD* bytes);
   BOOL GetStatistics(ULONGLONG* txBytes, ULONGLONG* rxBytes, DWORD* framesSent, DWORD* sendErrors,
                      DWORD* framesReceived, int* rxSuccessSum, DWORD* rxErrors);
@@ -153,6 +154,8 @@ class CWlanAdapter {
   BOOL Query(DWORD oid, BYTE* buffer, DWORD length, DWORD* bytes);
   BOOL Set(DWORD oid, BYTE* buffer, DWORD length);
   BOOL QueryDword(DWORD oid, DWORD* value, bool exactly4 = false);
+  // A variable-length list into buffer; *bytes never more than length on success.
+  BOOL QueryList(DWORD oid, BYTE* buffer, DWORD length, DWORD* bytes);
   BOOL SetDword(DWORD oid, DWORD value);
   // Sets an OID with a 4-byte value and writes the parameter with "%d" of it.
   BOOL SetDwordParam(DWORD oid, int value, const char* param);

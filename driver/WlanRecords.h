@@ -1,4 +1,5 @@
-// OID numbers and the payload records exchanged with the adapter's driver.
+// The payload records exchanged with the adapter's driver (the OID numbers and
+// the records' sizes are in wire/oids.h).
 //
 // Every record is kept here as a plain host-side struct; the bytes on the wire are
 // little-endian whatever the host, so each record has an explicit encoder and
@@ -15,94 +16,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/bytes.h"
 #include "platform/base/wintypes.h"
-
-// ---- OID numbers --------------------------------------------------------------
-
-enum : DWORD {
-  OID_WLAN_INTERFACE_VERSION = 0xFFA0C000,
-  OID_WLAN_BSSID = 0xFFA0C001,
-  OID_WLAN_SSID = 0xFFA0C002,
-  OID_WLAN_BSSID_MODE = 0xFFA0C004,
-  OID_WLAN_TX_POWER_LIMIT = 0xFFA0C005,
-  OID_WLAN_RSSI = 0xFFA0C006,
-  OID_WLAN_INFRASTRUCTURE_MODE = 0xFFA0C008,
-  OID_WLAN_FRAGMENTATION_THRESHOLD = 0xFFA0C009,
-  OID_WLAN_RTS_THRESHOLD = 0xFFA0C00A,
-  OID_WLAN_NUMBER_OF_ANTENNAS = 0xFFA0C00B,
-  OID_WLAN_RX_ANTENNA = 0xFFA0C00C,
-  OID_WLAN_DESIRED_RATES = 0xFFA0C00F,
-  OID_WLAN_CONFIGURATION = 0xFFA0C010,
-  OID_WLAN_STATISTICS = 0xFFA0C011,
-  OID_WLAN_ADD_WEP = 0xFFA0C012,
-  OID_WLAN_REMOVE_WEP = 0xFFA0C013,
-  OID_WLAN_DISASSOCIATE = 0xFFA0C014,
-  OID_WLAN_POWER_MODE = 0xFFA0C015,
-  OID_WLAN_BSSID_LIST = 0xFFA0C016,
-  OID_WLAN_AUTHENTICATION_MODE = 0xFFA0C017,
-  OID_WLAN_BSSID_LIST_SCAN = 0xFFA0C019,
-  OID_WLAN_WEP_STATUS = 0xFFA0C01C,
-  OID_WLAN_PREAMBLE_TYPE = 0xFFA0C502,
-  OID_WLAN_LINK_QUALITY = 0xFFA0C503,
-  OID_WLAN_KEY_TRANSFORM = 0xFFA0C507,
-  OID_WLAN_TX_BYTES = 0xFFA0C508,
-  OID_WLAN_RX_BYTES = 0xFFA0C509,
-  OID_WLAN_SCAN_STATE = 0xFFA0C50A,
-  OID_WLAN_ENVIRONMENT_CONDITION = 0xFFA0C50B,
-  OID_WLAN_HW_RADIO = 0xFFA0C50C,
-  OID_WLAN_AP_MODE_11B = 0xFFA0C50E,
-  OID_WLAN_STATION_LIST = 0xFFA0C50F,
-  OID_WLAN_DEVICE_TYPE = 0xFFA0C511,
-  OID_WLAN_AP_PARAMS = 0xFFA0C512,
-  OID_WLAN_STATION_DETAILS = 0xFFA0C513,
-  OID_WLAN_CHANNEL_LIST = 0xFFA0C514,
-  OID_WLAN_CFB_MODE = 0xFFA0C515,
-  OID_WLAN_SW_RADIO = 0xFFA0C516,
-  OID_WLAN_BAND = 0xFFA0C517,
-  OID_WLAN_AP_AC_MODE = 0xFFA0C518,
-  OID_WLAN_ACCEPT_LIST = 0xFFA0C519,
-  OID_WLAN_DENY_LIST = 0xFFA0C51A,
-  OID_WLAN_COUNTRY = 0xFFA0C520,
-  OID_WLAN_COUNTRY_LIST = 0xFFA0C521,
-  OID_WLAN_CCX_SETTINGS = 0xFFA0C530,
-  OID_WLAN_REGISTER_READ = 0xFFA0C801,
-  OID_WLAN_EEPROM_READ = 0xFFA0C803,
-  OID_WLAN_ERROR_COUNTERS = 0xFFA0C805,
-  OID_WLAN_COMMAND_806 = 0xFFA0C806,
-
-  OID_GEN_LINK_SPEED = 0x00010107,
-  OID_GEN_MEDIA_CONNECT_STATUS = 0x00010114,
-  OID_GEN_VENDOR_DRIVER_VERSION = 0x00010116,
-  OID_GEN_XMIT_OK = 0x00020101,
-  OID_GEN_RCV_OK = 0x00020102,
-  OID_GEN_XMIT_ERROR = 0x00020103,
-  OID_GEN_RCV_ERROR = 0x00020104,
-  OID_802_3_CURRENT_ADDRESS = 0x01010102,
-};
+#include "wire/oids.h"
 
 namespace wc::drv {
 
-// ---- little-endian access -----------------------------------------------------
+// ---- little-endian access (platform/base/bytes.h) -------------------------------
 
-inline DWORD LoadLe32(const BYTE* p) {
-  return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
-}
-inline WORD LoadLe16(const BYTE* p) { return WORD(p[0] | p[1] << 8); }
-inline ULONGLONG LoadLe64(const BYTE* p) { return ULONGLONG(LoadLe32(p)) | ULONGLONG(LoadLe32(p + 4)) << 32; }
-inline void StoreLe32(BYTE* p, DWORD v) {
-  p[0] = BYTE(v);
-  p[1] = BYTE(v >> 8);
-  p[2] = BYTE(v >> 16);
-  p[3] = BYTE(v >> 24);
-}
-inline void StoreLe16(BYTE* p, WORD v) {
-  p[0] = BYTE(v);
-  p[1] = BYTE(v >> 8);
-}
-// 32-bit field at offset off of a block of n bytes; 0 when the field does not fit.
-inline DWORD FieldLe32(const BYTE* p, std::size_t n, std::size_t off) {
-  return off + 4 <= n ? LoadLe32(p + off) : 0;
-}
+using wc::FieldLe32;
+using wc::LoadLe16;
+using wc::LoadLe32;
+using wc::LoadLe64;
+using wc::StoreLe16;
+using wc::StoreLe32;
 
 using MacAddress = std::array<BYTE, 6>;
 
@@ -125,7 +52,7 @@ int ChannelFromFrequency(DWORD khz, int first = 1, int last = 256);
 
 // SSID: uint length (0-32), 32 octets zero-padded.
 struct WLAN_SSID {
-  static constexpr std::size_t kSize = 36;
+  static constexpr std::size_t kSize = wc::wire::kSsidSize;
   DWORD SsidLength = 0;
   std::array<BYTE, 32> Ssid{};
 };
@@ -137,8 +64,8 @@ std::string DecodeSsidText(const BYTE* p, std::size_t n);
 
 // Desired rates: zero-terminated rate bytes in 500 kbit/s units; 8 bytes for the
 // 802.11b family, 16 for the others.
-constexpr std::size_t kRatesSize11b = 8;
-constexpr std::size_t kRatesSizeMax = 16;
+constexpr std::size_t kRatesSize11b = wc::wire::kRatesSize11b;
+constexpr std::size_t kRatesSizeMax = wc::wire::kRatesSizeMax;
 namespace wc::drv {
 // The rate bytes of the full list, in order: 1, 2, 5.5, 11, 6, 9, 12, 18, 24, 36, 48, 54 Mbit/s.
 extern const BYTE kRateBytes[12];
@@ -151,7 +78,7 @@ int HighestRateIndex(DWORD bits);
 }  // namespace wc::drv
 
 struct WLAN_CONFIGURATION {
-  static constexpr std::size_t kSize = 32;
+  static constexpr std::size_t kSize = wc::wire::kConfigurationSize;
   DWORD Length = kSize;
   DWORD BeaconPeriod = 0;
   DWORD ATIMWindow = 0;
@@ -172,7 +99,7 @@ struct WLAN_CONFIG_REQUEST {
 };
 
 struct WLAN_WEP_KEY {
-  static constexpr std::size_t kSize = 28;
+  static constexpr std::size_t kSize = wc::wire::kWepKeySize;
   DWORD Length = kSize;
   DWORD KeyIndex = 0;  // bit 31: the transmit key
   DWORD KeyLength = 0;  // 5, 13 or 16
@@ -182,7 +109,7 @@ void EncodeWepKey(const WLAN_WEP_KEY& k, BYTE out[WLAN_WEP_KEY::kSize]);
 
 // Key transform: 16 data bytes, direction byte (0 encode, 1 decode).
 struct WLAN_KEY_TRANSFORM {
-  static constexpr std::size_t kSize = 17;
+  static constexpr std::size_t kSize = wc::wire::kKeyTransformSize;
   std::array<BYTE, 16> Data{};
   BYTE Direction = 0;
 };
@@ -193,7 +120,7 @@ void EncodeKeyTransform(const WLAN_KEY_TRANSFORM& t, BYTE out[WLAN_KEY_TRANSFORM
 bool DecodeKeyTransformAnswer(const BYTE* p, std::size_t n, std::size_t count, std::string* hex);
 
 struct WLAN_AP_PARAMS {
-  static constexpr std::size_t kSize = 20;
+  static constexpr std::size_t kSize = wc::wire::kApParamsSize;
   DWORD Reserved = 0;    // passed through
   DWORD ApMode = 0;      // 1 mixed, 2 802.11g only, other 802.11b only
   DWORD BasicRate = 0;
@@ -204,17 +131,16 @@ void EncodeApParams(const WLAN_AP_PARAMS& a, BYTE out[WLAN_AP_PARAMS::kSize]);
 WLAN_AP_PARAMS DecodeApParams(const BYTE* p, std::size_t n);
 
 struct WLAN_CCX_SETTINGS {
-  static constexpr std::size_t kSize = 8;
+  static constexpr std::size_t kSize = wc::wire::kCcxSettingsSize;
   DWORD Flags = 0;  // 0x100 fast roaming, 0x10000 radio measurement, 0x20000 non-serving channels
   DWORD MeasurementLimit = 0;
 };
-enum : DWORD { CCX_FAST_ROAMING = 0x100, CCX_RADIO_MEASUREMENT = 0x10000, CCX_NON_SERVING_MEASUREMENT = 0x20000 };
 void EncodeCcxSettings(const WLAN_CCX_SETTINGS& c, BYTE out[WLAN_CCX_SETTINGS::kSize]);
 WLAN_CCX_SETTINGS DecodeCcxSettings(const BYTE* p, std::size_t n);
 
 // Register read (set-then-query): uint 1, uint address, uint value.
 struct WLAN_REGISTER_READ {
-  static constexpr std::size_t kSize = 12;
+  static constexpr std::size_t kSize = wc::wire::kRegisterReadSize;
   DWORD Operation = 1;
   DWORD Address = 0;
   DWORD Value = 0;
@@ -223,7 +149,7 @@ void EncodeRegisterRead(const WLAN_REGISTER_READ& r, BYTE out[WLAN_REGISTER_READ
 
 // EEPROM read (set-then-query): bytes 1, 1, word offset, 0, then the 16-bit value.
 struct WLAN_EEPROM_READ {
-  static constexpr std::size_t kSize = 6;
+  static constexpr std::size_t kSize = wc::wire::kEepromReadSize;
   BYTE WordOffset = 0;
   WORD Value = 0;
 };
@@ -231,7 +157,7 @@ void EncodeEepromRead(const WLAN_EEPROM_READ& r, BYTE out[WLAN_EEPROM_READ::kSiz
 
 // 802.11 statistics: only the low halves of the counters at 72 and 80 are read.
 struct WLAN_STATISTICS {
-  static constexpr std::size_t kSize = 176;
+  static constexpr std::size_t kSize = wc::wire::kStatisticsSize;
   DWORD Counter72 = 0;
   DWORD Counter80 = 0;
 };
@@ -239,7 +165,7 @@ WLAN_STATISTICS DecodeStatistics(const BYTE* p, std::size_t n);
 
 // Error counters: three receive counters at 4, 8 and 12.
 struct WLAN_ERROR_COUNTERS {
-  static constexpr std::size_t kSize = 16;
+  static constexpr std::size_t kSize = wc::wire::kErrorCountersSize;
   DWORD Counter[3] = {0, 0, 0};
 };
 WLAN_ERROR_COUNTERS DecodeErrorCounters(const BYTE* p, std::size_t n);
@@ -249,9 +175,9 @@ WLAN_ERROR_COUNTERS DecodeErrorCounters(const BYTE* p, std::size_t n);
 // Stations of the 802.11b access point: count (0-30), 24-byte entries with the MAC
 // address at entry offset 4.
 struct WLAN_STATION_LIST {
-  static constexpr std::size_t kSize = 724;
-  static constexpr std::size_t kMax = 30;
-  static constexpr std::size_t kEntrySize = 24;
+  static constexpr std::size_t kSize = wc::wire::kStationListSize;
+  static constexpr std::size_t kMax = wc::wire::kStationListMax;
+  static constexpr std::size_t kEntrySize = wc::wire::kStationListEntry;
   DWORD Count = 0;  // stations held in Station, at most kMax
   std::array<wc::drv::MacAddress, kMax> Station{};
 };
@@ -269,9 +195,9 @@ const char* StationTypeText(DWORD type);
 
 // Stations of the 802.11g / dual-band access point: count (0-128), 28-byte entries.
 struct WLAN_STATION_DETAILS {
-  static constexpr std::size_t kSize = 3588;
-  static constexpr std::size_t kMax = 128;
-  static constexpr std::size_t kEntrySize = 28;
+  static constexpr std::size_t kSize = wc::wire::kStationDetailsSize;
+  static constexpr std::size_t kMax = wc::wire::kStationDetailsMax;
+  static constexpr std::size_t kEntrySize = wc::wire::kStationDetailsEntry;
   DWORD Count = 0;
   std::array<WLAN_STATION_DETAIL, kMax> Station{};
 };
@@ -279,8 +205,8 @@ WLAN_STATION_DETAILS DecodeStationDetails(const BYTE* p, std::size_t n);
 
 // Channels the adapter may use: count (0-64), one byte per channel from offset 4.
 struct WLAN_CHANNEL_LIST {
-  static constexpr std::size_t kSize = 68;
-  static constexpr std::size_t kMax = 64;
+  static constexpr std::size_t kSize = wc::wire::kChannelListSize;
+  static constexpr std::size_t kMax = wc::wire::kChannelListMax;
   DWORD Count = 0;
   std::array<BYTE, kMax> Channel{};
 };
@@ -288,9 +214,9 @@ WLAN_CHANNEL_LIST DecodeChannelList(const BYTE* p, std::size_t n);
 
 // MAC addresses to accept or deny: count (0-128), 12-byte entries (uint 12, MAC, 2 zero bytes).
 struct WLAN_ACCESS_LIST {
-  static constexpr std::size_t kSize = 1540;
-  static constexpr std::size_t kMax = 128;
-  static constexpr std::size_t kEntrySize = 12;
+  static constexpr std::size_t kSize = wc::wire::kAccessListSize;
+  static constexpr std::size_t kMax = wc::wire::kAccessListMax;
+  static constexpr std::size_t kEntrySize = wc::wire::kAccessListEntry;
   DWORD Count = 0;
   std::array<wc::drv::MacAddress, kMax> Entry{};
 };
@@ -302,7 +228,7 @@ WLAN_ACCESS_LIST DecodeAccessList(const BYTE* p, std::size_t n);
 
 // One scan result (fields the program reads).
 struct WLAN_BSSID_ENTRY {
-  static constexpr std::size_t kReadSize = 108;  // the entry bytes the program reads
+  static constexpr std::size_t kReadSize = wc::wire::kBssidEntryReadSize;  // the entry bytes the program reads
   DWORD Length = 0;
   wc::drv::MacAddress Bssid{};
   std::string Ssid;      // octets at entry offset 16 up to the first zero (at most 32)

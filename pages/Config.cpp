@@ -409,16 +409,18 @@ void CConfig::OnScanStateTimer() {
 // Configuration button
 
 void CConfig::OnConfiguration() {
-  // The dialog object outlives its run even when the card goes meanwhile (the main
-  // window then keeps it until the next selection), so the run's own dialog is the
-  // one read afterwards.
   CConfigurationDlg* dlg = m_pConfigDlg;
   if (!dlg) return;
   dlg->m_iFirstChannel = m_iFirstChannel;
   dlg->m_iLastChannel = m_iLastChannel;
   dlg->m_iMode = CFG_MODE_CURRENT;
   dlg->m_strAppliedName = m_strProfileName;
-  if (dlg->DoModal() != IDOK) return;
+  const INT_PTR result = dlg->DoModal();
+  // The dialog ran the loop. When the card was chosen again meanwhile, the main
+  // window gave the page a new dialog and kept this one alive until its run
+  // returned; what it did was for an adapter that is gone, and the new card's
+  // page is left as it is.
+  if (result != IDOK || dlg != m_pConfigDlg) return;
   SetProfileName(kDefaultProfile);
   if (dlg->m_iTransition != 0) SendToMain(WM_SET_PAGE_LAYOUT, static_cast<WPARAM>(dlg->m_iTransition), 0);
 }

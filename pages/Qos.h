@@ -1,4 +1,5 @@
-// The QoS page: the contention-free burst switch (dialog 198).
+// The QoS page (dialog 198): the contention-free burst (CFB) switch, sent to the
+// driver on every click and kept nowhere else.
 #pragma once
 
 #include "pages/WcPage.h"
@@ -8,6 +9,15 @@ class CWlanAdapter;
 class CQos : public CWcPage {
  public:
   enum { IDD = 198 };
-  CQos() : CWcPage(IDD) {}
+  CQos();
 
+  void DoDataExchange(CDataExchange* dx) override;
+
+  // Bound to the Disabled/Enabled buttons: 0 Disabled, 1 Enabled.
+  int m_iCfb = 0;
+
+ private:
+  void OnDisabled();
+  void OnEnabled();
+  void SetCfb(int mode);
 };

@@ -8,10 +8,33 @@
 #include <QPainterPath>
 
 #include "platform/ui/resource.h"
+#include "res/app_icon.h"
 #include "res/resource.h"
 #include "res/resources.h"
 
 namespace wc::res {
+
+void PaintAppIcon(QPainter& p) {
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient g(0, 0, 0, kAppIconUnits);
+  g.setColorAt(0, QColor(58, 124, 214));
+  g.setColorAt(1, QColor(22, 70, 150));
+  p.setPen(QPen(QColor(14, 44, 100), 1));
+  p.setBrush(g);
+  p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 6, 6);
+  // Radio waves over a small antenna.
+  p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap));
+  p.setBrush(Qt::NoBrush);
+  const QPointF c(16, 20);
+  for (int i = 1; i <= 3; ++i) {
+    double r = 4.0 * i;
+    p.drawArc(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), 45 * 16, 90 * 16);
+  }
+  p.setBrush(Qt::white);
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(c, 2.4, 2.4);
+  p.drawRect(QRectF(15, 21, 2, 7));
+}
 
 namespace {
 
@@ -47,25 +70,7 @@ QImage signalBars(int lit, QColor colour, bool cross) {
 QImage appIcon() {
   QImage img = blank(kIcon, kIcon);
   QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient g(0, 0, 0, kIcon);
-  g.setColorAt(0, QColor(58, 124, 214));
-  g.setColorAt(1, QColor(22, 70, 150));
-  p.setPen(QPen(QColor(14, 44, 100), 1));
-  p.setBrush(g);
-  p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 6, 6);
-  // Radio waves over a small antenna.
-  p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap));
-  p.setBrush(Qt::NoBrush);
-  const QPointF c(16, 20);
-  for (int i = 1; i <= 3; ++i) {
-    double r = 4.0 * i;
-    p.drawArc(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), 45 * 16, 90 * 16);
-  }
-  p.setBrush(Qt::white);
-  p.setPen(Qt::NoPen);
-  p.drawEllipse(c, 2.4, 2.4);
-  p.drawRect(QRectF(15, 21, 2, 7));
+  PaintAppIcon(p);
   return img;
 }
 

@@ -17,6 +17,9 @@ enum : UINT {
   WM_RELOAD_PROFILES = wc::ui::WM_USER + 16,
   WM_ACL_STORE = wc::ui::WM_USER + 17,
   WM_ACL_ADD_STATION = wc::ui::WM_USER + 18,
+  // Radio page, posted after the user set a new country: the main window reads
+  // the card's channel range again. wParam and lParam 0.
+  WM_REG_DOMAIN_CHANGED = wc::ui::WM_USER + 19,
 };
 
 // Registered once per process before the application object starts.

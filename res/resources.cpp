@@ -16,6 +16,10 @@ void InstallResources() {
   InstallEncryptionPageResources();
   InstallAdvancedPageResources();
   InstallMiscPageResources();
+  InstallRadioPageResources();
+  InstallRegDomainResources();
+  InstallQosPageResources();
+  InstallAboutPageResources();
   InstallPageResources();
   wc::ui::ValidateResourcesOrThrow();
 }

@@ -19,6 +19,12 @@ void InstallGeneralPageResources();
 void InstallEncryptionPageResources();
 void InstallAdvancedPageResources();
 void InstallMiscPageResources();
+void InstallRadioPageResources();
+void InstallRegDomainResources();
+void InstallQosPageResources();
+void InstallAboutPageResources();
+// The Radio page's lamp pictures (installed with its template).
+void InstallRadioImages();
 // The pages' templates that no page has installed in full yet (call last).
 void InstallPageResources();
 void InstallImages();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite twice (a plain
-# build and one under AddressSanitizer + UndefinedBehaviorSanitizer), then every
-# fuzz target for a few seconds. Starts its own D-Bus session bus and virtual X
-# display, and stops them on the way out.
+# build and one under AddressSanitizer + UndefinedBehaviorSanitizer), checks the
+# install tree and the Debian package, then runs every fuzz target for a few
+# seconds. Starts its own D-Bus session bus and virtual X display, and stops them
+# on the way out.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/deps.sh"
@@ -51,6 +52,9 @@ echo "== plain build =="
 run_suite "$top/build-test" -DWC_BENCH=ON
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
 run_suite "$top/build-asan" -DWC_SANITIZE=ON -DWC_BENCH=OFF
+
+echo "== install tree and Debian package =="
+"$top/scripts/check-install.sh"
 
 echo "== fuzz targets (${fuzz_seconds}s each) =="
 CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

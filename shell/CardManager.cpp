@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "driver/channel/NdisChannel.h"
 #include "platform/base/strutil.h"
@@ -137,6 +138,9 @@ BOOL CCardManager::EnumerateCards() {
 
 BOOL CCardManager::CheckInterfaceVersions(std::list<CCardInfo*>& cards) {
   cards.clear();
+  // The walk ends before the first box: a box runs the message loop, and a device
+  // event meanwhile may enumerate again or delete this manager with its records.
+  std::vector<const char*> mismatches;
   for (CCardInfo* card : m_cardList) {
     CNdisChannel channel;
     channel.Open(card->m_strDeviceName.c_str());
@@ -146,14 +150,17 @@ BOOL CCardManager::CheckInterfaceVersions(std::list<CCardInfo*>& cards) {
       if (version == expected) {
         cards.push_back(card);
       } else if (version > expected) {
-        wc::ui::AfxMessageBox("[Interface Version Mismatched!] driver > UI", wc::ui::MB_ICONSTOP);
+        mismatches.push_back("[Interface Version Mismatched!] driver > UI");
       } else {
-        wc::ui::AfxMessageBox("[Interface Version Mismatched!] UI > driver", wc::ui::MB_ICONSTOP);
+        mismatches.push_back("[Interface Version Mismatched!] UI > driver");
       }
     }
     channel.Close();
   }
-  return cards.empty() ? FALSE : TRUE;
+  const BOOL accepted = cards.empty() ? FALSE : TRUE;
+  // Neither this object nor the list is touched once a box is up.
+  for (const char* text : mismatches) wc::ui::AfxMessageBox(text, wc::ui::MB_ICONSTOP);
+  return accepted;
 }
 
 CCardInfo* CCardManager::GetSelectedCard(const std::list<CCardInfo*>& cards, int index) {

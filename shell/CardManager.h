@@ -41,6 +41,9 @@ class CCardManager {
   BOOL EnumerateCards();
   // Fills cards with the records whose driver answers the expected interface
   // version; a mismatch is reported by a message box. TRUE if one was accepted.
+  // The boxes come after every card was checked; they run the message loop, so a
+  // caller that saw a device event meanwhile (which may enumerate again, or delete
+  // this manager) must not use the records it got.
   BOOL CheckInterfaceVersions(std::list<CCardInfo*>& cards);
   // The entry at index, or the last one when index is past the end (nullptr for an empty list).
   static CCardInfo* GetSelectedCard(const std::list<CCardInfo*>& cards, int index);

@@ -1,4 +1,5 @@
 // Card discovery, selection and hot-plug of the main window.
+#include <algorithm>
 #include <cstring>
 
 #include "driver/WlanAdapter.h"
@@ -40,8 +41,15 @@ void CWcPanelDlg::RegisterLanNotifications() {
 BOOL CWcPanelDlg::SelectCard() {
   BroadcastCardSelected();
   ensureCardManager();
+  // The boxes of the interface check and of the Zero Configuration steps run the
+  // loop. A device event or a timer meanwhile may close the card or run another
+  // selection (which enumerates again); after each box, a selection that was
+  // overtaken leaves the state that change made and ends.
+  const unsigned change = ++m_nCardChanges;
+  auto overtaken = [this, change] { return m_nCardChanges != change; };
   m_pCardManager->EnumerateCards();
-  if (!m_pCardManager->CheckInterfaceVersions(m_cards)) return FALSE;
+  const BOOL accepted = m_pCardManager->CheckInterfaceVersions(m_cards);
+  if (overtaken() || !accepted) return FALSE;
 
   const int count = static_cast<int>(m_cards.size());
   // Windows ME reports a card again when nothing changed; the same set is not reselected.
@@ -78,8 +86,7 @@ BOOL CWcPanelDlg::SelectCard() {
 
   m_bDualBand = FALSE;
   m_bGFamily = FALSE;
-  delete m_pAdapter;
-  m_pAdapter = nullptr;
+  ReleaseAdapter();
 
   m_pAdapter = CreateWlanAdapter(m_iChipFamily, card->m_strDeviceName).release();
   switch (m_iChipFamily) {
@@ -108,7 +115,10 @@ BOOL CWcPanelDlg::SelectCard() {
   if (!m_pAccessControl) m_pAccessControl = new CAccessControl(this, m_pAdapter);
   SetPagesAdapter(m_pAdapter);
 
-  if (OsKind() == OS_KIND_XP) ZeroConfigReapplyStoredChoice();
+  if (OsKind() == OS_KIND_XP) {
+    ZeroConfigReapplyStoredChoice();
+    if (overtaken()) return FALSE;
+  }
 
   std::string radio;
   BOOL read = m_pAdapter->ReadDriverParam("RadioOn", &radio, FALSE);
@@ -130,16 +140,39 @@ BOOL CWcPanelDlg::SelectCard() {
   UpdateTrayIcon(kTrayTip, IDR_MAINFRAME, NIM_ADD);
   m_bTrayIconRemoved = FALSE;
 
-  if (OsKind() == OS_KIND_XP) ZeroConfigQueryAtSelection();
+  if (OsKind() == OS_KIND_XP) {
+    ZeroConfigQueryAtSelection();
+    if (overtaken()) return FALSE;
+  }
 
   m_bNot11b = m_iChipFamily != 1;
   return TRUE;
 }
 
+bool CWcPanelDlg::ConfigDialogInUse(const CConfigurationDlg* dlg) const {
+  return dlg->IsModal() || std::find(m_applyingDlgs.begin(), m_applyingDlgs.end(), dlg) != m_applyingDlgs.end();
+}
+
+void CWcPanelDlg::ReleaseAdapter() {
+  if (!m_pAdapter) return;
+  delete m_pAdapter;
+  m_pAdapter = nullptr;
+  // Nothing keeps the deleted object until the next selection hands out its new
+  // one: a box of that selection runs the loop, so page timers and timer 257 may
+  // fire in between. A connection waiting on one of the two dialogs was asked for
+  // on the old adapter; it is dropped.
+  SetPagesAdapter(nullptr);
+  for (CConfigurationDlg* d : {m_pageStatus.m_pConfigDlg, m_pageSurvey.m_pConfigDlg}) {
+    if (!d) continue;
+    d->m_pAdapter = nullptr;
+    if (d == m_pConnectDlg) m_pConnectDlg = nullptr;
+  }
+}
+
 void CWcPanelDlg::RecreateConfigDialogs() {
   // Dialogs that ended their run while the card was away can go now.
   std::erase_if(m_retiredDialogs, [this](const std::unique_ptr<CConfigurationDlg>& d) {
-    if (d->IsModal()) return false;
+    if (ConfigDialogInUse(d.get())) return false;
     if (d.get() == m_pConnectDlg) m_pConnectDlg = nullptr;
     return true;
   });
@@ -148,7 +181,7 @@ void CWcPanelDlg::RecreateConfigDialogs() {
       // A connection still waiting for timer 257 was asked for on the adapter just
       // deleted; it is dropped rather than carried out through a released dialog.
       if (slot == m_pConnectDlg) m_pConnectDlg = nullptr;
-      if (slot->IsModal()) {
+      if (ConfigDialogInUse(slot)) {
         // Still running: it outlives the adapter it was made for.
         slot->m_pAdapter = nullptr;
         m_retiredDialogs.emplace_back(slot);
@@ -177,11 +210,18 @@ void CWcPanelDlg::ReleaseConfigDialog(CConfigurationDlg*& dlg, int result) {
     dlg->EndDialog(result);
     return;
   }
-  delete dlg;
+  if (ConfigDialogInUse(dlg)) {
+    // A connection is being carried out through it: it goes once that is done.
+    dlg->m_pAdapter = nullptr;
+    m_retiredDialogs.emplace_back(dlg);
+  } else {
+    delete dlg;
+  }
   dlg = nullptr;
 }
 
 void CWcPanelDlg::CloseCard() {
+  ++m_nCardChanges;
   m_pageStatus.StopTimer(CConfig::TIMER_STATUS);
   m_pageStatus.StopTimer(CConfig::TIMER_REFRESH);
   m_pageStatus.StopTimer(CConfig::TIMER_SCAN_STATE);
@@ -209,13 +249,9 @@ void CWcPanelDlg::CloseCard() {
   if (m_pAdapter) {
     MSG msg;
     PeekMessage(&msg, m_hWnd, WM_TIMER, WM_TIMER, PM_REMOVE);
-    delete m_pAdapter;
-    m_pAdapter = nullptr;
     // Every page loses the adapter, not only Statistics: a page timer that still
     // runs (Site Survey, Station List) must not reach a deleted object.
-    SetPagesAdapter(nullptr);
-    for (CConfigurationDlg* d : {m_pageStatus.m_pConfigDlg, m_pageSurvey.m_pConfigDlg})
-      if (d) d->m_pAdapter = nullptr;
+    ReleaseAdapter();
   }
   m_selectedCard.reset();
 }

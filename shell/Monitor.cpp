@@ -52,8 +52,14 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
       // guard while the work still runs.
       if (!m_bReapplying && CardOpen()) {
         m_bReapplying = TRUE;
+        const unsigned change = m_nCardChanges;
         RefreshSurveyList();
         if (m_pAdapter) ReapplyDriverParameters();
+        if (m_nCardChanges != change) {
+          // The card was closed or chosen again meanwhile: its own link watch (or none) goes on.
+          m_bReapplying = FALSE;
+          return;
+        }
         if (m_bGFamily && m_pAdapter) {
           std::string ssid;
           m_pAdapter->ReadDriverParam("Ssid", &ssid, FALSE);
@@ -72,13 +78,24 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
       // Only one connection per request: the tick is stopped before the work,
       // which may pump messages.
       KillTimer(TIMER_CONNECT);
-      if (m_bConnectFromSurvey) {
-        ConnectFromSurveyList(m_nConnectIndex);
-      } else if (CConfigurationDlg* dlg = m_pConnectDlg) {
-        // No dialog when the one that asked was released with its adapter.
-        ApplyConnectDialog(dlg);
-        // An editor of a Site Survey double-click has done its work once applied.
-        if (m_pageSurvey.ReleaseConnectEditor(dlg) && m_pConnectDlg == dlg) m_pConnectDlg = nullptr;
+      {
+        // The connection may show boxes, which run the loop: the card may be closed
+        // or chosen again meanwhile. The dialog it runs through is kept alive until
+        // it is done; the page restart below is for the card that was open.
+        const unsigned change = m_nCardChanges;
+        if (m_bConnectFromSurvey) {
+          ConnectFromSurveyList(m_nConnectIndex);
+        } else if (CConfigurationDlg* dlg = m_pConnectDlg) {
+          // No dialog when the one that asked was released with its adapter.
+          m_applyingDlgs.push_back(dlg);
+          ApplyConnectDialog(dlg);
+          m_applyingDlgs.pop_back();
+          // An editor of a Site Survey double-click has done its work once applied
+          // (and no outer connection is still carried out through it).
+          if (!ConfigDialogInUse(dlg) && m_pageSurvey.ReleaseConnectEditor(dlg) && m_pConnectDlg == dlg)
+            m_pConnectDlg = nullptr;
+        }
+        if (m_nCardChanges != change) return;
       }
       if (m_bGFamily) m_pageStatus.RefreshNetworkType();
       m_pageStatus.StartTimer(CConfig::TIMER_STATUS, CConfig::kStatusPeriodMs);

@@ -125,6 +125,18 @@ void CWcPanelDlg::UpdateChannelRange() {
   m_pageSurvey.m_iLastChannel = last;
 }
 
+LRESULT CWcPanelDlg::OnRegDomainChanged(WPARAM, LPARAM) {
+  if (!CardOpen()) return 0;
+  UpdateChannelRange();
+  // A running dialog keeps the range it opened with; the next run takes the new one.
+  for (CConfigurationDlg* dlg : {m_pageStatus.m_pConfigDlg, m_pageSurvey.m_pConfigDlg}) {
+    if (!dlg || dlg->IsModal()) continue;
+    dlg->m_iFirstChannel = m_pageStatus.m_iFirstChannel;
+    dlg->m_iLastChannel = m_pageStatus.m_iLastChannel;
+  }
+  return 0;
+}
+
 void CWcPanelDlg::ApplyAccessControl() {
   if (!CardOpen()) return;
   m_bAclApplying = TRUE;

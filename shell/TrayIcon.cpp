@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "driver/WlanAdapter.h"
 #include "platform/base/strutil.h"
@@ -78,9 +79,12 @@ void CWcPanelDlg::OpenFromTray() {
   // 802.11b cards: a window opened with the radio off would show nothing.
   if (!m_bRadioOn && !m_bRadioPromptOpen) {
     m_bRadioPromptOpen = TRUE;
+    const unsigned change = m_nCardChanges;
     int answer = AfxMessageBox("Radio Off now, would you like to turn it on?", MB_YESNO | MB_ICONQUESTION);
-    SwitchRadio(answer == IDYES);
     m_bRadioPromptOpen = FALSE;
+    // The box ran the loop: an answer about a card closed or replaced meanwhile is dropped.
+    if (m_nCardChanges != change) return;
+    SwitchRadio(answer == IDYES);
   }
   if (m_bRadioOn) ShowMainWindow();
 }
@@ -102,9 +106,12 @@ void CWcPanelDlg::ShowTrayMenu(POINT pt) {
 
   m_pageSurvey.m_profileNames.clear();
   SendMessage(WM_RELOAD_PROFILES);
+  // The menu keeps its own copy of the names: its boxes and the menu itself run the
+  // loop, and the page's list may be read again meanwhile.
+  const std::vector<std::string> names = m_pageSurvey.m_profileNames;
   if (connect) {
     UINT cmd = kFirstProfileCommand;
-    for (const std::string& name : m_pageSurvey.m_profileNames) {
+    for (const std::string& name : names) {
       // Only as many profiles as the menu has commands for: an item past the
       // range could be chosen and would do nothing.
       if (cmd > kLastProfileCommand) break;
@@ -160,15 +167,14 @@ void CWcPanelDlg::ShowTrayMenu(POINT pt) {
   } else if (cmd == ID_WZC_OFF) {
     if (m_bZeroConfigActive) switchZeroConfig(0);
   } else if (cmd >= kFirstProfileCommand && cmd <= kLastProfileCommand) {
-    ConnectTrayProfile(static_cast<int>(cmd - kFirstProfileCommand));
+    const std::size_t index = cmd - kFirstProfileCommand;
+    if (index < names.size()) ConnectTrayProfile(names[index]);
   }
   lib.reset();
   menu.DestroyMenu();
 }
 
-void CWcPanelDlg::ConnectTrayProfile(int index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= m_pageSurvey.m_profileNames.size()) return;
-  const std::string& name = m_pageSurvey.m_profileNames[static_cast<std::size_t>(index)];
+void CWcPanelDlg::ConnectTrayProfile(const std::string& name) {
   delete m_pTrayProfileName;
   m_pTrayProfileName = new std::string(name);
   m_pageStatus.SetProfileName(name);

@@ -34,6 +34,7 @@ CWcPanelDlg::CWcPanelDlg(CWnd* parent) : CDialog(IDD, parent) {
   ON_MESSAGE(WM_SET_PAGE_LAYOUT, &CWcPanelDlg::OnSetPageLayout);
   ON_MESSAGE(WM_CONNECT_PROFILE, &CWcPanelDlg::OnConnectProfile);
   ON_MESSAGE(WM_SET_RADIO, &CWcPanelDlg::OnSetRadio);
+  ON_MESSAGE(WM_REG_DOMAIN_CHANGED, &CWcPanelDlg::OnRegDomainChanged);
   ON_MESSAGE(WM_RELOAD_PROFILES, &CWcPanelDlg::OnReloadProfiles);
   ON_MESSAGE(WM_ACL_STORE, &CWcPanelDlg::OnAclStore);
   ON_MESSAGE(WM_ACL_ADD_STATION, &CWcPanelDlg::OnAclAddStation);

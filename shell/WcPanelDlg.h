@@ -27,6 +27,7 @@
 #include "platform/ui/toolkit.h"
 #include "driver/CardInfo.h"
 #include "shell/CardManager.h"
+#include "shell/DriverNotifier.h"
 
 class CWlanAdapter;
 class CConfigurationDlg;
@@ -85,6 +86,9 @@ class CWcPanelDlg : public CDialog {
   BOOL SwitchRadio(BOOL on);
   void RestoreDriverState();
   void UpdateChannelRange();
+  // WM_REG_DOMAIN_CHANGED (Radio page, after a new country): the channel range is
+  // read again and handed to the Configuration dialogs that are not running.
+  LRESULT OnRegDomainChanged(WPARAM wParam, LPARAM lParam);
   void ApplyAccessControl();
   BOOL ReadDriverParamInt(const std::string& name, int* value);
 
@@ -168,6 +172,12 @@ class CWcPanelDlg : public CDialog {
   BOOL m_bLastEventRemoval = FALSE;
   BOOL m_bDeviceEvent = FALSE;
   int m_nCardCountAtPick = 0;
+  // Counts the changes of the open card: every selection and every close. A message
+  // box or modal loop runs the loop, and a device event or a timer meanwhile may
+  // close the card or select one again; work that shows one compares the count
+  // before and after, and drops the rest of what it was doing for a card that
+  // changed under it.
+  unsigned m_nCardChanges = 0;
 
   // Monitor (timers 254-258).
   int m_nLinkWatchTicks = 0;
@@ -176,6 +186,9 @@ class CWcPanelDlg : public CDialog {
   BOOL m_bConnectFromSurvey = FALSE;
   int m_nConnectIndex = 0;
   CConfigurationDlg* m_pConnectDlg = nullptr;
+  // The dialogs whose connections timer 257 is carrying out (innermost last); each
+  // is kept alive like a running one until its connection is done.
+  std::vector<CConfigurationDlg*> m_applyingDlgs;
   BOOL m_bConnectDone = FALSE;
   BOOL m_bDiscoveryPending = FALSE;
 
@@ -227,14 +240,21 @@ class CWcPanelDlg : public CDialog {
   void RecreateConfigDialogs();
   // Ends a running Configuration dialog with result, then releases it.
   void ReleaseConfigDialog(CConfigurationDlg*& dlg, int result);
+  // A dialog still in use: its modal run goes on, or a connection runs through it.
+  bool ConfigDialogInUse(const CConfigurationDlg* dlg) const;
+  // Deletes the adapter object; every page, Configuration dialog and waiting
+  // connection of the window lets go of it at once.
+  void ReleaseAdapter();
   // A left click on the icon or the menu's Open: shows the window (802.11b cards
   // first offer to switch the radio on).
   void OpenFromTray();
-  // Connects the stored profile at index from the tray menu.
-  void ConnectTrayProfile(int index);
+  // Connects the stored profile of that name from the tray menu.
+  void ConnectTrayProfile(const std::string& name);
   // Loads an access-control list (section "AccessControl\<list>") into m_pAclBuffer.
   void LoadAclList();
 
+  // Shows the driver layer's messages while the window lives.
+  CDriverNotifier m_driverNotifier;
   unsigned m_uOsKind = 0;
   // The selected card's record, kept for the adapter object as long as it lives.
   std::unique_ptr<CCardInfo> m_selectedCard;

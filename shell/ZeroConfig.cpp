@@ -26,26 +26,39 @@ int CallCheck(const wc::sys::ScopedLibrary& lib, const std::string& guid) {
 }
 }  // namespace
 
+// The box of a missing library runs the message loop, so each procedure shows it
+// last, once it is done with the card and the library.
+
 void CWcPanelDlg::ZeroConfigReapplyStoredChoice() {
-  wc::sys::ScopedLibrary lib(kLibrary);
-  if (!lib) ReportMissingLibrary();
   std::string stored;
   if (m_pAdapter) m_pAdapter->ReadDriverParam("WZCOn", &stored, FALSE);
-  // The user's earlier "off" is re-applied at every selection.
-  if (stored == "0" && lib) CallActive(lib, 0);
-}
-
-void CWcPanelDlg::ZeroConfigQueryAtSelection() {
   {
     wc::sys::ScopedLibrary lib(kLibrary);
     if (lib) {
-      m_bZeroConfigActive = CallActive(lib, 2);
-      if (m_bZeroConfigActive == 1) m_bZeroConfigOwnsCard = CallCheck(lib, m_szCardGuid);
-    } else {
-      ReportMissingLibrary();
+      // The user's earlier "off" is re-applied at every selection.
+      if (stored == "0") CallActive(lib, 0);
+      return;
     }
   }
-  SetTimer(TIMER_ZERO_CONFIG, kZeroConfigPollMs);
+  ReportMissingLibrary();
+}
+
+void CWcPanelDlg::ZeroConfigQueryAtSelection() {
+  const unsigned change = m_nCardChanges;
+  bool loaded = false;
+  {
+    wc::sys::ScopedLibrary lib(kLibrary);
+    if (lib) {
+      loaded = true;
+      m_bZeroConfigActive = CallActive(lib, 2);
+      if (m_bZeroConfigActive == 1) m_bZeroConfigOwnsCard = CallCheck(lib, m_szCardGuid);
+    }
+  }
+  if (!loaded) ReportMissingLibrary();
+  // The poll starts after the box (started before, it could open more boxes on top
+  // of it), and only for the card this selection opened: one closed or chosen again
+  // meanwhile has the poll of its own selection, or none.
+  if (m_nCardChanges == change) SetTimer(TIMER_ZERO_CONFIG, kZeroConfigPollMs);
 }
 
 void CWcPanelDlg::SetZeroConfigPageFlags(BOOL managed) { m_pageSurvey.m_bReadOnly = managed; }
@@ -53,8 +66,10 @@ void CWcPanelDlg::SetZeroConfigPageFlags(BOOL managed) { m_pageSurvey.m_bReadOnl
 void CWcPanelDlg::ZeroConfigPoll() {
   wc::sys::ScopedLibrary lib(kLibrary);
   if (!lib) {
+    // The poll ends until the next card selection; it stops before the box, which
+    // stays up while the loop runs and would otherwise get another one every 3 s.
+    KillTimer(TIMER_ZERO_CONFIG);
     ReportMissingLibrary();
-    KillTimer(TIMER_ZERO_CONFIG);  // the poll ends until the next card selection
     return;
   }
   CWnd* button = m_pageStatus.GetDlgItem(wc::res::IDC_STATUS_CONFIGURATION);

@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "platform/base/strutil.h"
-#include "sim/KeyTransform.h"
 #include "sim/Regulatory.h"
 
 namespace wc::sim {
@@ -115,6 +114,13 @@ class Reader {
                                             : v.get<std::int64_t>();
     if (n < lo || n > hi) Fail(path, Format("must be between %lld and %lld", (long long)lo, (long long)hi));
     return n;
+  }
+  std::array<std::uint8_t, 16> Secret(const json& v, const std::string& path) const {
+    std::vector<std::uint8_t> b;
+    if (!ParseHexBytes(Str(v, path), &b) || b.size() != 16) Fail(path, "must be 32 hexadecimal digits");
+    std::array<std::uint8_t, 16> out{};
+    std::copy(b.begin(), b.end(), out.begin());
+    return out;
   }
   Mac MacOf(const json& v, const std::string& path) const {
     Mac m{};
@@ -253,12 +259,7 @@ void ParseCard(const Reader& r, const json& v, const std::string& path, CardSpec
       c.unsupportedOids.push_back(
           static_cast<std::uint32_t>(r.Int(l[i], Reader::Index(P("unsupportedOids"), i), 0, UINT32_MAX)));
   }
-  if (v.contains("keySecret")) {
-    std::vector<std::uint8_t> b;
-    if (!ParseHexBytes(r.Str(v["keySecret"], P("keySecret")), &b) || b.size() != 16)
-      r.Fail(P("keySecret"), "must be 32 hexadecimal digits");
-    std::copy(b.begin(), b.end(), c.keySecret.begin());
-  }
+  if (v.contains("keySecret")) c.keySecret = r.Secret(v["keySecret"], P("keySecret"));
   if (v.contains("plugged")) c.plugged = r.Bool(v["plugged"], P("plugged"));
   if (v.contains("hardwareRadio")) c.hardwareRadio = r.Bool(v["hardwareRadio"], P("hardwareRadio"));
   if (v.contains("ip")) c.ip = r.IpOf(v["ip"], P("ip"), true);
@@ -426,7 +427,6 @@ void FillCardDefaults(CardSpec& c, std::size_t ordinal, std::uint64_t seed) {
   if (c.mac == Mac{}) c.mac = {0x00, 0x1D, 0x9C, static_cast<std::uint8_t>(h >> 40), static_cast<std::uint8_t>(h >> 48),
                                static_cast<std::uint8_t>(h >> 56)};
   if (c.countries.empty()) c.countries = DefaultCountries();
-  if (c.keySecret == std::array<std::uint8_t, 16>{}) c.keySecret = DeriveSecret(seed, c.guid + MacText(c.mac));
 }
 
 Scenario ParseScenario(const std::string& text, const std::string& source) {
@@ -439,12 +439,13 @@ Scenario ParseScenario(const std::string& text, const std::string& source) {
   } catch (const json::exception& e) {
     throw ScenarioError(source + ": not valid JSON (" + e.what() + ")");
   }
-  r.Keys(doc, "", {"seed", "clockEpoch", "zeroConfig", "cards", "networks", "stations", "description"});
+  r.Keys(doc, "", {"seed", "clockEpoch", "keySecret", "zeroConfig", "cards", "networks", "stations", "description"});
   Scenario s;
   s.source = source;
   if (doc.contains("seed")) s.seed = static_cast<std::uint64_t>(r.Int(doc["seed"], "seed", 0, INT64_MAX));
   if (doc.contains("clockEpoch")) s.clockEpoch = r.Int(doc["clockEpoch"], "clockEpoch", 0, 253402300799);
   if (doc.contains("description")) r.Str(doc["description"], "description");
+  if (doc.contains("keySecret")) s.keySecret = r.Secret(doc["keySecret"], "keySecret");
 
   if (!doc.contains("cards") || !doc["cards"].is_array() || doc["cards"].empty())
     r.Fail("cards", "must be a non-empty array of cards");

@@ -51,7 +51,9 @@ struct CardSpec {
   std::string country = "US";
   std::vector<std::string> countries;
   std::vector<std::uint32_t> unsupportedOids;
-  std::array<std::uint8_t, 16> keySecret{};  // key transform secret
+  // A key-transform secret of this card's own; without one the card uses the
+  // installation's (Scenario::keySecret).
+  std::optional<std::array<std::uint8_t, 16>> keySecret;
   bool plugged = true;
   bool hardwareRadio = true;
   IpConfig ip;
@@ -86,6 +88,9 @@ struct Scenario {
   std::string source = "<scenario>";
   std::uint64_t seed = 1;
   std::optional<std::int64_t> clockEpoch;  // Unix seconds at loop time 0 of the load
+  // The user's key-transform secret, shared by every card; derived from the seed
+  // (on first use) when the scenario gives none.
+  std::optional<std::array<std::uint8_t, 16>> keySecret;
   bool zeroConfigActive = false;
   std::vector<std::string> zeroConfigManaged;  // card ids or GUIDs
   std::vector<CardSpec> cards;

@@ -7,12 +7,14 @@
 #include <map>
 #include <set>
 
+#include "platform/base/bytes.h"
 #include "platform/base/eventloop.h"
 #include "platform/base/strutil.h"
 #include "platform/registry/registry.h"
 #include "platform/system/zeroconf.h"
 #include "sim/KeyTransform.h"
 #include "sim/Regulatory.h"
+#include "wire/oids.h"
 
 namespace wc::sim {
 
@@ -27,19 +29,9 @@ constexpr std::uint64_t kScanMs = 2000;   // one scan
 constexpr std::uint64_t kRetryMs = 3000;  // idle time between searches
 constexpr std::uint64_t kTransientMs = 3000;
 constexpr double kSensitivityDbm = -92;
+constexpr double kNoSignalDbm = -96;  // what a card reports with nothing heard
 constexpr std::size_t kMaxScanEntries = 128;
 constexpr std::size_t kBssidEntrySize = 112;
-
-// Little-endian accessors over a request buffer.
-std::uint32_t Get32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void Put64(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // Deterministic generator (splitmix64) so a seed gives the same air every run.
 struct Rng {
@@ -161,7 +153,7 @@ struct RunState {
   std::optional<Mac> wantedBssid;
   std::uint32_t bssidBand = 3;  // 2 = 5 GHz, 3 = 2.4 GHz
   std::uint32_t infraMode = 1;  // 0 ad hoc, 1 infrastructure
-  bool apMode = false;          // access point (0xFFA0C50E = 1 or 0xFFA0C511 = 2)
+  bool apMode = false;          // access point (OID_WLAN_AP_MODE_11B = 1 or OID_WLAN_DEVICE_TYPE = 2)
   std::uint32_t frag = 2346, rts = 2347;
   std::int32_t rxAntenna = -1;
   std::vector<std::uint8_t> rates;
@@ -175,6 +167,9 @@ struct RunState {
   std::uint32_t band = 3;
   std::uint32_t acMode = 0;
   std::vector<Mac> accept, deny;
+  // Started with access control on (ApAcMode): the lists are not kept across a
+  // start, so no station is admitted until the utility has sent them again.
+  bool aclAwaited = false;
   std::string country;
   std::uint32_t ccxFlags = 0x100, ccxLimit = 500;
   std::int32_t txPower = -1;
@@ -260,6 +255,15 @@ struct SimDriver::Impl {
     if (raw < lastRaw) clockOffset += lastRaw - raw;
     lastRaw = raw;
     return raw + clockOffset;
+  }
+
+  // The key-transform secret of a card: its own, else the installation's, which
+  // is derived on the first transform so that no run pays for it unasked.
+  std::optional<Block> userSecret;
+  const Block& Secret(const CardRt& c) {
+    if (c.conf.keySecret) return *c.conf.keySecret;
+    if (!userSecret) userSecret = scenario.keySecret ? *scenario.keySecret : DeriveSecret(scenario.seed);
+    return *userSecret;
   }
 
   // ---- registry ----------------------------------------------------------
@@ -352,8 +356,8 @@ struct SimDriver::Impl {
     s.country = c.conf.country;
     s.ccxFlags = c.conf.ccx ? 0x100u | 0x20000u : 0;
     s.channel = c.dual() || c.conf.family == 2 ? 6 : 11;
-    Put32(&s.apParams[4], 1);
-    Put32(&s.apParams[12], 1);
+    StoreLe32(&s.apParams[4], 1);
+    StoreLe32(&s.apParams[12], 1);
 
     long v = 0;
     std::string text;
@@ -384,11 +388,14 @@ struct SimDriver::Impl {
     if (c.dual() && ReadParamInt(c, "Band", &v) && v >= 1 && v <= 3) s.band = std::uint32_t(v);
     if (ReadParamInt(c, "TxPwrLimit", &v) && (v == 1 || v == 5 || v == 10 || v == 20 || v == -1))
       s.txPower = std::int32_t(v);
-    if (ReadParamInt(c, "ApMode", &v)) Put32(&s.apParams[4], std::uint32_t(v));
-    if (ReadParamInt(c, "BasicRate", &v)) Put32(&s.apParams[8], std::uint32_t(v));
-    if (ReadParamInt(c, "DtimPeriod", &v)) Put32(&s.apParams[12], std::uint32_t(std::clamp<long>(v, 1, 255)));
-    if (ReadParamInt(c, "SsidHidden", &v)) Put32(&s.apParams[16], v ? 1 : 0);
-    if (ReadParamInt(c, "ApAcMode", &v) && v >= 0 && v <= 2) s.acMode = std::uint32_t(v);
+    if (ReadParamInt(c, "ApMode", &v)) StoreLe32(&s.apParams[4], std::uint32_t(v));
+    if (ReadParamInt(c, "BasicRate", &v)) StoreLe32(&s.apParams[8], std::uint32_t(v));
+    if (ReadParamInt(c, "DtimPeriod", &v)) StoreLe32(&s.apParams[12], std::uint32_t(std::clamp<long>(v, 1, 255)));
+    if (ReadParamInt(c, "SsidHidden", &v)) StoreLe32(&s.apParams[16], v ? 1 : 0);
+    if (ReadParamInt(c, "ApAcMode", &v) && v >= 0 && v <= 2) {
+      s.acMode = std::uint32_t(v);
+      s.aclAwaited = v != 0;
+    }
     if (c.conf.countrySetting && ReadParam(c, "COUNTRY", &text) && text.size() >= 2) {
       std::string code = text.substr(0, 2);
       if (std::find(c.conf.countries.begin(), c.conf.countries.end(), code) != c.conf.countries.end()) s.country = code;
@@ -406,7 +413,7 @@ struct SimDriver::Impl {
           continue;
         Block in{}, out{};
         std::copy(bytes.begin(), bytes.end(), in.begin());
-        if (TransformKeyBlock(c.conf.keySecret, true, in, &out)) s.keys[k].assign(out.begin(), out.begin() + len);
+        if (TransformKeyBlock(Secret(c), true, in, &out)) s.keys[k].assign(out.begin(), out.begin() + len);
       }
       if (ReadParamInt(c, "WepDefaultKeyId", &v) && v >= 0 && v <= 3) s.txKey = int(v);
       s.wepOn = true;
@@ -415,7 +422,7 @@ struct SimDriver::Impl {
     // it starts without a link and joins again when the utility sets its SSID.
     bool radioOff = ReadParam(c, "RadioOn", &text) && text == "0";
     bool softRadio = c.has(kGFam | FamilyBit(3)) &&
-                     std::find(c.conf.unsupportedOids.begin(), c.conf.unsupportedOids.end(), 0xFFA0C516u) ==
+                     std::find(c.conf.unsupportedOids.begin(), c.conf.unsupportedOids.end(), OID_WLAN_SW_RADIO) ==
                          c.conf.unsupportedOids.end();
     if (radioOff && softRadio) s.swRadio = false;
 
@@ -464,17 +471,22 @@ struct SimDriver::Impl {
     return !mine.empty() && mine == theirs && !rxMine.empty() && rxMine == n.keys[n.defaultKey];
   }
 
-  int ChooseRate(const CardRt& c, const std::vector<std::uint8_t>& netRates, double dbm) const {
+  // True when the card's rate list is its family's full automatic list.
+  static bool AutomaticRates(const CardRt& c) { return RateBits(c.st.rates) == (c.gFamily() ? 0xFF0Fu : 0x000Fu); }
+  // The 802.11b family's radio has no OFDM rates, and channel 14 allows none
+  // (DSSS/CCK only), whatever the network offers.
+  static bool CckOnly(const CardRt& c, int channel) { return c.conf.family == 1 || channel == 14; }
+  static bool IsCck(int rate) { return std::find(std::begin(kBRates), std::end(kBRates), rate) != std::end(kBRates); }
+
+  int ChooseRate(const CardRt& c, const std::vector<std::uint8_t>& netRates, double dbm, int channel) const {
     std::set<int> mine;
     for (auto r : c.st.rates) mine.insert(r & 0x7F);
-    std::uint32_t autoBits = c.gFamily() ? 0xFF0Fu : 0x000Fu;
-    bool automatic = RateBits(c.st.rates) == autoBits;
-    // The 802.11b family's radio has no OFDM rates, whatever the network offers.
-    bool bRadio = c.conf.family == 1;
+    bool automatic = AutomaticRates(c);
+    bool bRadio = CckOnly(c, channel);
     std::vector<int> common;
     for (auto r : netRates) {
       int rate = r & 0x7F;
-      if (bRadio && std::find(std::begin(kBRates), std::end(kBRates), rate) == std::end(kBRates)) continue;
+      if (bRadio && !IsCck(rate)) continue;
       if (automatic || mine.count(rate)) common.push_back(rate);
     }
     if (common.empty()) return 0;
@@ -482,6 +494,52 @@ struct SimDriver::Impl {
     for (auto it = common.rbegin(); it != common.rend(); ++it)
       if (dbm >= RateThreshold(*it)) return *it;
     return common.front();
+  }
+
+  // The rate a network the card runs itself (access point, started ad hoc cell)
+  // uses: the highest of its desired rates that the channel, the radio and the
+  // access point's mode allow; with the automatic list, the highest the radio has.
+  int OwnRate(const CardRt& c, int channel) const {
+    const RunState& s = c.st;
+    std::vector<int> rates;
+    if (AutomaticRates(c)) {
+      bool ofdmRadio = c.gFamily() || c.dual();
+      for (auto r : ofdmRadio ? std::vector<std::uint8_t>(std::begin(kGRates), std::end(kGRates))
+                              : std::vector<std::uint8_t>(std::begin(kBRates), std::end(kBRates)))
+        rates.push_back(r);
+    } else {
+      for (auto r : s.rates) rates.push_back(r & 0x7F);
+    }
+    bool cckOnly = CckOnly(c, channel);
+    // An 802.11g card's access point in its 802.11b-only mode (WLAN_AP_PARAMS offset 4 other than 1 or 2).
+    std::uint32_t apMode = LoadLe32(&s.apParams[4]);
+    if (s.apMode && c.gFamily() && apMode != 1 && apMode != 2) cckOnly = true;
+    int best = 0;
+    for (int r : rates) {
+      if (cckOnly && !IsCck(r)) continue;
+      if (channel > 14 && IsCck(r)) continue;  // 5 GHz is OFDM only
+      best = std::max(best, r);
+    }
+    return best;
+  }
+
+  // Signal of a network the card runs itself: the strongest station (access
+  // point) or peer card (ad hoc cell) associated with it, else nothing heard.
+  double OwnSignal(const CardRt& c) const {
+    double best = kNoSignalDbm;
+    bool any = false;
+    auto take = [&](double dbm) {
+      best = any ? std::max(best, dbm) : dbm;
+      any = true;
+    };
+    if (c.st.apMode) {
+      for (const auto& st : stations)
+        if (st.apCard == c.ordinal) take(st.dbm);
+    } else {
+      for (const auto& o : cards)
+        if (&o != &c && o.plugged && o.st.associated && o.st.bssid == c.st.bssid) take(o.st.linkDbm);
+    }
+    return best;
   }
 
   void LinkDown(CardRt& c, std::uint64_t t) {
@@ -553,7 +611,8 @@ struct SimDriver::Impl {
     if (s.apMode) {
       int ch = Allowed(c, s.channel) ? s.channel : AllowedChannels(c).empty() ? 0 : AllowedChannels(c).front();
       if (ch == 0) return;
-      LinkUp(c, t, c.conf.mac, ch, -50);
+      LinkUp(c, t, c.conf.mac, ch, kNoSignalDbm);
+      s.linkRate = OwnRate(c, ch);
       s.keyOk = true;
       TakeAddress(c, nullptr);
       return;
@@ -574,7 +633,7 @@ struct SimDriver::Impl {
         // An ad hoc card with no SSID joins any cell.
       }
       if (n.conf.privacy != s.wepOn) continue;
-      if (ChooseRate(c, n.conf.rates, n.dbm) == 0) continue;
+      if (ChooseRate(c, n.conf.rates, n.dbm, n.conf.channel) == 0) continue;
       if (n.conf.privacy && !n.conf.adhoc) {
         bool keysOk = KeysMatch(s, n.conf);
         bool shared = s.auth == 1 || (s.auth == 2 && n.conf.auth != 0);
@@ -590,7 +649,7 @@ struct SimDriver::Impl {
     }
     if (best) {
       s.keyOk = !best->conf.privacy || KeysMatch(s, best->conf);
-      s.linkRate = ChooseRate(c, best->conf.rates, best->dbm);
+      s.linkRate = ChooseRate(c, best->conf.rates, best->dbm, best->conf.channel);
       LinkUp(c, t, best->conf.bssid, best->conf.channel, best->dbm);
       TakeAddress(c, best);
       return;
@@ -610,14 +669,14 @@ struct SimDriver::Impl {
       cell.conf.privacy = s.wepOn;
       cell.conf.keys = s.keys;
       cell.conf.defaultKey = s.txKey;
-      cell.conf.rates = DefaultRates(ch, !c.gFamily() && ch <= 14);
-      cell.conf.signal = -50;
+      cell.conf.rates = DefaultRates(ch, (!c.gFamily() || ch == 14) && ch <= 14);
+      cell.conf.signal = -50;  // as heard by another card
       cell.dbm = -50;
       networks.push_back(cell);
       s.ownCell = true;
       s.keyOk = true;
-      s.linkRate = ChooseRate(c, cell.conf.rates, -50);
-      LinkUp(c, t, cell.conf.bssid, ch, -50);
+      LinkUp(c, t, cell.conf.bssid, ch, kNoSignalDbm);
+      s.linkRate = OwnRate(c, ch);
       TakeAddress(c, nullptr);
       return;
     }
@@ -684,33 +743,31 @@ struct SimDriver::Impl {
         s.nextScanMs = t + 1000;
       } else {
         s.linkDbm = n->dbm;
-        s.linkRate = ChooseRate(c, n->conf.rates, n->dbm);
+        s.linkRate = ChooseRate(c, n->conf.rates, n->dbm, n->conf.channel);
         s.keyOk = !n->conf.privacy || KeysMatch(s, n->conf);
       }
     } else if (s.associated && !Allowed(c, s.linkChannel)) {
       LinkDown(c, t);
     }
-    if (s.associated && s.ownCell) {
-      // Signal of an own cell: the strongest peer that joined it, else a nominal level.
-      double best = -50;
-      for (const auto& o : cards)
-        if (&o != &c && o.plugged && o.st.associated && o.st.bssid == s.bssid) best = o.st.linkDbm;
-      s.linkDbm = best;
-    }
     if (!s.associated && s.seeking && s.apMode) Attempt(c, ci, t);
     if (!s.associated && s.seeking && !s.scanning && !s.apMode && t >= s.nextScanMs) StartScan(c, t);
     if (s.apMode && s.associated) StepAccessPoint(c, ci, t);
+    if (s.associated && (s.apMode || s.ownCell)) {
+      s.linkDbm = OwnSignal(c);
+      s.linkRate = OwnRate(c, s.linkChannel);
+    }
     if (s.associated) Traffic(c, dt);
   }
 
   bool StationAllowed(const CardRt& c, const AirStation& st) const {
     const RunState& s = c.st;
     auto in = [&](const std::vector<Mac>& l) { return std::find(l.begin(), l.end(), st.conf.mac) != l.end(); };
+    if (s.aclAwaited) return false;
     if (s.acMode == 1 && !in(s.accept)) return false;
     if (s.acMode == 2 && in(s.deny)) return false;
     bool fiveGhz = s.linkChannel > 14;
     if (fiveGhz != (st.conf.type == 2)) return false;
-    std::uint32_t apMode = Get32(&s.apParams[4]);
+    std::uint32_t apMode = LoadLe32(&s.apParams[4]);
     if (c.gFamily()) {
       if (apMode == 2 && st.conf.type == 0) return false;  // 802.11g only
     }
@@ -849,35 +906,35 @@ struct OidInfo {
 
 namespace {
 const OidInfo kOids[] = {
-    {0xFFA0C000, true, false, 4, false, kAll},   {0xFFA0C001, true, true, 6, false, kAll},
-    {0xFFA0C002, true, true, 36, false, kAll},   {0xFFA0C004, false, true, 4, false, kAll},
-    {0xFFA0C005, false, true, 4, false, kAll},   {0xFFA0C006, true, false, 4, false, kAll},
-    {0xFFA0C008, true, true, 4, false, kAll},    {0xFFA0C009, true, true, 4, false, kAll},
-    {0xFFA0C00A, true, true, 4, false, kAll},    {0xFFA0C00B, true, false, 4, false, kAll},
-    {0xFFA0C00C, true, true, 4, false, kAll},    {0xFFA0C00F, true, true, 0, false, kAll},
-    {0xFFA0C010, true, true, 32, false, kAll},   {0xFFA0C011, true, false, 176, false, kAll},
-    {0xFFA0C012, false, true, 28, false, kAll},  {0xFFA0C013, false, true, 4, false, kAll},
-    {0xFFA0C014, false, true, 0, false, kAll},   {0xFFA0C015, true, true, 4, false, kAll},
-    {0xFFA0C016, true, false, 0, true, kAll},    {0xFFA0C017, true, true, 4, false, kAll},
-    {0xFFA0C019, false, true, 0, false, kAll},   {0xFFA0C01C, true, true, 4, false, kAll},
-    {0xFFA0C502, true, true, 4, false, kAll},    {0xFFA0C503, true, false, 4, false, kAll},
-    {0xFFA0C507, true, true, 17, false, kAll},   {0xFFA0C508, true, false, 8, false, kAll},
-    {0xFFA0C509, true, false, 8, false, kAll},   {0xFFA0C50A, true, false, 4, false, kAll},
-    {0xFFA0C50B, true, true, 4, false, kAll},    {0xFFA0C50C, true, false, 4, false, kAll},
-    {0xFFA0C50E, true, true, 4, false, kBFam},   {0xFFA0C50F, true, false, 724, false, kBFam | FamilyBit(7)},
-    {0xFFA0C511, true, true, 4, false, kGFam},   {0xFFA0C512, true, true, 20, false, kGFam},
-    {0xFFA0C513, true, false, 3588, false, kGFam}, {0xFFA0C514, true, false, 68, false, kAll},
-    {0xFFA0C515, false, true, 4, false, kAll},   {0xFFA0C516, false, true, 4, false, kGFam | FamilyBit(3)},
-    {0xFFA0C517, false, true, 4, false, kDual},  {0xFFA0C518, false, true, 4, false, kAll},
-    {0xFFA0C519, false, true, 1540, false, kAll}, {0xFFA0C51A, false, true, 1540, false, kAll},
-    {0xFFA0C520, true, true, 3, false, kAll},    {0xFFA0C521, true, false, 0, true, kAll},
-    {0xFFA0C530, true, true, 8, false, kAll},    {0xFFA0C801, true, true, 12, false, kAll},
-    {0xFFA0C803, true, true, 6, false, kAll},    {0xFFA0C805, true, false, 16, false, kAll},
-    {0xFFA0C806, false, true, 0, false, kBFam},
-    {0x00010107, true, false, 4, false, kAll},   {0x00010114, true, false, 4, false, kAll},
-    {0x00010116, true, false, 4, false, kAll},   {0x00020101, true, false, 4, false, kAll},
-    {0x00020102, true, false, 4, false, kAll},   {0x00020103, true, false, 4, false, kAll},
-    {0x00020104, true, false, 4, false, kAll},   {0x01010102, true, false, 6, false, kAll},
+    {OID_WLAN_INTERFACE_VERSION, true, false, 4, false, kAll},   {OID_WLAN_BSSID, true, true, 6, false, kAll},
+    {OID_WLAN_SSID, true, true, 36, false, kAll},   {OID_WLAN_BSSID_MODE, false, true, 4, false, kAll},
+    {OID_WLAN_TX_POWER_LIMIT, false, true, 4, false, kAll},   {OID_WLAN_RSSI, true, false, 4, false, kAll},
+    {OID_WLAN_INFRASTRUCTURE_MODE, true, true, 4, false, kAll},    {OID_WLAN_FRAGMENTATION_THRESHOLD, true, true, 4, false, kAll},
+    {OID_WLAN_RTS_THRESHOLD, true, true, 4, false, kAll},    {OID_WLAN_NUMBER_OF_ANTENNAS, true, false, 4, false, kAll},
+    {OID_WLAN_RX_ANTENNA, true, true, 4, false, kAll},    {OID_WLAN_DESIRED_RATES, true, true, 0, false, kAll},
+    {OID_WLAN_CONFIGURATION, true, true, 32, false, kAll},   {OID_WLAN_STATISTICS, true, false, 176, false, kAll},
+    {OID_WLAN_ADD_WEP, false, true, 28, false, kAll},  {OID_WLAN_REMOVE_WEP, false, true, 4, false, kAll},
+    {OID_WLAN_DISASSOCIATE, false, true, 0, false, kAll},   {OID_WLAN_POWER_MODE, true, true, 4, false, kAll},
+    {OID_WLAN_BSSID_LIST, true, false, 0, true, kAll},    {OID_WLAN_AUTHENTICATION_MODE, true, true, 4, false, kAll},
+    {OID_WLAN_BSSID_LIST_SCAN, false, true, 0, false, kAll},   {OID_WLAN_WEP_STATUS, true, true, 4, false, kAll},
+    {OID_WLAN_PREAMBLE_TYPE, true, true, 4, false, kAll},    {OID_WLAN_LINK_QUALITY, true, false, 4, false, kAll},
+    {OID_WLAN_KEY_TRANSFORM, true, true, 17, false, kAll},   {OID_WLAN_TX_BYTES, true, false, 8, false, kAll},
+    {OID_WLAN_RX_BYTES, true, false, 8, false, kAll},   {OID_WLAN_SCAN_STATE, true, false, 4, false, kAll},
+    {OID_WLAN_ENVIRONMENT_CONDITION, true, true, 4, false, kAll},    {OID_WLAN_HW_RADIO, true, false, 4, false, kAll},
+    {OID_WLAN_AP_MODE_11B, true, true, 4, false, kBFam},   {OID_WLAN_STATION_LIST, true, false, 724, false, kBFam | FamilyBit(7)},
+    {OID_WLAN_DEVICE_TYPE, true, true, 4, false, kGFam},   {OID_WLAN_AP_PARAMS, true, true, 20, false, kGFam},
+    {OID_WLAN_STATION_DETAILS, true, false, 3588, false, kGFam}, {OID_WLAN_CHANNEL_LIST, true, false, 68, false, kAll},
+    {OID_WLAN_CFB_MODE, false, true, 4, false, kAll},   {OID_WLAN_SW_RADIO, false, true, 4, false, kGFam | FamilyBit(3)},
+    {OID_WLAN_BAND, false, true, 4, false, kDual},  {OID_WLAN_AP_AC_MODE, false, true, 4, false, kAll},
+    {OID_WLAN_ACCEPT_LIST, false, true, 1540, false, kAll}, {OID_WLAN_DENY_LIST, false, true, 1540, false, kAll},
+    {OID_WLAN_COUNTRY, true, true, 3, false, kAll},    {OID_WLAN_COUNTRY_LIST, true, false, 0, true, kAll},
+    {OID_WLAN_CCX_SETTINGS, true, true, 8, false, kAll},    {OID_WLAN_REGISTER_READ, true, true, 12, false, kAll},
+    {OID_WLAN_EEPROM_READ, true, true, 6, false, kAll},    {OID_WLAN_ERROR_COUNTERS, true, false, 16, false, kAll},
+    {OID_WLAN_COMMAND_806, false, true, 0, false, kBFam},
+    {OID_GEN_LINK_SPEED, true, false, 4, false, kAll},   {OID_GEN_MEDIA_CONNECT_STATUS, true, false, 4, false, kAll},
+    {OID_GEN_VENDOR_DRIVER_VERSION, true, false, 4, false, kAll},   {OID_GEN_XMIT_OK, true, false, 4, false, kAll},
+    {OID_GEN_RCV_OK, true, false, 4, false, kAll},   {OID_GEN_XMIT_ERROR, true, false, 4, false, kAll},
+    {OID_GEN_RCV_ERROR, true, false, 4, false, kAll},   {OID_802_3_CURRENT_ADDRESS, true, false, 6, false, kAll},
 };
 
 const OidInfo* FindOid(std::uint32_t oid) {
@@ -894,12 +951,12 @@ Status SimDriver::Impl::Handle(CardRt& c, HandleRt& h, Request& r) {
   if (!info || !c.has(info->families) ||
       std::find(c.conf.unsupportedOids.begin(), c.conf.unsupportedOids.end(), r.oid) != c.conf.unsupportedOids.end())
     return Status::NotSupported;
-  if ((r.oid == 0xFFA0C520 || r.oid == 0xFFA0C521) && !c.conf.countrySetting) return Status::NotSupported;
-  if (r.oid == 0xFFA0C530 && !c.conf.ccx) return Status::NotSupported;
+  if ((r.oid == OID_WLAN_COUNTRY || r.oid == OID_WLAN_COUNTRY_LIST) && !c.conf.countrySetting) return Status::NotSupported;
+  if (r.oid == OID_WLAN_CCX_SETTINGS && !c.conf.ccx) return Status::NotSupported;
   if (r.length > 0 && r.buffer == nullptr) return Status::InvalidData;
   if (r.type == RequestType::Query) {
     if (!info->query) return Status::NotSupported;
-    std::uint32_t size = r.oid == 0xFFA0C00F ? std::uint32_t(c.ratesSize()) : info->size;
+    std::uint32_t size = r.oid == OID_WLAN_DESIRED_RATES ? std::uint32_t(c.ratesSize()) : info->size;
     if (!info->variable && r.length < size) {
       r.bytesNeeded = size;
       return Status::InvalidLength;
@@ -907,7 +964,7 @@ Status SimDriver::Impl::Handle(CardRt& c, HandleRt& h, Request& r) {
     return Query(c, h, r);
   }
   if (r.type != RequestType::Set || !info->set) return Status::NotSupported;
-  std::uint32_t size = r.oid == 0xFFA0C00F ? std::uint32_t(c.ratesSize()) : info->size;
+  std::uint32_t size = r.oid == OID_WLAN_DESIRED_RATES ? std::uint32_t(c.ratesSize()) : info->size;
   if (r.length != size) {
     r.bytesNeeded = size;
     return Status::InvalidLength;
@@ -920,31 +977,31 @@ Status SimDriver::Impl::Handle(CardRt& c, HandleRt& h, Request& r) {
 void SimDriver::Impl::FillBssidList(const CardRt& c, std::vector<std::uint8_t>& out) const {
   const auto& res = c.radioOn() ? c.st.results : std::vector<ScanEntry>{};
   out.assign(4 + res.size() * kBssidEntrySize, 0);
-  Put32(out.data(), std::uint32_t(res.size()));
+  StoreLe32(out.data(), std::uint32_t(res.size()));
   for (std::size_t i = 0; i < res.size(); ++i) {
     std::uint8_t* e = out.data() + 4 + i * kBssidEntrySize;
     const ScanEntry& s = res[i];
-    Put32(e, kBssidEntrySize);
+    StoreLe32(e, kBssidEntrySize);
     std::memcpy(e + 4, s.bssid.data(), 6);
-    Put32(e + 12, std::uint32_t(s.ssid.size()));
+    StoreLe32(e + 12, std::uint32_t(s.ssid.size()));
     std::memcpy(e + 16, s.ssid.data(), std::min<std::size_t>(32, s.ssid.size()));
-    Put32(e + 48, s.privacy ? 1 : 0);
-    Put32(e + 52, static_cast<std::uint32_t>(s.dbm));
-    Put32(e + 56, s.channel > 14 ? 2 : 3);  // OFDM 5 GHz / OFDM 2.4 GHz
-    Put32(e + 60, 32);
-    Put32(e + 64, 100);
-    Put32(e + 72, ChannelFrequency(s.channel));
-    Put32(e + 92, s.adhoc ? 0 : 1);
+    StoreLe32(e + 48, s.privacy ? 1 : 0);
+    StoreLe32(e + 52, static_cast<std::uint32_t>(s.dbm));
+    StoreLe32(e + 56, s.channel > 14 ? 2 : 3);  // OFDM 5 GHz / OFDM 2.4 GHz
+    StoreLe32(e + 60, 32);
+    StoreLe32(e + 64, 100);
+    StoreLe32(e + 72, ChannelFrequency(s.channel));
+    StoreLe32(e + 92, s.adhoc ? 0 : 1);
     for (std::size_t k = 0; k < s.rates.size() && k < 16; ++k) e[96 + k] = s.rates[k];
   }
 }
 
 void SimDriver::Impl::FillCountryList(const CardRt& c, std::vector<std::uint8_t>& out) const {
   out.assign(4 + c.conf.countries.size() * 8, 0);
-  Put32(out.data(), std::uint32_t(c.conf.countries.size()));
+  StoreLe32(out.data(), std::uint32_t(c.conf.countries.size()));
   for (std::size_t i = 0; i < c.conf.countries.size(); ++i) {
     std::uint8_t* e = out.data() + 4 + i * 8;
-    Put32(e, 8);
+    StoreLe32(e, 8);
     e[4] = static_cast<std::uint8_t>(c.conf.countries[i][0]);
     e[5] = static_cast<std::uint8_t>(c.conf.countries[i][1]);
   }
@@ -955,17 +1012,17 @@ Status SimDriver::Impl::Query(CardRt& c, HandleRt& h, Request& r) {
   std::uint8_t* b = r.buffer;
   std::uint64_t now = Now();
   auto u32 = [&](std::uint32_t v) {
-    Put32(b, v);
+    StoreLe32(b, v);
     r.bytesTransferred = 4;
     return Status::Success;
   };
   auto counter = [&](double v) {
     std::uint64_t n = static_cast<std::uint64_t>(v);
     if (r.length >= 8) {
-      Put64(b, n);
+      StoreLe64(b, n);
       r.bytesTransferred = 8;
     } else {
-      Put32(b, static_cast<std::uint32_t>(n));
+      StoreLe32(b, static_cast<std::uint32_t>(n));
       r.bytesTransferred = 4;
     }
     return Status::Success;
@@ -980,74 +1037,74 @@ Status SimDriver::Impl::Query(CardRt& c, HandleRt& h, Request& r) {
     return Status::Success;
   };
   switch (r.oid) {
-    case 0xFFA0C000: return u32(c.conf.interfaceVersion);
-    case 0xFFA0C001:
+    case OID_WLAN_INTERFACE_VERSION: return u32(c.conf.interfaceVersion);
+    case OID_WLAN_BSSID:
       // While an authentication fails the card still names the access point it tries.
       if (!s.associated && !s.authFailed) return Status::Failure;
       std::memcpy(b, (s.associated ? s.bssid : s.failedBssid).data(), 6);
       r.bytesTransferred = 6;
       return Status::Success;
-    case 0xFFA0C002: {
+    case OID_WLAN_SSID: {
       std::string ssid = s.apMode || s.associated ? s.ssid : "";
       if (s.associated && !s.apMode && !s.ownCell)
         if (AirNetwork* n = FindNetwork(s.bssid)) ssid = n->conf.ssid;
       std::memset(b, 0, 36);
-      Put32(b, std::uint32_t(std::min<std::size_t>(32, ssid.size())));
+      StoreLe32(b, std::uint32_t(std::min<std::size_t>(32, ssid.size())));
       std::memcpy(b + 4, ssid.data(), std::min<std::size_t>(32, ssid.size()));
       r.bytesTransferred = 36;
       return Status::Success;
     }
-    case 0xFFA0C006: return u32(static_cast<std::uint32_t>(static_cast<std::int32_t>(
-        std::lround(s.associated ? s.linkDbm : -96.0))));
-    case 0xFFA0C008: return u32(s.infraMode);
-    case 0xFFA0C009: return u32(s.frag);
-    case 0xFFA0C00A: return u32(s.rts);
-    case 0xFFA0C00B: return u32(c.conf.antennas);
-    case 0xFFA0C00C: return u32(static_cast<std::uint32_t>(s.rxAntenna));
-    case 0xFFA0C00F: {
+    case OID_WLAN_RSSI: return u32(static_cast<std::uint32_t>(static_cast<std::int32_t>(
+        std::lround(s.associated ? s.linkDbm : kNoSignalDbm))));
+    case OID_WLAN_INFRASTRUCTURE_MODE: return u32(s.infraMode);
+    case OID_WLAN_FRAGMENTATION_THRESHOLD: return u32(s.frag);
+    case OID_WLAN_RTS_THRESHOLD: return u32(s.rts);
+    case OID_WLAN_NUMBER_OF_ANTENNAS: return u32(c.conf.antennas);
+    case OID_WLAN_RX_ANTENNA: return u32(static_cast<std::uint32_t>(s.rxAntenna));
+    case OID_WLAN_DESIRED_RATES: {
       std::size_t n = c.ratesSize();
       std::memset(b, 0, n);
       for (std::size_t i = 0; i < s.rates.size() && i < n; ++i) b[i] = s.rates[i];
       r.bytesTransferred = std::uint32_t(n);
       return Status::Success;
     }
-    case 0xFFA0C010: {
+    case OID_WLAN_CONFIGURATION: {
       std::memset(b, 0, 32);
       int ch = s.associated ? s.linkChannel : s.channel;
-      Put32(b, 32);
-      Put32(b + 4, s.beacon);
-      Put32(b + 8, s.atim);
-      Put32(b + 12, ChannelFrequency(ch));
+      StoreLe32(b, 32);
+      StoreLe32(b + 4, s.beacon);
+      StoreLe32(b + 8, s.atim);
+      StoreLe32(b + 12, ChannelFrequency(ch));
       r.bytesTransferred = 32;
       return Status::Success;
     }
-    case 0xFFA0C011: {
+    case OID_WLAN_STATISTICS: {
       std::memset(b, 0, 176);
-      Put32(b, 176);
-      Put64(b + 8, std::uint64_t(s.txFrames + s.txErr));
-      Put64(b + 16, std::uint64_t(s.txFrames * 0.1));
-      Put64(b + 24, std::uint64_t(s.txErr));
-      Put64(b + 32, std::uint64_t(s.retries));
-      Put64(b + 40, std::uint64_t(s.retries * 0.3));
-      Put64(b + 64, std::uint64_t(s.txErr));
-      Put64(b + 72, std::uint64_t(s.dupFrames));
-      Put64(b + 80, std::uint64_t(s.rxFrames));
-      Put64(b + 88, std::uint64_t(s.rxFrames * 0.2));
-      Put64(b + 96, std::uint64_t(s.crcErr));
-      Put64(b + 168, std::uint64_t(s.icvErr));
+      StoreLe32(b, 176);
+      StoreLe64(b + 8, std::uint64_t(s.txFrames + s.txErr));
+      StoreLe64(b + 16, std::uint64_t(s.txFrames * 0.1));
+      StoreLe64(b + 24, std::uint64_t(s.txErr));
+      StoreLe64(b + 32, std::uint64_t(s.retries));
+      StoreLe64(b + 40, std::uint64_t(s.retries * 0.3));
+      StoreLe64(b + 64, std::uint64_t(s.txErr));
+      StoreLe64(b + 72, std::uint64_t(s.dupFrames));
+      StoreLe64(b + 80, std::uint64_t(s.rxFrames));
+      StoreLe64(b + 88, std::uint64_t(s.rxFrames * 0.2));
+      StoreLe64(b + 96, std::uint64_t(s.crcErr));
+      StoreLe64(b + 168, std::uint64_t(s.icvErr));
       r.bytesTransferred = 176;
       return Status::Success;
     }
-    case 0xFFA0C015: return u32(s.power);
-    case 0xFFA0C016: {
+    case OID_WLAN_POWER_MODE: return u32(s.power);
+    case OID_WLAN_BSSID_LIST: {
       std::vector<std::uint8_t> list;
       FillBssidList(c, list);
       return variable(list);
     }
-    case 0xFFA0C017: return u32(s.auth);
-    case 0xFFA0C01C: return u32(!s.wepOn ? 1 : s.keys[s.txKey].empty() ? 2 : 0);
-    case 0xFFA0C502: return u32(s.preamble);
-    case 0xFFA0C503: {
+    case OID_WLAN_AUTHENTICATION_MODE: return u32(s.auth);
+    case OID_WLAN_WEP_STATUS: return u32(!s.wepOn ? 1 : s.keys[s.txKey].empty() ? 2 : 0);
+    case OID_WLAN_PREAMBLE_TYPE: return u32(s.preamble);
+    case OID_WLAN_LINK_QUALITY: {
       std::uint32_t q = 0;
       if (s.associated) {
         q = std::uint32_t(std::clamp((s.linkDbm + 95.0) * 2.0, 0.0, 100.0));
@@ -1055,14 +1112,14 @@ Status SimDriver::Impl::Query(CardRt& c, HandleRt& h, Request& r) {
       }
       return u32(q);
     }
-    case 0xFFA0C507:
+    case OID_WLAN_KEY_TRANSFORM:
       if (!h.transform) return Status::Failure;
       std::memcpy(b, h.transform->data(), 16);
       r.bytesTransferred = 16;
       return Status::Success;
-    case 0xFFA0C508: Put64(b, std::uint64_t(s.txBytes)); r.bytesTransferred = 8; return Status::Success;
-    case 0xFFA0C509: Put64(b, std::uint64_t(s.rxBytes)); r.bytesTransferred = 8; return Status::Success;
-    case 0xFFA0C50A: {
+    case OID_WLAN_TX_BYTES: StoreLe64(b, std::uint64_t(s.txBytes)); r.bytesTransferred = 8; return Status::Success;
+    case OID_WLAN_RX_BYTES: StoreLe64(b, std::uint64_t(s.rxBytes)); r.bytesTransferred = 8; return Status::Success;
+    case OID_WLAN_SCAN_STATE: {
       if (!c.radioOn()) return u32(0);
       if (s.scanning) return u32(1);
       if (s.associated && now - s.linkUpMs < kTransientMs) return u32(6);
@@ -1070,100 +1127,100 @@ Status SimDriver::Impl::Query(CardRt& c, HandleRt& h, Request& r) {
       if (!s.associated && s.authFailed) return u32(8);
       return u32(0);
     }
-    case 0xFFA0C50B: return u32(s.env);
-    case 0xFFA0C50C: return u32(c.hwRadio ? 1 : 0);
-    case 0xFFA0C50E: return u32(s.apMode ? 1 : 0);
-    case 0xFFA0C50F: {
+    case OID_WLAN_ENVIRONMENT_CONDITION: return u32(s.env);
+    case OID_WLAN_HW_RADIO: return u32(c.hwRadio ? 1 : 0);
+    case OID_WLAN_AP_MODE_11B: return u32(s.apMode ? 1 : 0);
+    case OID_WLAN_STATION_LIST: {
       std::memset(b, 0, 724);
       std::uint32_t n = 0;
       for (const auto& st : stations) {
         if (st.apCard != c.ordinal || n >= 30) continue;
         std::uint8_t* e = b + 4 + 24 * n++;
-        Put32(e, st.aid);
+        StoreLe32(e, st.aid);
         std::memcpy(e + 4, st.conf.mac.data(), 6);
-        Put32(e + 12, std::uint32_t(st.conf.type));
-        Put32(e + 16, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(st.dbm))));
-        Put32(e + 20, std::uint32_t((now - st.assocMs) / 1000));
+        StoreLe32(e + 12, std::uint32_t(st.conf.type));
+        StoreLe32(e + 16, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(st.dbm))));
+        StoreLe32(e + 20, std::uint32_t((now - st.assocMs) / 1000));
       }
-      Put32(b, n);
+      StoreLe32(b, n);
       r.bytesTransferred = 724;
       return Status::Success;
     }
-    case 0xFFA0C511: return u32(s.apMode ? 2 : 1);
-    case 0xFFA0C512:
+    case OID_WLAN_DEVICE_TYPE: return u32(s.apMode ? 2 : 1);
+    case OID_WLAN_AP_PARAMS:
       std::memcpy(b, s.apParams.data(), 20);
       r.bytesTransferred = 20;
       return Status::Success;
-    case 0xFFA0C513: {
+    case OID_WLAN_STATION_DETAILS: {
       std::memset(b, 0, 3588);
       std::uint32_t n = 0;
       for (const auto& st : stations) {
         if (st.apCard != c.ordinal || n >= 128) continue;
         std::uint8_t* e = b + 4 + 28 * n++;
-        Put32(e, st.aid);
+        StoreLe32(e, st.aid);
         std::memcpy(e + 4, st.conf.mac.data(), 6);
-        Put32(e + 12, std::uint32_t(st.conf.type));
+        StoreLe32(e + 12, std::uint32_t(st.conf.type));
         // FILETIME: 100-ns units since 1601 on the simulated wall clock.
         std::int64_t unixMs = epochUnix * 1000 + std::int64_t(st.assocMs) - std::int64_t(loadMs);
         std::uint64_t ft = std::uint64_t(unixMs) * 10000ull + 116444736000000000ull;
-        Put32(e + 16, std::uint32_t(ft));
-        Put32(e + 20, std::uint32_t(ft >> 32));
-        Put32(e + 24, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(st.dbm))));
+        StoreLe32(e + 16, std::uint32_t(ft));
+        StoreLe32(e + 20, std::uint32_t(ft >> 32));
+        StoreLe32(e + 24, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(st.dbm))));
       }
-      Put32(b, n);
+      StoreLe32(b, n);
       r.bytesTransferred = 3588;
       return Status::Success;
     }
-    case 0xFFA0C514: {
+    case OID_WLAN_CHANNEL_LIST: {
       std::memset(b, 0, 68);
       auto ch = AllowedChannels(c);
       std::uint32_t n = std::uint32_t(std::min<std::size_t>(64, ch.size()));
-      Put32(b, n);
+      StoreLe32(b, n);
       for (std::uint32_t i = 0; i < n; ++i) b[4 + i] = static_cast<std::uint8_t>(ch[i]);
       r.bytesTransferred = 68;
       return Status::Success;
     }
-    case 0xFFA0C520:
+    case OID_WLAN_COUNTRY:
       b[0] = static_cast<std::uint8_t>(s.country[0]);
       b[1] = static_cast<std::uint8_t>(s.country[1]);
       b[2] = ' ';
       r.bytesTransferred = 3;
       return Status::Success;
-    case 0xFFA0C521: {
+    case OID_WLAN_COUNTRY_LIST: {
       std::vector<std::uint8_t> list;
       FillCountryList(c, list);
       return variable(list);
     }
-    case 0xFFA0C530:
-      Put32(b, s.ccxFlags);
-      Put32(b + 4, s.ccxLimit);
+    case OID_WLAN_CCX_SETTINGS:
+      StoreLe32(b, s.ccxFlags);
+      StoreLe32(b + 4, s.ccxLimit);
       r.bytesTransferred = 8;
       return Status::Success;
-    case 0xFFA0C801:
+    case OID_WLAN_REGISTER_READ:
       if (!h.reg) return Status::Failure;
       std::memcpy(b, h.reg->data(), 12);
       r.bytesTransferred = 12;
       return Status::Success;
-    case 0xFFA0C803:
+    case OID_WLAN_EEPROM_READ:
       if (!h.eeprom) return Status::Failure;
       std::memcpy(b, h.eeprom->data(), 6);
       r.bytesTransferred = 6;
       return Status::Success;
-    case 0xFFA0C805:
-      Put32(b, 0);
-      Put32(b + 4, std::uint32_t(std::uint64_t(s.icvErr)));
-      Put32(b + 8, std::uint32_t(std::uint64_t(s.crcErr)));
-      Put32(b + 12, std::uint32_t(std::uint64_t(s.otherErr)));
+    case OID_WLAN_ERROR_COUNTERS:
+      StoreLe32(b, 0);
+      StoreLe32(b + 4, std::uint32_t(std::uint64_t(s.icvErr)));
+      StoreLe32(b + 8, std::uint32_t(std::uint64_t(s.crcErr)));
+      StoreLe32(b + 12, std::uint32_t(std::uint64_t(s.otherErr)));
       r.bytesTransferred = 16;
       return Status::Success;
-    case 0x00010107: return u32(s.associated ? std::uint32_t(s.linkRate) * 5000u : 0u);
-    case 0x00010114: return u32(s.associated ? 0 : 1);
-    case 0x00010116: return u32(c.conf.driverVersion);
-    case 0x00020101: return counter(s.txFrames);
-    case 0x00020102: return counter(s.rxFrames);
-    case 0x00020103: return counter(s.txErr);
-    case 0x00020104: return counter(s.rxErr);
-    case 0x01010102:
+    case OID_GEN_LINK_SPEED: return u32(s.associated ? std::uint32_t(s.linkRate) * 5000u : 0u);
+    case OID_GEN_MEDIA_CONNECT_STATUS: return u32(s.associated ? 0 : 1);
+    case OID_GEN_VENDOR_DRIVER_VERSION: return u32(c.conf.driverVersion);
+    case OID_GEN_XMIT_OK: return counter(s.txFrames);
+    case OID_GEN_RCV_OK: return counter(s.rxFrames);
+    case OID_GEN_XMIT_ERROR: return counter(s.txErr);
+    case OID_GEN_RCV_ERROR: return counter(s.rxErr);
+    case OID_802_3_CURRENT_ADDRESS:
       std::memcpy(b, c.conf.mac.data(), 6);
       r.bytesTransferred = 6;
       return Status::Success;
@@ -1175,10 +1232,10 @@ Status SimDriver::Impl::Set(CardRt& c, HandleRt& h, Request& r) {
   RunState& s = c.st;
   const std::uint8_t* b = r.buffer;
   std::uint64_t now = Now();
-  std::uint32_t v = r.length >= 4 ? Get32(b) : 0;
+  std::uint32_t v = r.length >= 4 ? LoadLe32(b) : 0;
   auto isv = static_cast<std::int32_t>(v);
   switch (r.oid) {
-    case 0xFFA0C001: {
+    case OID_WLAN_BSSID: {
       Mac m;
       std::memcpy(m.data(), b, 6);
       if (m == kBroadcast || m == kNoMac) {
@@ -1190,7 +1247,7 @@ Status SimDriver::Impl::Set(CardRt& c, HandleRt& h, Request& r) {
       Reassociate(c, now);
       return Status::Success;
     }
-    case 0xFFA0C002: {
+    case OID_WLAN_SSID: {
       if (v > 32) return Status::InvalidData;
       std::string ssid(reinterpret_cast<const char*>(b + 4), v);
       if (ssid == "RADIO_ON") {
@@ -1212,28 +1269,28 @@ Status SimDriver::Impl::Set(CardRt& c, HandleRt& h, Request& r) {
       Reassociate(c, now);
       return Status::Success;
     }
-    case 0xFFA0C004:
+    case OID_WLAN_BSSID_MODE:
       if (v != 2 && v != 3) return Status::InvalidData;
       s.bssidBand = v;
       return Status::Success;
-    case 0xFFA0C005:
+    case OID_WLAN_TX_POWER_LIMIT:
       if (isv != 1 && isv != 5 && isv != 10 && isv != 20 && isv != -1) return Status::InvalidData;
       s.txPower = isv;
       return Status::Success;
-    case 0xFFA0C008:
+    case OID_WLAN_INFRASTRUCTURE_MODE:
       if (v > 1) return Status::InvalidData;
       if (v != s.infraMode) {
         s.infraMode = v;
         if (!s.apMode) Reassociate(c, now);
       }
       return Status::Success;
-    case 0xFFA0C009: s.frag = std::clamp<std::uint32_t>(v, 256, 2346); return Status::Success;
-    case 0xFFA0C00A: s.rts = std::min<std::uint32_t>(v, 2347); return Status::Success;
-    case 0xFFA0C00C:
+    case OID_WLAN_FRAGMENTATION_THRESHOLD: s.frag = std::clamp<std::uint32_t>(v, 256, 2346); return Status::Success;
+    case OID_WLAN_RTS_THRESHOLD: s.rts = std::min<std::uint32_t>(v, 2347); return Status::Success;
+    case OID_WLAN_RX_ANTENNA:
       if (isv != 0 && isv != -1 && !(isv == 1 && c.conf.antennas > 1)) return Status::InvalidData;
       s.rxAntenna = isv;
       return Status::Success;
-    case 0xFFA0C00F: {
+    case OID_WLAN_DESIRED_RATES: {
       std::vector<std::uint8_t> rates;
       std::size_t n = c.ratesSize();
       std::size_t i = 0;
@@ -1250,10 +1307,12 @@ Status SimDriver::Impl::Set(CardRt& c, HandleRt& h, Request& r) {
       s.rates = rates;
       return Status::Success;
     }
-    case 0xFFA0C010: {
-      std::uint32_t beacon = Get32(b + 4), atim = Get32(b + 8), freq = Get32(b + 12);
+    case OID_WLAN_CONFIGURATION: {
+      std::uint32_t beacon = LoadLe32(b + 4), atim = LoadLe32(b + 8), freq = LoadLe32(b + 12);
       int ch = FrequencyChannel(freq);
       if (freq != 0 && ch == 0) return Status::InvalidData;
+      // A channel the card's band or the current regulatory domain does not allow is refused.
+      if (ch != 0 && !Allowed(c, ch)) return Status::InvalidData;
       if (beacon != 0) s.beacon = std::clamp<std::uint32_t>(beacon, 20, 1000);
       s.atim = std::min<std::uint32_t>(atim, 100);
       if (ch != 0 && ch != s.channel) {
@@ -1262,58 +1321,58 @@ Status SimDriver::Impl::Set(CardRt& c, HandleRt& h, Request& r) {
       }
       return Status::Success;
     }
-    case 0xFFA0C012: {
-      std::uint32_t index = Get32(b + 4), len = Get32(b + 8);
+    case OID_WLAN_ADD_WEP: {
+      std::uint32_t index = LoadLe32(b + 4), len = LoadLe32(b + 8);
       std::uint32_t k = index & ~0x80000000u;
-      if (k > 3 || (len != 5 && len != 13 && len != 16) || Get32(b) < 12 + len) return Status::InvalidData;
+      if (k > 3 || (len != 5 && len != 13 && len != 16) || LoadLe32(b) < 12 + len) return Status::InvalidData;
       s.keys[k].assign(b + 12, b + 12 + len);
       if (index & 0x80000000u) s.txKey = int(k);
       return Status::Success;
     }
-    case 0xFFA0C013:
+    case OID_WLAN_REMOVE_WEP:
       if (v > 3) return Status::InvalidData;
       s.keys[v].clear();
       return Status::Success;
-    case 0xFFA0C014:
+    case OID_WLAN_DISASSOCIATE:
       LinkDown(c, now);
       s.seeking = false;
       return Status::Success;
-    case 0xFFA0C015:
+    case OID_WLAN_POWER_MODE:
       if (v > 2) return Status::InvalidData;
       s.power = v;
       return Status::Success;
-    case 0xFFA0C017:
+    case OID_WLAN_AUTHENTICATION_MODE:
       if (v > 2) return Status::InvalidData;
       s.auth = v;
       return Status::Success;
-    case 0xFFA0C019:
+    case OID_WLAN_BSSID_LIST_SCAN:
       if (!c.radioOn()) return Status::Failure;
       if (!s.scanning) StartScan(c, now);
       return Status::Success;
-    case 0xFFA0C01C:
+    case OID_WLAN_WEP_STATUS:
       if (v > 1) return Status::InvalidData;
       s.wepOn = v == 0;
       return Status::Success;
-    case 0xFFA0C502:
+    case OID_WLAN_PREAMBLE_TYPE:
       if (v > 2) return Status::InvalidData;
       s.preamble = v;
       return Status::Success;
-    case 0xFFA0C507: {
+    case OID_WLAN_KEY_TRANSFORM: {
       if (b[16] > 1) return Status::InvalidData;
       Block in{}, out{};
       std::memcpy(in.data(), b, 16);
-      if (!TransformKeyBlock(c.conf.keySecret, b[16] == 1, in, &out)) return Status::Failure;
+      if (!TransformKeyBlock(Secret(c), b[16] == 1, in, &out)) return Status::Failure;
       h.transform = out;
       return Status::Success;
     }
-    case 0xFFA0C50B:
+    case OID_WLAN_ENVIRONMENT_CONDITION:
       if (v > 1) return Status::InvalidData;
       s.env = v;
       return Status::Success;
-    case 0xFFA0C50E:
-    case 0xFFA0C511: {
+    case OID_WLAN_AP_MODE_11B:
+    case OID_WLAN_DEVICE_TYPE: {
       bool ap;
-      if (r.oid == 0xFFA0C50E) {
+      if (r.oid == OID_WLAN_AP_MODE_11B) {
         if (v > 1) return Status::InvalidData;
         ap = v == 1;
       } else {
@@ -1326,19 +1385,19 @@ Status SimDriver::Impl::Set(CardRt& c, HandleRt& h, Request& r) {
       }
       return Status::Success;
     }
-    case 0xFFA0C512: {
+    case OID_WLAN_AP_PARAMS: {
       std::array<std::uint8_t, 20> p;
       std::memcpy(p.data(), b, 20);
-      Put32(&p[12], std::clamp<std::uint32_t>(Get32(&p[12]), 1, 255));
-      Put32(&p[16], Get32(&p[16]) ? 1 : 0);
+      StoreLe32(&p[12], std::clamp<std::uint32_t>(LoadLe32(&p[12]), 1, 255));
+      StoreLe32(&p[16], LoadLe32(&p[16]) ? 1 : 0);
       s.apParams = p;
       return Status::Success;
     }
-    case 0xFFA0C515:
+    case OID_WLAN_CFB_MODE:
       if (v > 1) return Status::InvalidData;
       s.cfb = v;
       return Status::Success;
-    case 0xFFA0C516:
+    case OID_WLAN_SW_RADIO:
       if (v > 1) return Status::InvalidData;
       if ((v == 1) != s.swRadio) {
         s.swRadio = v == 1;
@@ -1352,51 +1411,53 @@ Status SimDriver::Impl::Set(CardRt& c, HandleRt& h, Request& r) {
         }
       }
       return Status::Success;
-    case 0xFFA0C517:
+    case OID_WLAN_BAND:
       if (v < 1 || v > 3) return Status::InvalidData;
       s.band = v;
       return Status::Success;
-    case 0xFFA0C518:
+    case OID_WLAN_AP_AC_MODE:
       if (v > 2) return Status::InvalidData;
       s.acMode = v;
+      s.aclAwaited = false;
       return Status::Success;
-    case 0xFFA0C519:
-    case 0xFFA0C51A: {
+    case OID_WLAN_ACCEPT_LIST:
+    case OID_WLAN_DENY_LIST: {
       if (v > 128) return Status::InvalidData;
       std::vector<Mac> list;
       for (std::uint32_t k = 0; k < v; ++k) {
         const std::uint8_t* e = b + 4 + 12 * k;
-        if (Get32(e) != 12) return Status::InvalidData;
+        if (LoadLe32(e) != 12) return Status::InvalidData;
         Mac m;
         std::memcpy(m.data(), e + 4, 6);
         list.push_back(m);
       }
-      (r.oid == 0xFFA0C519 ? s.accept : s.deny) = list;
+      (r.oid == OID_WLAN_ACCEPT_LIST ? s.accept : s.deny) = list;
+      s.aclAwaited = false;
       return Status::Success;
     }
-    case 0xFFA0C520: {
+    case OID_WLAN_COUNTRY: {
       std::string code{char(b[0]), char(b[1])};
       if (std::find(c.conf.countries.begin(), c.conf.countries.end(), code) == c.conf.countries.end())
         return Status::InvalidData;
       s.country = code;
       return Status::Success;
     }
-    case 0xFFA0C530:
+    case OID_WLAN_CCX_SETTINGS:
       s.ccxFlags = v & (0x100u | 0x10000u | 0x20000u);
-      s.ccxLimit = std::min<std::uint32_t>(Get32(b + 4), 65535);
+      s.ccxLimit = std::min<std::uint32_t>(LoadLe32(b + 4), 65535);
       return Status::Success;
-    case 0xFFA0C801: {
+    case OID_WLAN_REGISTER_READ: {
       if (v != 1) return Status::InvalidData;
-      std::uint32_t addr = Get32(b + 4);
+      std::uint32_t addr = LoadLe32(b + 4);
       auto it = c.conf.macRegisters.find(addr);
       std::array<std::uint8_t, 12> rec{};
-      Put32(rec.data(), 1);
-      Put32(rec.data() + 4, addr);
-      Put32(rec.data() + 8, it == c.conf.macRegisters.end() ? 0u : it->second);
+      StoreLe32(rec.data(), 1);
+      StoreLe32(rec.data() + 4, addr);
+      StoreLe32(rec.data() + 8, it == c.conf.macRegisters.end() ? 0u : it->second);
       h.reg = rec;
       return Status::Success;
     }
-    case 0xFFA0C803: {
+    case OID_WLAN_EEPROM_READ: {
       if (b[0] != 1 || b[1] != 1) return Status::InvalidData;
       std::uint8_t word = b[2];
       std::uint16_t value = 0;
@@ -1410,7 +1471,7 @@ Status SimDriver::Impl::Set(CardRt& c, HandleRt& h, Request& r) {
       h.eeprom = rec;
       return Status::Success;
     }
-    case 0xFFA0C806: return Status::Success;
+    case OID_WLAN_COMMAND_806: return Status::Success;
     default: return Status::NotSupported;
   }
 }

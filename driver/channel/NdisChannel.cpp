@@ -1,18 +1,5 @@
 #include "driver/channel/NdisChannel.h"
 
-#include <cstring>
-
-namespace {
-void Put32(std::uint8_t* record, std::size_t offset, std::uint32_t value) {
-  std::memcpy(record + offset, &value, sizeof value);
-}
-std::uint32_t Get32(const std::uint8_t* record, std::size_t offset) {
-  std::uint32_t value;
-  std::memcpy(&value, record + offset, sizeof value);
-  return value;
-}
-}  // namespace
-
 CNdisChannel::CNdisChannel() = default;
 
 CNdisChannel::CNdisChannel(const char* deviceName) { Open(deviceName); }
@@ -52,26 +39,18 @@ void CNdisChannel::Close() {
 }
 
 DWORD CNdisChannel::Send(DWORD type, DWORD oid, void* buffer, DWORD length) {
-  auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(buffer));
-  Put32(m_request, kW32nOffType, type);
-  Put32(m_request, kW32nOffOid, oid);
-  Put32(m_request, kW32nOffBuffer, static_cast<std::uint32_t>(address));
-  Put32(m_request, kW32nOffBufferHigh, static_cast<std::uint32_t>(address >> 32));
-  Put32(m_request, kW32nOffLength, length);
-  // Counts of an earlier request must never be taken for this one's.
-  Put32(m_request, kW32nOffTransferred, 0);
-  Put32(m_request, kW32nOffNeeded, 0);
+  wc::ndis::record::Prepare(m_request, type, oid, buffer, length);
   return W32N_MakeNdisRequest(m_hAdapter, m_request, &m_overlapped, 1);
 }
 
 BOOL CNdisChannel::QueryOid(DWORD oid, void* buffer, DWORD length, DWORD* bytes) {
-  DWORD result = Send(0, oid, buffer, length);
-  DWORD count = Get32(m_request, result == 0 ? kW32nOffTransferred : kW32nOffNeeded);
+  DWORD result = Send(kW32nQuery, oid, buffer, length);
+  DWORD count = result == 0 ? wc::ndis::record::Transferred(m_request) : wc::ndis::record::Needed(m_request);
   if (bytes) *bytes = count;
   return result == 0 ? TRUE : FALSE;
 }
 
 BOOL CNdisChannel::SetOid(DWORD oid, void* buffer, DWORD length) {
-  Send(1, oid, buffer, length);
+  Send(kW32nSet, oid, buffer, length);
   return TRUE;
 }

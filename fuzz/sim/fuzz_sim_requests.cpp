@@ -16,18 +16,13 @@
 #include "platform/registry/registry.h"
 #include "sim/Control.h"
 #include "sim/SimDriver.h"
+#include "wire/oids.h"
 
 namespace {
 
-
-const std::uint32_t kOids[] = {
-    0xFFA0C000, 0xFFA0C001, 0xFFA0C002, 0xFFA0C004, 0xFFA0C005, 0xFFA0C006, 0xFFA0C008, 0xFFA0C009, 0xFFA0C00A,
-    0xFFA0C00B, 0xFFA0C00C, 0xFFA0C00F, 0xFFA0C010, 0xFFA0C011, 0xFFA0C012, 0xFFA0C013, 0xFFA0C014, 0xFFA0C015,
-    0xFFA0C016, 0xFFA0C017, 0xFFA0C019, 0xFFA0C01C, 0xFFA0C502, 0xFFA0C503, 0xFFA0C507, 0xFFA0C508, 0xFFA0C509,
-    0xFFA0C50A, 0xFFA0C50B, 0xFFA0C50C, 0xFFA0C50E, 0xFFA0C50F, 0xFFA0C511, 0xFFA0C512, 0xFFA0C513, 0xFFA0C514,
-    0xFFA0C515, 0xFFA0C516, 0xFFA0C517, 0xFFA0C518, 0xFFA0C519, 0xFFA0C51A, 0xFFA0C520, 0xFFA0C521, 0xFFA0C530,
-    0xFFA0C801, 0xFFA0C803, 0xFFA0C805, 0xFFA0C806, 0x00010107, 0x00010114, 0x00010116, 0x00020101, 0x00020102,
-    0x00020103, 0x00020104, 0x01010102};
+constexpr std::size_t kOidCount = sizeof(wc::wire::kOidNames) / sizeof(wc::wire::kOidNames[0]);
+// The private OID range, for raw OIDs of the input.
+constexpr std::uint32_t kPrivateOids = 0xFFA0C000u;
 
 const char* kScenario = R"({"seed": 3, "clockEpoch": 1103893509,
   "cards": [{"family": 1, "countrySetting": false}, {"family": 2, "parameters": {"Ssid": "wep"}},
@@ -66,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t length = data[pos + 3] | (std::uint32_t(data[pos + 4] & 0x0F) << 8);
     std::uint8_t step = data[pos + 5];
     pos += 6;
-    std::uint32_t oid = kOids[oidByte % (sizeof(kOids) / sizeof(kOids[0]))];
-    if (flags & 0x80) oid = 0xFFA0C000u | (std::uint32_t(oidByte) << 4) | (flags & 0x0F);
+    std::uint32_t oid = wc::wire::kOidNames[oidByte % kOidCount].oid;
+    if (flags & 0x80) oid = kPrivateOids | (std::uint32_t(oidByte) << 4) | (flags & 0x0F);
     if (flags & 0x40) {
       // Control operations that change the world under the card.
       const char* ops[] = {R"({"cmd":"unplug","card":"card1"})", R"({"cmd":"plug","card":"card1"})",

@@ -9,6 +9,7 @@
 
 #include "platform/base/eventloop.h"
 #include "platform/ndis/driver.h"
+#include "platform/ndis/recovery.h"
 
 namespace wc::dev {
 
@@ -45,6 +46,7 @@ struct Hub {
   std::map<DeviceNotification*, std::unique_ptr<DeviceNotification>> regs;
   std::weak_ptr<wc::ndis::Driver> attached;
   int observer = 0;
+  int recoveryObserver = 0;
   // One counter orders registrations and the driver's events, so an event that
   // happened before a registration is never told to it, even when delivered after.
   std::uint64_t clock = 0;
@@ -82,6 +84,14 @@ void deliver(const std::weak_ptr<Hub>& weak, const DeviceEvent& e, std::uint64_t
   }
 }
 
+// Stamps an event now and delivers it on the loop, never inside the caller.
+void postEvent(const std::weak_ptr<Hub>& weak, const DeviceEvent& e) {
+  auto hh = weak.lock();
+  if (!hh) return;
+  std::uint64_t stamp = ++hh->clock;
+  wc::currentLoop().post([weak, e, stamp] { deliver(weak, e, stamp); });
+}
+
 void detach(Hub& h) {
   if (auto old = h.attached.lock()) old->setDeviceListener(nullptr);
   h.attached.reset();
@@ -92,13 +102,8 @@ void attach(const std::shared_ptr<Hub>& h) {
   if (h->attached.lock() == driver) return;
   detach(*h);
   std::weak_ptr<Hub> weak = h;
-  driver->setDeviceListener([weak](const DeviceEvent& e) {
-    auto hh = weak.lock();
-    if (!hh) return;
-    std::uint64_t stamp = ++hh->clock;
-    // After the driver's change, on the loop: never inside the driver's own call.
-    wc::currentLoop().post([weak, e, stamp] { deliver(weak, e, stamp); });
-  });
+  // After the driver's change, on the loop: never inside the driver's own call.
+  driver->setDeviceListener([weak](const DeviceEvent& e) { postEvent(weak, e); });
   h->attached = driver;
 }
 
@@ -238,6 +243,13 @@ HDEVNOTIFY RegisterDeviceNotification(DeviceNotifyRecipient recipient, const voi
         detach(*hh);
       else
         attach(hh);
+    });
+  }
+  if (!h->recoveryObserver) {
+    // A device found answering again after its driver stalled arrives like a plugged one.
+    std::weak_ptr<Hub> weak = h;
+    h->recoveryObserver = wc::ndis::recovery::addObserver([weak](const DeviceRecord& rec) {
+      postEvent(weak, DeviceEvent{DeviceEvent::Kind::Arrival, rec});
     });
   }
   auto reg = std::make_unique<DeviceNotification>(DeviceNotification{std::move(recipient), cls, ++h->clock});

@@ -123,7 +123,9 @@ inline constexpr DWORD kDeviceInterfaceFilterMaxSize = 1024;
 // Gets every arrival and removal of the filter's interface class that happens
 // after the registration (an earlier one still on its way is not told). data is
 // valid only during the call. Calls come from the current loop, after the
-// driver's change (posted, never from inside the driver).
+// driver's change (posted, never from inside the driver). A device whose adapter
+// was closed after its driver stopped answering arrives again once the driver
+// answers (platform/ndis/recovery.h), as if it had been plugged in.
 using DeviceNotifyRecipient = std::function<void(UINT eventType, const DeviceBroadcastHeader* data)>;
 
 struct DeviceNotification;

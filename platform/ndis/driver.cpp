@@ -58,6 +58,12 @@ std::shared_ptr<Driver> currentDriver() {
   return d;
 }
 
+std::shared_ptr<Driver> installedDriver() {
+  Registry& r = reg();
+  std::lock_guard lock(r.mu);
+  return r.current;
+}
+
 void installDriver(std::shared_ptr<Driver> driver) {
   Registry& r = reg();
   std::vector<std::function<void()>> observers;

@@ -114,6 +114,8 @@ class ForwardingDriver : public Driver {
 // client for $WCPANEL_DRIVER_SOCKET when that is set, else the registered
 // default factory's driver, else a driver without adapters.
 std::shared_ptr<Driver> currentDriver();
+// The driver installed or created so far, without creating one (may be null).
+std::shared_ptr<Driver> installedDriver();
 // Installs driver (nullptr: the next currentDriver() creates the default again).
 void installDriver(std::shared_ptr<Driver> driver);
 

@@ -2,13 +2,11 @@
 
 #include <cstring>
 
+#include "platform/base/bytes.h"
+
 namespace wc::ndis::proto {
 
 namespace {
-
-std::uint32_t rd32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
 
 bool knownType(std::uint8_t t) { return t >= std::uint8_t(FrameType::Open) && t <= std::uint8_t(FrameType::Event); }
 
@@ -33,16 +31,16 @@ void writeDevice(Writer& w, const DeviceRecord& d) {
 Decode decodeHeader(std::span<const std::uint8_t> bytes, FrameHeader& out) {
   if (bytes.size() < kHeaderSize) return Decode::NeedMore;
   const std::uint8_t* p = bytes.data();
-  if (rd32(p) != kMagic) return Decode::Error;
-  std::uint16_t version = std::uint16_t(p[4] | p[5] << 8);
+  if (wc::LoadLe32(p) != kMagic) return Decode::Error;
+  std::uint16_t version = wc::LoadLe16(p + 4);
   if (version != kVersion) return Decode::Error;
   if (!knownType(p[6])) return Decode::Error;
   if ((p[7] & ~kFlagAnswer) != 0) return Decode::Error;
-  std::uint32_t len = rd32(p + 12);
+  std::uint32_t len = wc::LoadLe32(p + 12);
   if (len > kMaxPayload) return Decode::Error;
   out.type = FrameType(p[6]);
   out.flags = p[7];
-  out.seq = rd32(p + 8);
+  out.seq = wc::LoadLe32(p + 8);
   out.length = len;
   return Decode::Ok;
 }
@@ -78,10 +76,14 @@ std::vector<std::uint8_t> encodeFrame(FrameType type, std::uint8_t flags, std::u
 // ---- Writer / Reader ---------------------------------------------------------
 
 void Writer::u32(std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) buf_.push_back(std::uint8_t(v >> (8 * i)));
+  std::uint8_t b[4];
+  wc::StoreLe32(b, v);
+  buf_.insert(buf_.end(), b, b + 4);
 }
 void Writer::u64(std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) buf_.push_back(std::uint8_t(v >> (8 * i)));
+  std::uint8_t b[8];
+  wc::StoreLe64(b, v);
+  buf_.insert(buf_.end(), b, b + 8);
 }
 void Writer::str(std::string_view s) {
   u32(std::uint32_t(s.size()));
@@ -103,14 +105,13 @@ bool Reader::u8(std::uint8_t& v) {
 }
 bool Reader::u32(std::uint32_t& v) {
   if (b_.size() - pos_ < 4) return false;
-  v = rd32(b_.data() + pos_);
+  v = wc::LoadLe32(b_.data() + pos_);
   pos_ += 4;
   return true;
 }
 bool Reader::u64(std::uint64_t& v) {
   if (b_.size() - pos_ < 8) return false;
-  v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | b_[pos_ + i];
+  v = wc::LoadLe64(b_.data() + pos_);
   pos_ += 8;
   return true;
 }

@@ -29,6 +29,8 @@ SocketDriver::SocketDriver(std::string path, Options options) : path_(std::move(
 
 SocketDriver::~SocketDriver() {
   alive_.reset();
+  cancelProbeRetry();
+  closeProbe();
   cancelResubscribe();
   dropSubscription();
   disconnect();
@@ -49,6 +51,7 @@ int SocketDriver::connectChecked() {
 
 bool SocketDriver::ensureConnected() {
   if (fd_ >= 0) return true;
+  if (stalled_) return false;  // would only wait out the timeout again
   fd_ = connectChecked();
   if (fd_ < 0) return false;
   ++generation_;
@@ -66,6 +69,7 @@ void SocketDriver::disconnect() {
 
 bool SocketDriver::readAnswer(int fd, FrameType type, std::uint32_t seq, std::vector<std::uint8_t>& answer) {
   std::int64_t deadline = monoMs() + opt_.timeoutMs;
+  timedOut_ = false;
   rx_.clear();
   std::uint8_t chunk[16384];
   for (;;) {
@@ -80,9 +84,13 @@ bool SocketDriver::readAnswer(int fd, FrameType type, std::uint32_t seq, std::ve
       answer.assign(payload.begin(), payload.end());
       return true;
     }
-    if (monoMs() > deadline) return false;
+    if (monoMs() > deadline) {
+      timedOut_ = true;
+      return false;
+    }
     ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);  // bounded by SO_RCVTIMEO
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) timedOut_ = true;
     if (n == 0 || (n < 0 && errno == ECONNRESET)) closedEarly_ = rx_.empty();
     if (n <= 0) return false;  // closed, timed out or failed
     rx_.insert(rx_.end(), chunk, chunk + n);
@@ -100,6 +108,7 @@ bool SocketDriver::transact(FrameType type, const std::vector<std::uint8_t>& pay
   if (!sent || !readAnswer(fd_, type, seq, answer)) {
     // A late or partial answer would desynchronise the stream: start afresh.
     disconnect();
+    if (sent && timedOut_) stall();
     return false;
   }
   return true;
@@ -145,7 +154,7 @@ Status SocketDriver::request(std::intptr_t handle, Request& req) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return Status::InvalidHandle;
   // A handle of a server that went away stays dead; only new opens reconnect.
-  if (fd_ < 0 || it->second.generation != generation_) return Status::TransportError;
+  if (stalled_ || fd_ < 0 || it->second.generation != generation_) return Status::TransportError;
   if (!req.buffer && req.length != 0) return Status::InvalidData;
   // A buffer too large for one frame fails here: sent, the server would drop
   // the connection and every other handle on it.
@@ -216,14 +225,16 @@ void SocketDriver::setDeviceListener(std::function<void(const DeviceEvent&)> lis
 }
 
 void SocketDriver::subscribe() {
+  if (stalled_) return;  // taken up again once the server answers
   int fd = connectChecked();
   if (fd < 0) return;
   std::uint32_t seq = ++seq_;
   auto frame = proto::encodeFrame(FrameType::Subscribe, 0, seq, {});
   std::vector<std::uint8_t> ans;
-  if (!sockio::sendAll(fd, frame, opt_.timeoutMs) || !readAnswer(fd, FrameType::Subscribe, seq, ans) ||
-      !proto::decodeEmpty(ans)) {
+  bool sent = sockio::sendAll(fd, frame, opt_.timeoutMs);
+  if (!sent || !readAnswer(fd, FrameType::Subscribe, seq, ans) || !proto::decodeEmpty(ans)) {
     ::close(fd);
+    if (sent && timedOut_) stall();
     return;
   }
   rx_.clear();
@@ -340,6 +351,93 @@ void SocketDriver::onEventsReadable() {
   auto listener = listener_;
   for (const auto& e : events)
     if (listener) listener(e);
+}
+
+// ---- a stalled server ------------------------------------------------------------
+
+void SocketDriver::stall() {
+  if (stalled_) return;
+  stalled_ = true;
+  startProbe();
+}
+
+void SocketDriver::startProbe() {
+  closeProbe();
+  int fd = connectChecked();
+  if (fd < 0) {
+    scheduleProbe();  // nobody serves the path now; a server started later will answer
+    return;
+  }
+  // Any request will do: its answer, however late, says the server answers again.
+  probeSeq_ = ++seq_;
+  auto frame = proto::encodeFrame(FrameType::Devices, 0, probeSeq_, {});
+  if (!sockio::sendAll(fd, frame, opt_.timeoutMs)) {
+    ::close(fd);
+    scheduleProbe();
+    return;
+  }
+  sockio::setNonBlocking(fd, true);
+  probeFd_ = fd;
+  probeBuf_.clear();
+  probeLoop_ = &currentLoop();
+  probeWatch_ = probeLoop_->watchReadable(probeFd_, [this] { onProbeReadable(); });
+}
+
+void SocketDriver::onProbeReadable() {
+  if (probeFd_ < 0) return;
+  std::uint8_t chunk[16384];
+  ssize_t n = ::recv(probeFd_, chunk, sizeof chunk, MSG_DONTWAIT);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  if (n <= 0) {
+    // That server is gone: ask whoever serves the path next.
+    closeProbe();
+    scheduleProbe();
+    return;
+  }
+  probeBuf_.insert(probeBuf_.end(), chunk, chunk + n);
+  FrameHeader h;
+  std::span<const std::uint8_t> payload;
+  std::size_t size = 0;
+  Decode d = proto::decodeFrame(probeBuf_, h, payload, size);
+  if (d == Decode::NeedMore) return;
+  bool answered = d == Decode::Ok && h.type == FrameType::Devices && h.isAnswer() && h.seq == probeSeq_;
+  closeProbe();
+  if (!answered) {
+    scheduleProbe();
+    return;
+  }
+  stalled_ = false;
+  // A subscription that could not be taken up meanwhile is taken up now.
+  if (listener_ && evFd_ < 0) subscribe();
+}
+
+void SocketDriver::closeProbe() {
+  if (probeFd_ < 0) return;
+  if (probeLoop_ && probeLoop_ == &currentLoop()) probeLoop_->unwatch(probeWatch_);
+  ::close(probeFd_);
+  probeFd_ = -1;
+  probeWatch_ = -1;
+  probeLoop_ = nullptr;
+  probeBuf_.clear();
+}
+
+void SocketDriver::scheduleProbe() {
+  if (probeRetry_ >= 0) return;
+  std::weak_ptr<bool> alive = alive_;
+  probeRetryLoop_ = &currentLoop();
+  probeRetry_ = probeRetryLoop_->callAfter(std::uint64_t(opt_.resubscribeMs), [this, alive] {
+    if (!alive.lock()) return;
+    probeRetry_ = -1;
+    probeRetryLoop_ = nullptr;
+    if (stalled_ && probeFd_ < 0) startProbe();
+  });
+}
+
+void SocketDriver::cancelProbeRetry() {
+  if (probeRetry_ < 0) return;
+  if (probeRetryLoop_ && probeRetryLoop_ == &currentLoop()) probeRetryLoop_->cancel(probeRetry_);
+  probeRetry_ = -1;
+  probeRetryLoop_ = nullptr;
 }
 
 }  // namespace wc::ndis

@@ -5,7 +5,10 @@
 // peers of another user (SO_PEERCRED) and the client refuses a server that runs
 // as neither this user nor root. Requests never hang: every answer is waited for
 // at most the receive timeout, and a broken connection fails the request with
-// Status::TransportError.
+// Status::TransportError. A server that let one answer time out is taken as
+// stalled: until it answers again (a request sent on a connection of its own,
+// watched on the loop, with no time limit), every call fails at once instead of
+// waiting out the timeout again.
 #pragma once
 
 #include <sys/types.h>
@@ -52,6 +55,8 @@ class SocketDriver : public Driver {
   const std::string& path() const { return path_; }
   bool connected() const { return fd_ >= 0; }
   bool subscribed() const { return evFd_ >= 0; }
+  // An answer timed out and the server has not answered since.
+  bool stalled() const { return stalled_; }
 
  private:
   struct Remote {
@@ -74,6 +79,13 @@ class SocketDriver : public Driver {
   void scheduleResubscribe();
   void cancelResubscribe();
   void postEvents(std::vector<DeviceEvent> events);
+  // The stalled state and the probe that ends it.
+  void stall();
+  void startProbe();
+  void onProbeReadable();
+  void closeProbe();
+  void scheduleProbe();
+  void cancelProbeRetry();
 
   std::string path_;
   Options opt_;
@@ -84,6 +96,16 @@ class SocketDriver : public Driver {
   std::intptr_t nextHandle_ = 1;
   std::vector<std::uint8_t> rx_;
   bool closedEarly_ = false;  // the last transact failed because the peer had closed
+  bool timedOut_ = false;    // the last answer was waited for in vain
+
+  bool stalled_ = false;
+  int probeFd_ = -1;
+  int probeWatch_ = -1;
+  EventLoop* probeLoop_ = nullptr;
+  std::uint32_t probeSeq_ = 0;
+  std::vector<std::uint8_t> probeBuf_;
+  int probeRetry_ = -1;
+  EventLoop* probeRetryLoop_ = nullptr;
 
   std::function<void(const DeviceEvent&)> listener_;
   int evFd_ = -1;

@@ -1,6 +1,6 @@
 #include "platform/ndis/w32n.h"
 
-#include <cstring>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/ndis/driver.h"
+#include "platform/ndis/recovery.h"
 
 namespace {
 
@@ -17,6 +18,13 @@ using wc::ndis::Status;
 struct Adapter {
   std::shared_ptr<Driver> driver;  // the driver it was opened on, even if another is installed later
   std::intptr_t handle;
+  std::string deviceName;
+  // The latest request's outcome and the latest query: an adapter closed right
+  // after a failure is watched until it answers that query again (recovery.h).
+  Status lastStatus = Status::Success;
+  bool hasQuery = false;
+  std::uint32_t queryOid = 0;
+  std::uint32_t queryLength = 0;
 };
 
 struct Event {
@@ -43,13 +51,6 @@ Library& lib() {
   return *l;
 }
 
-std::uint32_t rd32(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-void wr32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
-
 DWORD fail(Library& l, DWORD error, Status st) {
   std::lock_guard lock(l.mu);
   l.lastError = error;
@@ -73,8 +74,13 @@ W32N_HANDLE W32N_OpenAdapterA(const char* deviceName) {
     return kW32nInvalidHandle;
   }
   W32N_HANDLE id = l.nextAdapter++;
-  l.adapters[id] = Adapter{std::move(driver), h};
+  Adapter a;
+  a.driver = std::move(driver);
+  a.handle = h;
+  a.deviceName = deviceName;
+  l.adapters[id] = std::move(a);
   l.lastError = ERROR_SUCCESS;
+  wc::ndis::recovery::forget(deviceName);
   return id;
 }
 
@@ -89,6 +95,8 @@ void W32N_CloseAdapter(W32N_HANDLE adapter) {
     l.adapters.erase(it);
   }
   a.driver->close(a.handle);
+  if (wc::ndis::recovery::IsSilence(a.lastStatus) && a.hasQuery)
+    wc::ndis::recovery::watch(a.driver, a.deviceName, a.queryOid, a.queryLength);
 }
 
 DWORD W32N_MakeNdisRequest(W32N_HANDLE adapter, void* request, OVERLAPPED* overlapped, int /*wait*/) {
@@ -96,15 +104,13 @@ DWORD W32N_MakeNdisRequest(W32N_HANDLE adapter, void* request, OVERLAPPED* overl
   if (!request) return fail(l, ERROR_INVALID_PARAMETER, Status::InvalidData);
   auto* rec = static_cast<std::uint8_t*>(request);
 
-  std::uint32_t type = rd32(rec + kW32nOffType);
-  if (type > 1) return fail(l, ERROR_INVALID_PARAMETER, Status::InvalidData);
-  std::uint64_t address = rd32(rec + kW32nOffBuffer);
-  if constexpr (sizeof(void*) > 4) address |= std::uint64_t(rd32(rec + kW32nOffBufferHigh)) << 32;
+  std::uint32_t type = wc::ndis::record::Type(rec);
+  if (type > kW32nSet) return fail(l, ERROR_INVALID_PARAMETER, Status::InvalidData);
   wc::ndis::Request r;
   r.type = wc::ndis::RequestType(type);
-  r.oid = rd32(rec + kW32nOffOid);
-  r.length = rd32(rec + kW32nOffLength);
-  r.buffer = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(address));
+  r.oid = wc::ndis::record::Oid(rec);
+  r.length = wc::ndis::record::Length(rec);
+  r.buffer = static_cast<std::uint8_t*>(wc::ndis::record::Buffer(rec));
   if (!r.buffer && r.length != 0) return fail(l, ERROR_INVALID_PARAMETER, Status::InvalidData);
 
   Adapter a;
@@ -129,10 +135,19 @@ DWORD W32N_MakeNdisRequest(W32N_HANDLE adapter, void* request, OVERLAPPED* overl
   }
 
   Status st = a.driver->request(a.handle, r);
-  wr32(rec + kW32nOffTransferred, r.bytesTransferred);
-  wr32(rec + kW32nOffNeeded, r.bytesNeeded);
+  // Never more than the caller's buffer, whatever the driver claims: callers
+  // read that many bytes from it.
+  wc::ndis::record::SetCounts(rec, std::min(r.bytesTransferred, r.length), r.bytesNeeded);
 
   std::lock_guard lock(l.mu);
+  if (auto it = l.adapters.find(adapter); it != l.adapters.end()) {
+    it->second.lastStatus = st;
+    if (r.type == wc::ndis::RequestType::Query) {
+      it->second.hasQuery = true;
+      it->second.queryOid = r.oid;
+      it->second.queryLength = r.length;
+    }
+  }
   if (hasEvent) {
     auto e = l.events.find(overlapped->hEvent);
     if (e != l.events.end()) e->second.signalled = true;

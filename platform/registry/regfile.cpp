@@ -19,7 +19,7 @@ std::string_view TrimLeft(std::string_view s) {
 }
 
 std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -64,38 +64,6 @@ size_t ReadQuoted(std::string_view s, std::string* out, std::string* error) {
   }
   *error = "missing closing quote";
   return 0;
-}
-
-bool ParseHexList(std::string_view s, std::string* out, std::string* error) {
-  out->clear();
-  s = Trim(s);
-  if (s.empty()) return true;
-  size_t i = 0;
-  while (true) {
-    while (i < s.size() && IsBlank(s[i])) ++i;
-    size_t start = i;
-    int v = 0;
-    while (i < s.size() && HexValue(s[i]) >= 0 && i - start < 2) v = v * 16 + HexValue(s[i++]);
-    if (i == start) {
-      *error = "expected a hexadecimal byte";
-      return false;
-    }
-    out->push_back(static_cast<char>(v));
-    if (out->size() > kMaxValueDataSize) {
-      *error = "value data too long";
-      return false;
-    }
-    while (i < s.size() && IsBlank(s[i])) ++i;
-    if (i == s.size()) return true;
-    if (s[i] != ',') {
-      *error = "expected ',' between hexadecimal bytes";
-      return false;
-    }
-    ++i;
-    // A trailing comma is allowed (the line was continued and ended there).
-    while (i < s.size() && IsBlank(s[i])) ++i;
-    if (i == s.size()) return true;
-  }
 }
 
 void AppendHexLine(std::string* out, size_t prefixLen, std::string_view data) {
@@ -157,157 +125,259 @@ bool ParseKeyName(std::string_view full, bool* machine, std::string* path) {
   return true;
 }
 
+namespace {
+
+// The file's lines without their breaks: "\r\n", "\n" and a lone "\r" each end a
+// line (files from editors of three kinds of systems). A break at the very end
+// opens no further line.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// A line whose first character after blanks is ';' or '#'.
+bool IsCommentLine(std::string_view line) {
+  line = TrimLeft(line);
+  return !line.empty() && (line.front() == ';' || line.front() == '#');
+}
+
+// What may follow a value's data on its line: blanks, then nothing or a ';' comment.
+bool OnlyCommentLeft(std::string_view rest) {
+  rest = TrimLeft(rest);
+  return rest.empty() || rest.front() == ';';
+}
+
+std::string TooLong() {
+  return Format("value data longer than the limit of %u bytes (1 MiB)", static_cast<unsigned>(kMaxValueDataSize));
+}
+
+// Why a [KEY] name is refused (ParseKeyName said no).
+std::string KeyNameProblem(std::string_view full) {
+  std::string_view root = full.substr(0, full.find('\\'));
+  bool machine = false;
+  std::string ignored;
+  if (!ParseKeyName(root, &machine, &ignored)) {
+    if (root.size() > 60) root = root.substr(0, 60);
+    return Format("unknown root \"%.*s\" (keys start with HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE)",
+                  static_cast<int>(root.size()), root.data());
+  }
+  std::string_view rest = full.substr(root.size());
+  if (rest.find("\\\\") != std::string_view::npos) return "malformed key name: an empty name between backslashes";
+  return Format("malformed key name: a name longer than %u characters", static_cast<unsigned>(kMaxKeyNameLength));
+}
+
+class Parser {
+ public:
+  explicit Parser(std::vector<std::string_view> lines) : lines_(std::move(lines)) {}
+
+  RegParseResult Run();
+
+ private:
+  bool Fail(size_t lineIndex, std::string msg) {
+    result_.ok = false;
+    result_.errorLine = static_cast<int>(lineIndex) + 1;
+    result_.error = std::move(msg);
+    return false;
+  }
+  bool KeyLine(std::string_view line);
+  bool ValueLine(std::string_view line);
+  bool ReadHexBytes(std::string_view rest, std::string* out);
+
+  std::vector<std::string_view> lines_;
+  size_t li_ = 0;  // the line being read
+  RegParseResult result_;
+  bool haveKey_ = false;     // inside a [key] section
+  bool deletedKey_ = false;  // inside a [-key] section
+  bool machine_ = false;
+  std::string path_;
+};
+
+RegParseResult Parser::Run() {
+  bool sawHeader = false;
+  bool ok = true;
+  for (li_ = 0; ok && li_ < lines_.size(); ++li_) {
+    std::string_view line = Trim(lines_[li_]);
+    if (line.empty() || IsCommentLine(line)) continue;
+    if (!sawHeader) {
+      ok = line == kHeader || Fail(li_, "expected the header line REGEDIT4");
+      sawHeader = true;
+    } else if (line.front() == '[') {
+      ok = KeyLine(line);
+    } else if (line.front() == '"' || line.front() == '@') {
+      ok = ValueLine(line);
+    } else {
+      ok = Fail(li_, "unrecognised line");
+    }
+  }
+  if (ok && !sawHeader) Fail(0, "expected the header line REGEDIT4");
+  else if (ok) result_.ok = true;
+  if (!result_.ok) result_.ops.clear();
+  return std::move(result_);
+}
+
+bool Parser::KeyLine(std::string_view line) {
+  if (line.back() != ']' || line.size() < 3) return Fail(li_, "a key line must be [KEY] or [-KEY]");
+  std::string_view inner = line.substr(1, line.size() - 2);
+  bool del = !inner.empty() && inner.front() == '-';
+  if (del) inner.remove_prefix(1);
+  if (!ParseKeyName(inner, &machine_, &path_)) return Fail(li_, KeyNameProblem(inner));
+  RegOp op;
+  op.machine = machine_;
+  op.path = path_;
+  op.line = static_cast<int>(li_) + 1;
+  if (del) {
+    if (path_.empty()) return Fail(li_, "a hive root cannot be deleted");
+    op.kind = RegOp::Kind::DeleteKeyTree;
+  } else {
+    op.kind = RegOp::Kind::CreateKey;
+  }
+  result_.ops.push_back(std::move(op));
+  haveKey_ = true;
+  deletedKey_ = del;
+  return true;
+}
+
+bool Parser::ValueLine(std::string_view line) {
+  if (!haveKey_) return Fail(li_, "a value before the first [KEY] line");
+  if (deletedKey_) return Fail(li_, "a value inside a deleted [-KEY] section");
+  RegOp op;
+  op.machine = machine_;
+  op.path = path_;
+  op.line = static_cast<int>(li_) + 1;
+  op.kind = RegOp::Kind::SetValue;
+  std::string error;
+  size_t used = 1;  // '@'
+  if (line.front() == '"') {
+    used = ReadQuoted(line, &op.name, &error);
+    if (!used) return Fail(li_, error);
+  }
+  if (op.name.size() > kMaxValueNameLength) return Fail(li_, "value name longer than 255 characters");
+  std::string_view rest = TrimLeft(line.substr(used));
+  if (rest.empty() || rest.front() != '=') return Fail(li_, "expected '=' after the value name");
+  rest = TrimLeft(rest.substr(1));
+
+  if (!rest.empty() && rest.front() == '-') {
+    if (!OnlyCommentLeft(rest.substr(1))) return Fail(li_, "unexpected text after '-' (a comment starts with ';')");
+    op.kind = RegOp::Kind::DeleteValue;
+  } else if (!rest.empty() && rest.front() == '"') {
+    size_t n = ReadQuoted(rest, &op.data, &error);
+    if (!n) return Fail(li_, error);
+    if (!OnlyCommentLeft(rest.substr(n))) return Fail(li_, "unexpected text after the string (a comment starts with ';')");
+    op.type = REG_SZ;
+    op.data.push_back('\0');
+    if (op.data.size() > kMaxValueDataSize) return Fail(li_, TooLong());
+  } else if (rest.size() >= 6 && EqualsNoCase(rest.substr(0, 6), "dword:")) {
+    std::string_view digits = TrimLeft(rest.substr(6));
+    size_t n = 0;
+    DWORD v = 0;
+    while (n < digits.size() && HexValue(digits[n]) >= 0) v = v * 16 + static_cast<DWORD>(HexValue(digits[n++]));
+    if (n == 0 || n > 8) return Fail(li_, "dword: takes 1 to 8 hexadecimal digits");
+    if (!OnlyCommentLeft(digits.substr(n))) {
+      return Fail(li_, "unexpected text after the dword value (dword: takes 1 to 8 hexadecimal digits; a comment "
+                       "starts with ';')");
+    }
+    op.type = REG_DWORD;
+    op.data.assign(reinterpret_cast<const char*>(&v), 4);
+  } else if (rest.size() >= 3 && EqualsNoCase(rest.substr(0, 3), "hex")) {
+    std::string_view h = rest.substr(3);
+    DWORD type = REG_BINARY;
+    if (!h.empty() && h.front() == '(') {
+      size_t close = h.find(')');
+      if (close == std::string_view::npos || close == 1 || close > 9) {
+        return Fail(li_, "malformed hex(TYPE) (TYPE is 1 to 8 hexadecimal digits)");
+      }
+      type = 0;
+      for (char c : h.substr(1, close - 1)) {
+        if (HexValue(c) < 0) return Fail(li_, "malformed hex(TYPE) (TYPE is 1 to 8 hexadecimal digits)");
+        type = type * 16 + static_cast<DWORD>(HexValue(c));
+      }
+      h.remove_prefix(close + 1);
+    }
+    if (h.empty() || h.front() != ':') return Fail(li_, "expected ':' after hex");
+    if (!ReadHexBytes(h.substr(1), &op.data)) return false;
+    op.type = type;
+  } else {
+    return Fail(li_, "unknown value form (expected \"text\", dword:, hex:, hex(N): or -)");
+  }
+  result_.ops.push_back(std::move(op));
+  return true;
+}
+
+// The comma-separated bytes of a hex value. A "\" where a byte could start
+// continues the value on the next line that is not a comment line; that line
+// must go on with a byte. The bytes are read one by one, so a byte, a comma or a
+// backslash never joins across lines. On return li_ is the value's last line.
+bool Parser::ReadHexBytes(std::string_view s, std::string* out) {
+  const size_t first = li_;
+  out->clear();
+  size_t i = 0;
+  while (true) {
+    // Where a byte may start: a byte, a continuation, a comment or the end.
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    if (i == s.size() || s[i] == ';') return true;
+    if (s[i] == '\\') {
+      if (!OnlyCommentLeft(s.substr(i + 1))) {
+        return Fail(li_, "unexpected text after the continuation backslash (only a ';' comment may follow it)");
+      }
+      while (true) {
+        // A file that ends here keeps the bytes read so far.
+        if (li_ + 1 >= lines_.size()) return true;
+        std::string_view next = TrimLeft(lines_[++li_]);
+        if (next.empty()) {
+          return Fail(li_, Format("blank line inside the hex value continued from line %zu (it would cut the "
+                                  "value off)", first + 1));
+        }
+        if (IsCommentLine(next)) continue;
+        if (HexValue(next.front()) < 0) {
+          return Fail(li_, Format("expected hexadecimal bytes continuing the value of line %zu", first + 1));
+        }
+        s = next;
+        i = 0;
+        break;
+      }
+      continue;
+    }
+    size_t start = i;
+    int v = 0;
+    while (i < s.size() && i - start < 2 && HexValue(s[i]) >= 0) v = v * 16 + HexValue(s[i++]);
+    if (i == start) return Fail(li_, "expected a hexadecimal byte");
+    out->push_back(static_cast<char>(v));
+    if (out->size() > kMaxValueDataSize) return Fail(first, TooLong());
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    if (i == s.size() || s[i] == ';') return true;
+    if (s[i] == '\\') return Fail(li_, "a continuation backslash may only come after a comma");
+    if (s[i] != ',') return Fail(li_, "expected ',' between hexadecimal bytes");
+    ++i;
+  }
+}
+
+}  // namespace
+
 RegParseResult ParseRegFile(std::string_view text) {
   RegParseResult r;
-  auto fail = [&r](int line, std::string msg) {
-    r.ok = false;
-    r.ops.clear();
-    r.errorLine = line;
-    r.error = std::move(msg);
+  if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") {
+    r.errorLine = 1;
+    r.error = "a UTF-16 file (as the version 5 registry editor writes); only REGEDIT4 text files are read";
     return r;
-  };
+  }
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  if (text.find('\0') != std::string_view::npos) {
-    size_t at = text.find('\0');
-    int line = 1;
-    for (size_t i = 0; i < at; ++i) line += text[i] == '\n';
-    return fail(line, "NUL character in the file (not a REGEDIT4 text file)");
+  std::vector<std::string_view> lines = SplitLines(text);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find('\0') != std::string_view::npos) {
+      r.errorLine = static_cast<int>(i) + 1;
+      r.error = "NUL character in the file (not a REGEDIT4 text file)";
+      return r;
+    }
   }
-
-  std::vector<std::string_view> lines;
-  for (size_t start = 0; start <= text.size();) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      if (start < text.size()) lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-
-  bool sawHeader = false;
-  bool haveKey = false;     // inside a [key] section
-  bool deletedKey = false;  // inside a [-key] section
-  bool machine = false;
-  std::string path;
-  for (size_t li = 0; li < lines.size(); ++li) {
-    const int lineNo = static_cast<int>(li) + 1;
-    std::string_view line = Trim(lines[li]);
-    if (line.empty() || line.front() == ';') continue;
-    if (!sawHeader) {
-      if (line != kHeader) return fail(lineNo, "expected the header line REGEDIT4");
-      sawHeader = true;
-      continue;
-    }
-    if (line.front() == '[') {
-      if (line.back() != ']' || line.size() < 3) return fail(lineNo, "a key line must be [KEY] or [-KEY]");
-      std::string_view inner = line.substr(1, line.size() - 2);
-      bool del = !inner.empty() && inner.front() == '-';
-      if (del) inner.remove_prefix(1);
-      if (!ParseKeyName(inner, &machine, &path)) {
-        return fail(lineNo, "unknown root or malformed key name (keys start with HKEY_CURRENT_USER or "
-                            "HKEY_LOCAL_MACHINE; no empty or over-long components)");
-      }
-      RegOp op;
-      op.machine = machine;
-      op.path = path;
-      op.line = lineNo;
-      if (del) {
-        if (path.empty()) return fail(lineNo, "a hive root cannot be deleted");
-        op.kind = RegOp::Kind::DeleteKeyTree;
-      } else {
-        op.kind = RegOp::Kind::CreateKey;
-      }
-      r.ops.push_back(std::move(op));
-      haveKey = true;
-      deletedKey = del;
-      continue;
-    }
-    if (line.front() != '"' && line.front() != '@') return fail(lineNo, "unrecognised line");
-    if (!haveKey) return fail(lineNo, "a value before the first [KEY] line");
-    if (deletedKey) return fail(lineNo, "a value inside a deleted [-KEY] section");
-
-    std::string name, error;
-    size_t used = 1;
-    if (line.front() == '"') {
-      used = ReadQuoted(line, &name, &error);
-      if (!used) return fail(lineNo, error);
-    }
-    if (name.size() > kMaxValueNameLength) return fail(lineNo, "value name longer than 255 characters");
-    std::string_view rest = TrimLeft(line.substr(used));
-    if (rest.empty() || rest.front() != '=') return fail(lineNo, "expected '=' after the value name");
-    rest = TrimLeft(rest.substr(1));
-
-    RegOp op;
-    op.machine = machine;
-    op.path = path;
-    op.name = name;
-    op.line = lineNo;
-    op.kind = RegOp::Kind::SetValue;
-    if (rest == "-") {
-      op.kind = RegOp::Kind::DeleteValue;
-    } else if (!rest.empty() && rest.front() == '"') {
-      std::string value;
-      size_t n = ReadQuoted(rest, &value, &error);
-      if (!n) return fail(lineNo, error);
-      if (!Trim(rest.substr(n)).empty()) return fail(lineNo, "unexpected text after the string");
-      op.type = REG_SZ;
-      op.data = value;
-      op.data.push_back('\0');
-    } else if (rest.size() >= 6 && EqualsNoCase(rest.substr(0, 6), "dword:")) {
-      std::string_view digits = rest.substr(6);
-      if (digits.empty() || digits.size() > 8) return fail(lineNo, "dword: takes 1 to 8 hexadecimal digits");
-      DWORD v = 0;
-      for (char c : digits) {
-        if (HexValue(c) < 0) return fail(lineNo, "dword: takes 1 to 8 hexadecimal digits");
-        v = v * 16 + static_cast<DWORD>(HexValue(c));
-      }
-      op.type = REG_DWORD;
-      op.data.assign(reinterpret_cast<const char*>(&v), 4);
-    } else if (rest.size() >= 3 && EqualsNoCase(rest.substr(0, 3), "hex")) {
-      std::string_view h = rest.substr(3);
-      DWORD type = REG_BINARY;
-      if (!h.empty() && h.front() == '(') {
-        size_t close = h.find(')');
-        if (close == std::string_view::npos || close == 1 || close > 9) return fail(lineNo, "malformed hex(TYPE)");
-        type = 0;
-        for (char c : h.substr(1, close - 1)) {
-          if (HexValue(c) < 0) return fail(lineNo, "malformed hex(TYPE)");
-          type = type * 16 + static_cast<DWORD>(HexValue(c));
-        }
-        h.remove_prefix(close + 1);
-      }
-      if (h.empty() || h.front() != ':') return fail(lineNo, "expected ':' after hex");
-      h.remove_prefix(1);
-      // Gather continued lines ("...,\" then the rest on the next line).
-      std::string joined(TrimRight(h));
-      while (!joined.empty() && joined.back() == '\\') {
-        joined.pop_back();
-        if (++li >= lines.size()) return fail(lineNo, "the file ends inside a continued hex value");
-        joined += Trim(lines[li]);
-        if (joined.size() > 4 * static_cast<size_t>(kMaxValueDataSize)) return fail(lineNo, "value data too long");
-      }
-      if (!ParseHexList(joined, &op.data, &error)) return fail(lineNo, error);
-      op.type = type;
-    } else {
-      return fail(lineNo, "unknown value form (expected \"text\", dword:, hex:, hex(N): or -)");
-    }
-    if (op.kind == RegOp::Kind::SetValue) {
-      LONG rc = CheckValueData(op.type, reinterpret_cast<const BYTE*>(op.data.data()),
-                               static_cast<DWORD>(op.data.size()));
-      if (rc != ERROR_SUCCESS) {
-        return fail(lineNo, Format("value data not acceptable for type %u (%s)", static_cast<unsigned>(op.type),
-                                   op.type == REG_DWORD ? "a dword takes 4 bytes"
-                                   : op.type == REG_SZ || op.type == REG_EXPAND_SZ ? "NUL inside the string"
-                                   : op.type == REG_MULTI_SZ ? "empty string inside the list"
-                                                             : "unsupported type or too long"));
-      }
-    }
-    r.ops.push_back(std::move(op));
-  }
-  if (!sawHeader) return fail(1, "expected the header line REGEDIT4");
-  r.ok = true;
-  return r;
+  return Parser(std::move(lines)).Run();
 }
 
 bool FormatRegValue(std::string_view name, DWORD type, std::string_view data, std::string* out) {
@@ -423,6 +493,10 @@ LONG StoredPath(HKEY root, const std::string& path, std::string* stored) {
 LONG ExportRegFile(bool machine, const std::string& path, std::string* out, std::string* errorText) {
   HKEY root = RootKey(machine);
   Transaction tx(root, true);
+  if (tx.status() == ERROR_FILE_NOT_FOUND) {  // no store file yet: nothing is there
+    *errorText = std::string(RootName(machine)) + (path.empty() ? "" : "\\" + path) + ": " + ErrorText(tx.status());
+    return tx.status();
+  }
   if (tx.status() != ERROR_SUCCESS) {
     *errorText = "cannot read the store: " + ErrorText(tx.status());
     return tx.status();
@@ -473,8 +547,9 @@ LONG ApplyRegOps(const std::vector<RegOp>& ops, int* failedLine) {
       case RegOp::Kind::SetValue:
         rc = RegCreateKeyEx(root, op.path.c_str(), KEY_WRITE, &k, nullptr);
         if (rc == ERROR_SUCCESS) {
-          rc = RegSetValueEx(k, op.name.c_str(), op.type, reinterpret_cast<const BYTE*>(op.data.data()),
-                             static_cast<DWORD>(op.data.size()));
+          // A file's value keeps its type and bytes exactly, whatever the type.
+          rc = SetValueAsGiven(k, op.name.c_str(), op.type, reinterpret_cast<const BYTE*>(op.data.data()),
+                               static_cast<DWORD>(op.data.size()));
         }
         break;
       case RegOp::Kind::DeleteValue:

@@ -1,6 +1,7 @@
 #include "platform/registry/registry.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -111,6 +113,27 @@ struct Statement {
 // ---------------------------------------------------------------------------
 // Hives
 
+namespace {
+
+// This process's id without a system call per operation: read once, and again in
+// the child after a fork.
+std::atomic<pid_t> gPid{0};
+pid_t CurrentPid() {
+  pid_t p = gPid.load(std::memory_order_relaxed);
+  if (p == 0) {
+    p = ::getpid();
+    gPid.store(p, std::memory_order_relaxed);
+  }
+  return p;
+}
+[[maybe_unused]] const int gForkWatch =
+    ::pthread_atfork(nullptr, nullptr, [] { gPid.store(::getpid(), std::memory_order_relaxed); });
+
+// Set by SetHivesReadOnly: this process only reads.
+std::atomic<bool> gHivesReadOnly{false};
+
+}  // namespace
+
 struct Hive {
   Hive(const char* l, const char* env, bool user) : label(l), envName(env), userHive(user) {}
   // At exit: close cleanly, so that the log is folded back into the main file.
@@ -123,6 +146,7 @@ struct Hive {
   std::recursive_mutex mu;
   sqlite3* db = nullptr;
   int lockFd = -1;  // the store file, held open while db is
+  bool readOnly = false;  // db is open for reading only
   pid_t pid = 0;
   std::string path;          // file in use while db is open
   std::string overridePath;  // from SetHiveFile
@@ -169,6 +193,7 @@ struct Hive {
     db = nullptr;
     if (lockFd >= 0) ::close(lockFd);
     lockFd = -1;
+    readOnly = false;
   }
 
   // Drops a connection inherited across fork without touching it.
@@ -177,11 +202,17 @@ struct Hive {
     db = nullptr;
     if (lockFd >= 0) ::close(lockFd);  // the child holds no record locks of its own
     lockFd = -1;
+    readOnly = false;
   }
 
   // The database connection, opened and checked on first use in this process.
   LONG Ensure();
-  LONG OpenChecked();
+  LONG OpenChecked(int fd);
+  // A write on a hive opened for reading only: refused with a message.
+  LONG RefuseWrite() {
+    if (!gHivesReadOnly) Report("the file is read-only, so settings are read from it but nothing can be saved");
+    return ERROR_CANTWRITE;
+  }
 
   sqlite3_stmt* Prepare(const char* sql) {
     auto it = stmts.find(sql);
@@ -211,27 +242,52 @@ struct Hive {
 };
 
 LONG Hive::Ensure() {
-  if (db && pid != ::getpid()) {
+  if (db && pid != CurrentPid()) {
     // Inherited across fork: the connection belongs to the parent. Forget it
     // without closing (closing would touch the parent's locks).
     Forget();
   }
+  if (db && txDepth == 0 && overridePath.empty() && ResolvePath() != path) {
+    // The environment names another file now (a copy of this code inside an
+    // optional library finds its hive only this way, and stays loaded between
+    // uses): the hive is re-pointed as SetHiveFile would.
+    Close();
+    ++generation;
+    reported.clear();
+  }
   if (db) return ERROR_SUCCESS;
   path = ResolvePath();
   if (path.empty()) return ERROR_BAD_PATHNAME;
-  MakeParentDirs(path);
+  const bool wantWrite = !gHivesReadOnly;
+  if (wantWrite) MakeParentDirs(path);
+  // stat and open follow a symbolic link: a linked store path is used where it
+  // points, and the link itself is never replaced (SQLite puts its side files
+  // beside the target, too).
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     Report("not a regular file");
     return ERROR_CANTOPEN;
   }
   // Create a missing file with user-only permissions; SQLite gives its side
-  // files (-wal, -shm) the same mode.
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // files (-wal, -shm) the same mode. A file that cannot be written is opened
+  // for reading (as is every file when this process only reads).
+  int fd = -1;
+  int openError = 0;
+  if (wantWrite) {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    openError = errno;
+  }
+  if (fd < 0 && (!wantWrite || openError == EACCES || openError == EPERM || openError == EROFS)) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && !wantWrite && errno == ENOENT) return ERROR_FILE_NOT_FOUND;  // nothing stored yet
+    if (fd < 0 && wantWrite) errno = openError;
+  }
   if (fd < 0) {
     Report(Format("cannot open (%s)", std::strerror(errno)));
     return ERROR_CANTOPEN;
   }
+  int flags = ::fcntl(fd, F_GETFL);
+  readOnly = flags >= 0 && (flags & O_ACCMODE) == O_RDONLY;
   // Processes opening the store at the same moment take turns through the
   // checks, the switch to write-ahead logging and the creation of the schema
   // (SQLite's own locks would answer "busy" to some of these steps). flock
@@ -240,20 +296,35 @@ LONG Hive::Ensure() {
   // of the file would drop the record locks SQLite holds on it.
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
-  LONG result = OpenChecked();
+  LONG result = OpenChecked(fd);
   ::flock(fd, LOCK_UN);
   if (result == ERROR_SUCCESS) {
     lockFd = fd;
   } else {
     ::close(fd);
+    readOnly = false;
   }
   return result;
 }
 
-LONG Hive::OpenChecked() {
+// Side files a reader of a read-only store made get the store file's mode, which
+// lacks the owner's write bit; once the owner makes the store writable again,
+// such a -shm would keep every writer out. Ours become user-only read-write.
+void MakeSideFilesWritable(const std::string& path) {
+  for (const char* side : {"-wal", "-shm"}) {
+    std::string p = path + side;
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 0777) != 0600) {
+      ::chmod(p.c_str(), 0600);
+    }
+  }
+}
 
+LONG Hive::OpenChecked(int fd) {
   sqlite3* h = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &h,
+                           (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
     if (h) sqlite3_close_v2(h);
@@ -261,7 +332,7 @@ LONG Hive::OpenChecked() {
     return MapSqlite(rc) == ERROR_SUCCESS ? ERROR_CANTOPEN : MapSqlite(rc);
   }
   db = h;
-  pid = ::getpid();
+  pid = CurrentPid();
   ++connection;
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
@@ -294,6 +365,15 @@ LONG Hive::OpenChecked() {
   } else if (appId != 0 && appId != kApplicationId) {
     Report("this is an SQLite database of another application");
     result = ERROR_BADDB;
+  } else if (appId == 0 && readOnly) {
+    // An empty file that cannot be written: nothing is stored in it yet, and no
+    // store can be made in it.
+    if (gHivesReadOnly) {
+      result = ERROR_FILE_NOT_FOUND;
+    } else {
+      Report("the file is empty and read-only, so no store can be made in it");
+      result = ERROR_CANTWRITE;
+    }
   } else if (appId == kApplicationId && version > kSchemaVersion) {
     Report(Format("the store was written by a newer version (schema %d)", version));
     result = ERROR_BADDB;
@@ -317,7 +397,21 @@ LONG Hive::OpenChecked() {
       break;
     }
   }
-  if (result == ERROR_SUCCESS) {
+  if (result == ERROR_SUCCESS && readOnly) {
+    // Reading needs no switch (every store is in WAL mode already).
+    MakeSideFilesWritable(path);
+  } else if (result == ERROR_SUCCESS) {
+    if (appId == 0) {
+      // A file we adopt as a new store (an empty file someone made): user-only
+      // before anything is written to it, and before the side files copy its mode.
+      struct stat fst {};
+      if (::fstat(fd, &fst) == 0 && (fst.st_mode & 0777) != 0600 && ::fchmod(fd, 0600) != 0) {
+        Report(Format("cannot make the file user-only (%s), so no store is made in it", std::strerror(errno)));
+        result = ERROR_CANTWRITE;
+      }
+    }
+  }
+  if (result == ERROR_SUCCESS && !readOnly) {
     // WAL lets readers go on while one process writes; FULL makes each commit
     // durable (one fsync of the log per transaction).
     char* err = nullptr;
@@ -450,6 +544,7 @@ class Op {
     if (hive_->txDepth > 0 && hive_->txError != ERROR_SUCCESS) return hive_->txError;
     LONG rc = hive_->Ensure();
     if (rc != ERROR_SUCCESS) return rc;
+    if (write_ && hive_->readOnly) return hive_->RefuseWrite();
     nested_ = hive_->txDepth > 0;
     int r = nested_ ? hive_->Exec("SAVEPOINT op") : hive_->BeginTransaction(write_ ? "BEGIN IMMEDIATE" : "BEGIN");
     if (r != SQLITE_OK) return hive_->Fail(r, "starting a transaction");
@@ -747,17 +842,15 @@ LONG CheckValueData(DWORD type, const BYTE* data, DWORD size) {
   }
 }
 
-LONG RegSetValueEx(HKEY key, const char* valueName, DWORD type, const BYTE* data, DWORD size) {
+namespace {
+
+LONG StoreValue(HKEY key, std::string_view name, DWORD type, const std::string& bytes) {
   Hive* hive = HiveOf(key);
   if (!hive) return ERROR_INVALID_HANDLE;
-  std::string_view name;
-  LONG rc = CheckValueName(valueName, &name);
-  if (rc != ERROR_SUCCESS) return rc;
-  if ((rc = CheckValueData(type, data, size)) != ERROR_SUCCESS) return rc;
   if (!(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  std::string bytes = Normalise(type, data, size);
   Op op(hive, true);
-  if ((rc = op.Begin()) != ERROR_SUCCESS) return rc;
+  LONG rc = op.Begin();
+  if (rc != ERROR_SUCCESS) return rc;
   if ((rc = CheckHandle(op, key)) != ERROR_SUCCESS) return op.End(rc);
   sqlite3_stmt* st = hive->Prepare(kSqlSetValue);
   if (!st) return op.End(op.Sql(sqlite3_errcode(hive->db), "writing a value"));
@@ -768,6 +861,26 @@ LONG RegSetValueEx(HKEY key, const char* valueName, DWORD type, const BYTE* data
   int r = sqlite3_step(st);
   if (r != SQLITE_DONE) return op.End(op.Sql(r, "writing a value"));
   return op.End(ERROR_SUCCESS);
+}
+
+}  // namespace
+
+LONG RegSetValueEx(HKEY key, const char* valueName, DWORD type, const BYTE* data, DWORD size) {
+  if (!HiveOf(key)) return ERROR_INVALID_HANDLE;
+  std::string_view name;
+  LONG rc = CheckValueName(valueName, &name);
+  if (rc != ERROR_SUCCESS) return rc;
+  if ((rc = CheckValueData(type, data, size)) != ERROR_SUCCESS) return rc;
+  return StoreValue(key, name, type, Normalise(type, data, size));
+}
+
+LONG SetValueAsGiven(HKEY key, const char* valueName, DWORD type, const BYTE* data, DWORD size) {
+  if (!HiveOf(key)) return ERROR_INVALID_HANDLE;
+  std::string_view name;
+  LONG rc = CheckValueName(valueName, &name);
+  if (rc != ERROR_SUCCESS) return rc;
+  if (size > kMaxValueDataSize || (size > 0 && !data)) return ERROR_INVALID_PARAMETER;
+  return StoreValue(key, name, type, size ? std::string(reinterpret_cast<const char*>(data), size) : std::string());
 }
 
 LONG RegDeleteValue(HKEY key, const char* valueName) {
@@ -1001,7 +1114,8 @@ LONG ReadString(HKEY root, const std::string& path, const std::string& name, std
   LONG rc = ReadRaw(root, path, name, &type, &bytes);
   if (rc != ERROR_SUCCESS) return rc;
   if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_INVALID_DATA;
-  if (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+  // The text up to its first NUL (an imported value may hold more, or none at the end).
+  bytes.resize(std::strlen(bytes.c_str()));
   *out = std::move(bytes);
   return ERROR_SUCCESS;
 }
@@ -1076,6 +1190,8 @@ LONG SetHiveFile(HKEY root, const std::string& path) {
   return ERROR_SUCCESS;
 }
 
+void SetHivesReadOnly(bool readOnly) { gHivesReadOnly = readOnly; }
+
 std::string HiveFile(HKEY root) {
   Hive* hive = RootHive(root);
   if (!hive) return {};
@@ -1138,6 +1254,7 @@ Transaction::Transaction(HKEY anyKeyOfHive, bool readOnly) : state_(std::make_un
     return;
   }
   LONG rc = hive->Ensure();
+  if (rc == ERROR_SUCCESS && !readOnly && hive->readOnly) rc = hive->RefuseWrite();
   if (rc != ERROR_SUCCESS) {
     status_ = rc;
     return;

@@ -86,7 +86,8 @@ LONG RegQueryInfoKey(HKEY key, DWORD* subKeys, DWORD* maxSubKeyLength, DWORD* va
 
 // Convenience forms used by the simulated driver and the tools. ReadString reads
 // REG_SZ / REG_EXPAND_SZ (without the NUL), ReadDword REG_DWORD; another type gives
-// ERROR_INVALID_DATA. The writers create missing keys; each call is one transaction.
+// ERROR_INVALID_DATA; a string is read up to its first NUL. The writers create
+// missing keys; each call is one transaction.
 LONG ReadString(HKEY root, const std::string& path, const std::string& name, std::string* out);
 LONG WriteString(HKEY root, const std::string& path, const std::string& name, const std::string& value);
 LONG ReadDword(HKEY root, const std::string& path, const std::string& name, DWORD* out);
@@ -108,11 +109,24 @@ LONG DeleteKeyTree(HKEY parent, const char* subKey);
 // ERROR_INVALID_PARAMETER.
 LONG CheckValueData(DWORD type, const BYTE* data, DWORD size);
 
+// Stores the type and bytes exactly as given: any type number, no terminating NUL
+// added or checked, no size rule for REG_DWORD (what an imported registry file
+// holds, kept as it was so that it exports back unchanged). Only the value name,
+// the access right and the kMaxValueDataSize limit are checked.
+LONG SetValueAsGiven(HKEY key, const char* valueName, DWORD type, const BYTE* data, DWORD size);
+
 // Re-points a hive (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE) at a file; an empty
 // path returns to the environment / desktop default. Every handle opened before
 // (other than the predefined roots) becomes invalid (ERROR_INVALID_HANDLE).
 // ERROR_BUSY while a Transaction on that hive is open.
 LONG SetHiveFile(HKEY root, const std::string& path);
+// For processes that only read (wcreg get, export, list): the hives are opened
+// for reading only, so a missing file reads as an empty hive (ERROR_FILE_NOT_FOUND)
+// and nothing is created, and writes fail with ERROR_CANTWRITE. Without it a hive
+// is opened for writing, and for reading only when its file cannot be written
+// (writes then fail with ERROR_CANTWRITE and a message on stderr). Takes effect
+// when a hive is next opened (before its first use, or after ReopenHives).
+void SetHivesReadOnly(bool readOnly);
 // The file the hive uses (resolved now if not yet open).
 std::string HiveFile(HKEY root);
 // Closes both hives' databases, as at process exit; the next operation opens them

@@ -5,49 +5,101 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
-#include <set>
 
+#include "platform/base/eventloop.h"
 #include "platform/base/strutil.h"
 
 namespace wc::sys {
 
-struct LoadedLibrary {
+namespace {
+
+// One dlopen of one file, shared by every handle given out for it.
+struct Loaded {
   void* handle = nullptr;
   link_map* map = nullptr;  // the object itself, to tell its own exports from its dependencies'
   std::string path;
+  // The file it was loaded from: a file changed on disk is loaded anew.
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  int users = 0;                // handles given out and not yet released
+  std::uint64_t releasedMs = 0;  // when users last fell to 0
 };
 
-namespace {
-
-// Handles given out and not yet released: anything else is refused, so a stale
-// or doubly released handle never reaches the dynamic loader.
-std::mutex g_liveMutex;
-std::set<const LoadedLibrary*>& liveModules() {
-  static auto* s = new std::set<const LoadedLibrary*>;
-  return *s;
+// Handles are numbers that are never given out twice, so a stale or doubly
+// released handle is refused even when a later load of the same library is live.
+std::mutex g_mutex;
+std::uintptr_t g_nextHandle = 0x10;
+std::map<std::uintptr_t, std::shared_ptr<Loaded>>& handles() {
+  static auto* m = new std::map<std::uintptr_t, std::shared_ptr<Loaded>>;
+  return *m;
 }
-bool isLive(const LoadedLibrary* m) {
-  std::lock_guard<std::mutex> lock(g_liveMutex);
-  return liveModules().count(m) != 0;
+std::map<std::string, std::shared_ptr<Loaded>>& byPath() {
+  static auto* m = new std::map<std::string, std::shared_ptr<Loaded>>;
+  return *m;
 }
 
 constexpr std::size_t kMaxNameLength = 255;
 
-std::string exeDirectory() {
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  std::string p(buf, static_cast<std::size_t>(n));
-  auto slash = p.rfind('/');
-  return slash == std::string::npos ? std::string() : p.substr(0, slash == 0 ? 1 : slash);
+std::uint64_t nowMs() { return currentLoop().nowMs(); }
+
+bool sameFile(const Loaded& l, const struct stat& st) {
+  return l.dev == st.st_dev && l.ino == st.st_ino && l.size == st.st_size &&
+         l.mtime.tv_sec == st.st_mtim.tv_sec && l.mtime.tv_nsec == st.st_mtim.tv_nsec;
 }
 
-bool isRegularFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+void unload(const std::shared_ptr<Loaded>& l) {
+  if (l->handle) ::dlclose(l->handle);
+  l->handle = nullptr;
+}
+
+// Closes libraries that nobody uses and that were not loaded again within
+// kKeepLoadedMs of their release (all of them when force). Called with g_mutex held.
+void sweep(bool force) {
+  const std::uint64_t now = nowMs();
+  auto& paths = byPath();
+  for (auto it = paths.begin(); it != paths.end();) {
+    const auto& l = it->second;
+    if (l->users == 0 && (force || now - l->releasedMs >= kKeepLoadedMs || now < l->releasedMs)) {
+      unload(l);
+      it = paths.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+HMODULE giveOut(const std::shared_ptr<Loaded>& l) {
+  ++l->users;
+  std::uintptr_t id = g_nextHandle;
+  g_nextHandle += 0x10;
+  handles().emplace(id, l);
+  return reinterpret_cast<HMODULE>(id);
+}
+
+std::shared_ptr<Loaded> find(HMODULE module) {
+  auto it = handles().find(reinterpret_cast<std::uintptr_t>(module));
+  return it == handles().end() ? nullptr : it->second;
+}
+
+std::string exeDirectory() {
+  // The program's own folder does not move while it runs: read it once.
+  static const std::string dir = [] {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return std::string();
+    std::string p(buf, static_cast<std::size_t>(n));
+    auto slash = p.rfind('/');
+    return slash == std::string::npos ? std::string() : p.substr(0, slash == 0 ? 1 : slash);
+  }();
+  return dir;
 }
 
 }  // namespace
@@ -71,16 +123,29 @@ std::vector<std::string> LibrarySearchPath() {
   if (env && *env) return {env};
   std::string dir = exeDirectory();
   if (dir.empty()) return {};
-  return {dir, dir + "/../lib"};
+  return {dir, dir + "/../lib", dir + "/../lib/wcpanel"};
 }
 
 HMODULE LoadLibrary(const char* name) {
   if (!name) return nullptr;
   std::string file = LibraryFileName(name);
   if (file.empty()) return nullptr;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  sweep(false);
   for (const auto& dir : LibrarySearchPath()) {
     std::string path = dir + "/" + file;
-    if (!isRegularFile(path)) continue;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    auto& paths = byPath();
+    auto it = paths.find(path);
+    if (it != paths.end()) {
+      // The loaded copy, unless the file changed; while handles to an older copy
+      // are out, the dynamic loader would give that copy again anyway, so the
+      // file is loaded anew once they are all released.
+      if (sameFile(*it->second, st) || it->second->users > 0) return giveOut(it->second);
+      unload(it->second);
+      paths.erase(it);
+    }
     // The path holds a slash, so the dynamic loader takes it as is and searches nothing else.
     void* h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) continue;
@@ -89,23 +154,35 @@ HMODULE LoadLibrary(const char* name) {
       ::dlclose(h);
       continue;
     }
-    auto* m = new LoadedLibrary{h, map, path};
-    std::lock_guard<std::mutex> lock(g_liveMutex);
-    liveModules().insert(m);
-    return m;
+    auto l = std::make_shared<Loaded>();
+    l->handle = h;
+    l->map = map;
+    l->path = path;
+    l->dev = st.st_dev;
+    l->ino = st.st_ino;
+    l->size = st.st_size;
+    l->mtime = st.st_mtim;
+    paths.emplace(path, l);
+    return giveOut(l);
   }
   return nullptr;
 }
 
 FARPROC GetProcAddress(HMODULE module, const char* symbol) {
-  if (!module || !symbol || !*symbol || !isLive(module)) return nullptr;
+  if (!module || !symbol || !*symbol) return nullptr;
+  std::shared_ptr<Loaded> l;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    l = find(module);
+  }
+  if (!l || !l->handle) return nullptr;
   // dlsym also searches the libraries this one depends on (the C library, ...);
   // only the library's own exports count, as with a DLL's export table.
-  void* p = ::dlsym(module->handle, symbol);
+  void* p = ::dlsym(l->handle, symbol);
   if (!p) return nullptr;
   Dl_info info;
   void* owner = nullptr;
-  if (!::dladdr1(p, &info, &owner, RTLD_DL_LINKMAP) || static_cast<link_map*>(owner) != module->map) return nullptr;
+  if (!::dladdr1(p, &info, &owner, RTLD_DL_LINKMAP) || static_cast<link_map*>(owner) != l->map) return nullptr;
   FARPROC f;
   static_assert(sizeof f == sizeof p);
   std::memcpy(&f, &p, sizeof f);
@@ -113,13 +190,26 @@ FARPROC GetProcAddress(HMODULE module, const char* symbol) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
-  {
-    std::lock_guard<std::mutex> lock(g_liveMutex);
-    if (!module || !liveModules().erase(module)) return FALSE;
-  }
-  int rc = ::dlclose(module->handle);
-  delete module;
-  return rc == 0 ? TRUE : FALSE;
+  if (!module) return FALSE;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto it = handles().find(reinterpret_cast<std::uintptr_t>(module));
+  if (it == handles().end()) return FALSE;
+  std::shared_ptr<Loaded> l = it->second;
+  handles().erase(it);
+  // Kept loaded for a while: the next load soon after is a look-up.
+  if (--l->users == 0) l->releasedMs = nowMs();
+  sweep(false);
+  return TRUE;
+}
+
+void ReleaseUnusedLibraries() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  sweep(true);
+}
+
+std::size_t LoadedLibraryCount() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return byPath().size();
 }
 
 }  // namespace wc::sys

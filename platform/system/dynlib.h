@@ -5,8 +5,19 @@
 // otherwise the directory of the running executable, then <that directory>/../lib.
 // A name holding a path separator or ".." is refused, so nothing is ever loaded
 // from an arbitrary path.
+//
+// Callers load and release as often as they like (the Zero Configuration poll does
+// so every 3 s): a library whose last handle is released stays loaded for
+// kKeepLoadedMs on the current loop's clock, and a load within that time is a
+// look-up (a stat of the file, no dlopen). Each load still gives a new handle,
+// and a released handle is refused for good. A file changed on disk (another
+// inode, size or modification time) is loaded anew once no handle holds the old
+// copy (until then the dynamic loader would give the old copy anyway); a removed
+// file is not found. Libraries idle for longer are closed at the next load or
+// release, or by ReleaseUnusedLibraries.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +38,14 @@ HMODULE LoadLibrary(const char* name);
 FARPROC GetProcAddress(HMODULE module, const char* symbol);
 // FALSE for a null handle and for one that is not loaded (released twice).
 BOOL FreeLibrary(HMODULE module);
+
+// How long a released library stays loaded for a next load.
+inline constexpr std::uint64_t kKeepLoadedMs = 10000;
+// Closes every library that no handle uses now (tests; a program about to stop
+// needing its optional libraries).
+void ReleaseUnusedLibraries();
+// Libraries loaded now (in use, or kept after their release).
+std::size_t LoadedLibraryCount();
 
 // Typed look-up: GetProc<int (*)(int)>(h, "ActiveWzcsvc").
 template <typename Fn>

@@ -17,6 +17,8 @@ std::string stripBraces(const std::string& g) {
 
 // Reads the raw bytes of a value; false when the key or value is missing or of another type.
 bool readRaw(const char* name, DWORD wantType, std::string* out) {
+  // One consistent read of the store for the open, the size probe and the read.
+  Transaction tx(HKEY_LOCAL_MACHINE, true);
   HKEY key = nullptr;
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kZeroConfKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
   DWORD type = 0, size = 0;

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <cstdlib>
 
@@ -21,25 +22,56 @@ int g_waitDepth = 0;
 QApplication* g_qtApp = nullptr;
 std::unique_ptr<QtLoop> g_appLoop;
 
+// One delivery of a key press: Qt hands a press that a widget does not accept on
+// to its parents within the same notify() call, and the key filter sees it at each.
+struct KeyDelivery {
+  const QEvent* event;
+  bool filtered;
+  KeyDelivery* outer;  // a key press sent while this one is delivered
+};
+KeyDelivery* g_keyDelivery = nullptr;
+
+// The application object of the toolkit: it marks where each key press's
+// delivery begins and ends, so the filter takes it once however far it travels,
+// and a later press is new even when it reuses the address of an earlier event.
+class ToolkitApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return QApplication::notify(receiver, e);
+    KeyDelivery delivery{e, false, g_keyDelivery};
+    g_keyDelivery = &delivery;
+    const bool result = QApplication::notify(receiver, e);
+    g_keyDelivery = delivery.outer;
+    return result;
+  }
+};
+
 // Sees every key press of the program's windows, message boxes and menus.
 class KeyFilter : public QObject {
  public:
   bool eventFilter(QObject* obj, QEvent* e) override {
     if (e->type() != QEvent::KeyPress) return false;
-    // A key press not accepted by a widget travels up to its parents, and the
-    // filter sees it again; only its first delivery counts.
-    if (e == last_ && obj == lastParent_) {
-      lastParent_ = obj->parent();
+    if (g_keyDelivery && g_keyDelivery->event == e) {
+      // Only the first sight of a delivery counts; the others are its way up.
+      if (g_keyDelivery->filtered) return false;
+      g_keyDelivery->filtered = true;
+      return FilterKeyPress(obj, static_cast<QKeyEvent*>(e));
+    }
+    // An application object made elsewhere: the press's way up is told by the
+    // same event reaching the parent of the (still living) widget it reached last.
+    if (e == last_ && lastTarget_ && obj == lastTarget_->parent()) {
+      lastTarget_ = obj;
       return false;
     }
     last_ = e;
-    lastParent_ = obj->parent();
+    lastTarget_ = obj;
     return FilterKeyPress(obj, static_cast<QKeyEvent*>(e));
   }
 
  private:
   const QEvent* last_ = nullptr;
-  QObject* lastParent_ = nullptr;
+  QPointer<QObject> lastTarget_;
 };
 
 void installKeyFilter() {
@@ -59,7 +91,7 @@ void EnsureQtApplication() {
     static int argc = 1;
     static char arg0[] = "wcpanel";
     static char* argv[] = {arg0, nullptr};
-    g_qtApp = new QApplication(argc, argv);
+    g_qtApp = new ToolkitApplication(argc, argv);
   }
   installKeyFilter();
 }
@@ -308,7 +340,7 @@ int CWinApp::Run(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
       setenv("QT_QPA_PLATFORM", "offscreen", 0);
     }
-    g_qtApp = new QApplication(qargc, qargv);
+    g_qtApp = new ToolkitApplication(qargc, qargv);
   }
   EnsureQtApplication();
   QApplication::setQuitOnLastWindowClosed(false);

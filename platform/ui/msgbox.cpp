@@ -1,5 +1,6 @@
 #include "platform/ui/msgbox.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace wc::ui {
@@ -38,10 +39,22 @@ int MessageBox(const std::string& text, const std::string& caption, UINT type) {
 int AfxMessageBox(const std::string& text, UINT type) { return MessageBox(text, std::string(), type); }
 
 MessageBoxRecorder::MessageBoxRecorder() {
-  previous_ = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
-    shown_.push_back(r);
-    return next_ < script_.size() ? script_[next_++] : DefaultButton(r.type);
-  });
+  previous_ = SetMessageBoxHandler([this](const MessageBoxRequest& r) { return show(r); });
+}
+
+int MessageBoxRecorder::show(const MessageBoxRequest& r) {
+  shown_.push_back(r);
+  const int answer = next_ < script_.size() ? script_[next_++] : DefaultButton(r.type);
+  ++open_;
+  mostOpen_ = std::max(mostOpen_, open_);
+  if (whileOpen_) {
+    // Copies: the function may replace itself, and the caller's request may not outlive the loop.
+    auto fn = whileOpen_;
+    const MessageBoxRequest request = r;
+    fn(request);
+  }
+  --open_;
+  return answer;
 }
 
 MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxHandler(std::move(previous_)); }

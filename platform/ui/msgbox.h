@@ -51,6 +51,12 @@ int MessageBox(const std::string& text, const std::string& caption, UINT type = 
 
 // Records every box shown while it lives and answers from a script (the default
 // answer is the set's first button). Installs itself; restores the previous handler.
+//
+// A real box runs the message loop until the user answers, so timers fire, posted
+// messages and device events arrive, and further boxes may open on top while it is
+// up. WhileOpen reproduces that: its function runs while each box is up, before the
+// box is answered; a test lets virtual time pass there (VirtualLoop::runWhileOpen).
+// Without it a box is answered at once and nothing runs meanwhile.
 class MessageBoxRecorder {
  public:
   MessageBoxRecorder();
@@ -64,15 +70,28 @@ class MessageBoxRecorder {
     script_ = std::move(buttons);
     next_ = 0;
   }
+  // Runs while each box is up (boxes opened meanwhile run it too: a function that
+  // should act once per outer box checks open()). Each box's answer is taken from
+  // the script when the box opens, so boxes are answered in the order they opened.
+  void WhileOpen(std::function<void(const MessageBoxRequest&)> fn) { whileOpen_ = std::move(fn); }
   const std::vector<MessageBoxRequest>& shown() const { return shown_; }
   std::vector<std::string> texts() const;
   void clear() { shown_.clear(); }
+  // Boxes up at this moment, and the most that were up at once (a box that opened
+  // while another was waiting for its answer makes two).
+  int open() const { return open_; }
+  int mostOpenAtOnce() const { return mostOpen_; }
 
  private:
+  int show(const MessageBoxRequest& r);
+
   MessageBoxHandler previous_;
   std::vector<MessageBoxRequest> shown_;
   std::vector<int> script_;
   std::size_t next_ = 0;  // the script's answer for the next box
+  std::function<void(const MessageBoxRequest&)> whileOpen_;
+  int open_ = 0;
+  int mostOpen_ = 0;
 };
 
 // First button of a button set (what Enter would press).

@@ -388,6 +388,12 @@ void VirtualLoop::advance(std::uint64_t ms) {
   drainPosted();
 }
 
+void VirtualLoop::runWhileOpen(std::uint64_t ms) {
+  enterModal();
+  advance(ms);
+  leaveModal();
+}
+
 int VirtualLoop::runModal(ModalRun& run) {
   const std::uint64_t start = now_;
   while (!run.ended) {

@@ -183,6 +183,11 @@ class VirtualLoop : public UiLoop {
   void advance(std::uint64_t ms);
   // Runs posted items and overdue timers without moving the clock.
   void runPending();
+  // Lets ms of virtual time pass while a message box, a dialog or a menu is up and
+  // its user has not answered yet, as the real loop does: posted messages, device
+  // events and due timers run, and the message filter sees a modal loop. Called from
+  // MessageBoxRecorder::WhileOpen, a dialog responder or a menu answer.
+  void runWhileOpen(std::uint64_t ms);
 
   // Answers a modal dialog when it opens (after OnInitDialog). The responder may
   // read and set controls, press buttons or end the dialog; if it leaves the

@@ -1,6 +1,6 @@
 // Common set-up of the adapter tests: a private registry store in a temporary
 // folder, the recording driver installed, the adapter's driver key created, and a
-// message-box recorder.
+// message-box recorder that sees the driver layer's messages.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "driver/WlanAdapter.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/msgbox.h"
+#include "tests/driver/BoxNotifier.h"
 #include "tests/driver/RecordingDriver.h"
 
 namespace wc::test {
@@ -49,6 +50,7 @@ class DriverTest : public ::testing::Test {
   std::string dir_;
   std::shared_ptr<RecordingDriver> driver_;
   std::unique_ptr<wc::ui::MessageBoxRecorder> boxes_;
+  BoxNotifier notifier_;
   CCardInfo card_;
 };
 

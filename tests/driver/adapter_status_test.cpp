@@ -359,6 +359,26 @@ TEST_F(AdapterStatus, ScanListSizeProbeThenQuery) {
   EXPECT_EQ(DecodeCountryList(cbuf.data(), bytes), std::vector<std::string>{"US"});
 }
 
+// A driver that claims to have written more than the buffer holds: the count the
+// callers size their walk by never goes past the buffer.
+TEST_F(AdapterStatus, VariableListCountsNeverExceedTheBuffer) {
+  auto a = Make(2);
+  for (DWORD oid : {DWORD(OID_WLAN_BSSID_LIST), DWORD(OID_WLAN_COUNTRY_LIST)}) {
+    driver_->Handle(oid, [](wc::ndis::Request& r) {
+      if (r.buffer) std::memset(r.buffer, 0x11, r.length);
+      r.bytesTransferred = r.length + 4096;
+      return wc::ndis::Status::Success;
+    });
+  }
+  std::vector<BYTE> buf(200, 0);
+  DWORD bytes = 0;
+  EXPECT_TRUE(a->GetBssidList(buf.data(), DWORD(buf.size()), &bytes));
+  EXPECT_EQ(bytes, 200u);
+  bytes = 0;
+  EXPECT_TRUE(a->GetCountryList(buf.data(), 64, &bytes));
+  EXPECT_EQ(bytes, 64u);
+}
+
 TEST_F(AdapterStatus, CommandsWithoutData) {
   auto a = Make(1);
   driver_->RefuseSet(OID_WLAN_BSSID_LIST_SCAN);

@@ -3,6 +3,7 @@
 // always after their OID), and the messages shown.
 #include <functional>
 
+#include "driver/Notifier.h"
 #include "platform/base/strutil.h"
 #include "tests/driver/DriverFixture.h"
 
@@ -505,3 +506,15 @@ TEST_F(DriverParams, Getters) {
 
 }  // namespace
 }  // namespace wc::test
+
+namespace {
+
+TEST(DriverNotifier, WithoutOneTheTextGoesToStandardError) {
+  wc::drv::Notifier* previous = wc::drv::SetNotifier(nullptr);
+  testing::internal::CaptureStderr();
+  wc::drv::Notify("registry Ssid can't be set, code:5");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "wcpanel: registry Ssid can't be set, code:5\n");
+  EXPECT_EQ(wc::drv::SetNotifier(previous), nullptr);
+}
+
+}  // namespace

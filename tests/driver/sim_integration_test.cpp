@@ -8,9 +8,12 @@
 
 #include "driver/WlanAdapter.h"
 #include "platform/base/manualloop.h"
+#include "platform/devices/devices.h"
+#include "platform/ndis/recovery.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/msgbox.h"
 #include "sim/SimDriver.h"
+#include "tests/driver/BoxNotifier.h"
 
 namespace {
 
@@ -70,7 +73,38 @@ class SimIntegration : public ::testing::TestWithParam<int> {
   std::string guid_;
   std::unique_ptr<CWlanAdapter> adapter_;
   wc::ui::MessageBoxRecorder boxes_;
+  BoxNotifier notifier_;
 };
+
+// A card that stops answering (hung driver): its media query fails, the program
+// deletes its adapter object (closing the channel), and once the driver answers
+// again the device arrives by itself, on the virtual clock.
+TEST_P(SimIntegration, AHungCardArrivesAgainWhenItAnswers) {
+  wc::ndis::recovery::forgetAll();
+  std::vector<std::string> arrivals;
+  wc::dev::DeviceInterfaceFilter filter;
+  auto note = wc::dev::RegisterDeviceNotification(
+      [&](UINT type, const wc::dev::DeviceBroadcastHeader* h) {
+        if (type == wc::dev::DBT_DEVICEARRIVAL)
+          arrivals.push_back(reinterpret_cast<const wc::dev::DeviceBroadcastInterface*>(h)->dbcc_name);
+      },
+      &filter);
+  ASSERT_NE(note, nullptr);
+  int status = -1;
+  ASSERT_TRUE(adapter_->GetMediaConnectStatus(&status));
+  ASSERT_TRUE(sim_->hang("card0"));
+  EXPECT_FALSE(adapter_->GetMediaConnectStatus(&status));
+  adapter_.reset();
+  loop_.advance(10000);
+  EXPECT_TRUE(arrivals.empty());
+  ASSERT_TRUE(sim_->wake("card0"));
+  loop_.advance(1000);
+  ASSERT_EQ(arrivals.size(), 1u);
+  EXPECT_NE(arrivals[0].find(guid_), std::string::npos);
+  loop_.advance(5000);
+  EXPECT_EQ(arrivals.size(), 1u);
+  wc::dev::UnregisterDeviceNotification(note);
+}
 
 TEST_P(SimIntegration, SettingsReadBackAndAreStored) {
   CWlanAdapter& a = *adapter_;

@@ -26,6 +26,7 @@
 #include "res/dialog_136_status.h"
 #include "res/resources.h"
 #include "res/messages.h"
+#include "tests/driver/BoxNotifier.h"
 #include "sim/SimDriver.h"
 
 namespace {
@@ -182,6 +183,8 @@ class StatusPage : public ::testing::Test {
   // Queries the driver answers with these values instead of the air's (set before Open).
   std::map<std::uint32_t, std::uint32_t> answers_;
   std::unique_ptr<MessageBoxRecorder> boxes_;
+  // The driver layer's messages become boxes at once, where the recorder sees them.
+  BoxNotifier notifier_;
   std::filesystem::path dir_;
   std::shared_ptr<wc::sim::SimDriver> driver_;
   wc::sim::CardStatus card_;

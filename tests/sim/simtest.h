@@ -16,34 +16,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/bytes.h"
 #include "platform/base/manualloop.h"
 #include "platform/registry/registry.h"
 #include "sim/SimDriver.h"
+#include "wire/oids.h"
 
 namespace simtest {
 
 // Virtual clock: time moves only when the test says so; due calls run in order.
 using TestLoop = wc::ManualLoop;
 
-constexpr std::uint32_t OID_SSID = 0xFFA0C002, OID_BSSID = 0xFFA0C001, OID_BSSID_MODE = 0xFFA0C004,
-                        OID_INFRA = 0xFFA0C008, OID_RATES = 0xFFA0C00F, OID_CONFIG = 0xFFA0C010,
-                        OID_STATS = 0xFFA0C011, OID_ADD_KEY = 0xFFA0C012, OID_REMOVE_KEY = 0xFFA0C013,
-                        OID_DISASSOC = 0xFFA0C014, OID_BSSID_LIST = 0xFFA0C016, OID_AUTH = 0xFFA0C017,
-                        OID_SCAN = 0xFFA0C019, OID_WEP = 0xFFA0C01C, OID_KEY_XFORM = 0xFFA0C507,
-                        OID_SCAN_STATE = 0xFFA0C50A, OID_HW_RADIO = 0xFFA0C50C, OID_AP_11B = 0xFFA0C50E,
-                        OID_STATION_LIST = 0xFFA0C50F, OID_DEVICE_TYPE = 0xFFA0C511, OID_STATION_DETAILS = 0xFFA0C513,
-                        OID_CHANNELS = 0xFFA0C514, OID_RADIO = 0xFFA0C516, OID_BAND = 0xFFA0C517,
-                        OID_AC_MODE = 0xFFA0C518, OID_ACCEPT = 0xFFA0C519, OID_DENY = 0xFFA0C51A,
-                        OID_COUNTRY = 0xFFA0C520, OID_COUNTRY_LIST = 0xFFA0C521, OID_MAC_REG = 0xFFA0C801,
-                        OID_EEPROM = 0xFFA0C803, OID_ERRORS = 0xFFA0C805, OID_LINK_SPEED = 0x00010107,
-                        OID_MEDIA = 0x00010114, OID_VERSION = 0xFFA0C000;
 
-inline std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t off) {
-  return std::uint32_t(b[off]) | std::uint32_t(b[off + 1]) << 8 | std::uint32_t(b[off + 2]) << 16 |
-         std::uint32_t(b[off + 3]) << 24;
-}
+inline std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t off) { return wc::LoadLe32(b.data() + off); }
 inline std::vector<std::uint8_t> Le32(std::uint32_t v) {
-  return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+  std::vector<std::uint8_t> b(4);
+  wc::StoreLe32(b.data(), v);
+  return b;
 }
 
 // A parameterised test's name from its case description ("wrong key, open" -> "wrong_key_open").
@@ -138,10 +127,10 @@ class SimTest : public ::testing::Test {
     std::vector<std::uint8_t> b(36, 0);
     b[0] = std::uint8_t(ssid.size());
     std::memcpy(b.data() + 4, ssid.data(), ssid.size());
-    EXPECT_EQ(Set(OID_SSID, b, card).status, wc::ndis::Status::Success);
+    EXPECT_EQ(Set(OID_WLAN_SSID, b, card).status, wc::ndis::Status::Success);
   }
   std::string QuerySsid(std::size_t card = 0) {
-    Answer a = Query(OID_SSID, 36, card);
+    Answer a = Query(OID_WLAN_SSID, 36, card);
     return std::string(reinterpret_cast<const char*>(a.data.data()) + 4, std::min<std::uint32_t>(32, U32(a.data, 0)));
   }
   void AddKey(std::uint32_t index, const std::vector<std::uint8_t>& key, std::size_t card = 0) {
@@ -151,11 +140,11 @@ class SimTest : public ::testing::Test {
     put(4, index);
     put(8, std::uint32_t(key.size()));
     std::memcpy(b.data() + 12, key.data(), key.size());
-    EXPECT_EQ(Set(OID_ADD_KEY, b, card).status, wc::ndis::Status::Success);
+    EXPECT_EQ(Set(OID_WLAN_ADD_WEP, b, card).status, wc::ndis::Status::Success);
   }
-  bool Connected(std::size_t card = 0) { return QueryU32(OID_MEDIA, card) == 0; }
+  bool Connected(std::size_t card = 0) { return QueryU32(OID_GEN_MEDIA_CONNECT_STATUS, card) == 0; }
   std::string Bssid(std::size_t card = 0) {
-    Answer a = Query(OID_BSSID, 6, card);
+    Answer a = Query(OID_WLAN_BSSID, 6, card);
     if (a.status != wc::ndis::Status::Success) return "";
     wc::sim::Mac m;
     std::memcpy(m.data(), a.data.data(), 6);

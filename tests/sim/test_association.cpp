@@ -38,26 +38,26 @@ class Association : public SimTest {
     SimTest::SetUp();
     Load(kAir);
   }
-  std::uint32_t IcvErrors() { return U32(Query(OID_ERRORS, 16).data, 4); }
+  std::uint32_t IcvErrors() { return U32(Query(OID_WLAN_ERROR_COUNTERS, 16).data, 4); }
 };
 
 TEST_F(Association, UnconfiguredCardStaysIdle) {
   // Never given a network: no search, no link.
-  EXPECT_EQ(QueryU32(OID_SCAN_STATE), 0u);
+  EXPECT_EQ(QueryU32(OID_WLAN_SCAN_STATE), 0u);
   loop_.advance(5000);
   EXPECT_FALSE(Connected());
 }
 
 TEST_F(Association, ScanTakesTwoSecondsAndListsWhatTheBandAllows) {
   loop_.advance(5000);
-  ASSERT_EQ(Set(OID_SCAN, {}).status, Status::Success);
+  ASSERT_EQ(Set(OID_WLAN_BSSID_LIST_SCAN, {}).status, Status::Success);
   loop_.advance(1900);
-  EXPECT_EQ(QueryU32(OID_SCAN_STATE), 1u);
+  EXPECT_EQ(QueryU32(OID_WLAN_SCAN_STATE), 1u);
   loop_.advance(200);
-  EXPECT_NE(QueryU32(OID_SCAN_STATE), 1u);
-  Answer probe = Query(OID_BSSID_LIST, 0);
+  EXPECT_NE(QueryU32(OID_WLAN_SCAN_STATE), 1u);
+  Answer probe = Query(OID_WLAN_BSSID_LIST, 0);
   ASSERT_EQ(probe.status, Status::BufferTooShort);
-  Answer list = Query(OID_BSSID_LIST, probe.needed);
+  Answer list = Query(OID_WLAN_BSSID_LIST, probe.needed);
   ASSERT_EQ(list.status, Status::Success);
   std::uint32_t n = U32(list.data, 0);
   // Channel 13 is not a US channel, so "blocked" is not heard.
@@ -89,7 +89,7 @@ TEST_F(Association, ScanTakesTwoSecondsAndListsWhatTheBandAllows) {
   EXPECT_EQ(off, list.transferred);
   EXPECT_TRUE(sawCell && sawWep);
   // One byte short of the answer is refused with the size, nothing written past the buffer.
-  Answer shortBuf = Query(OID_BSSID_LIST, probe.needed - 1);
+  Answer shortBuf = Query(OID_WLAN_BSSID_LIST, probe.needed - 1);
   EXPECT_EQ(shortBuf.status, Status::BufferTooShort);
   EXPECT_EQ(shortBuf.needed, probe.needed);
 }
@@ -101,8 +101,8 @@ TEST_F(Association, SsidJoinsStrongestAccessPointAndLeases) {
   ASSERT_TRUE(Connected());
   EXPECT_EQ(Bssid(), "00-0F-66-00-00-01");
   EXPECT_EQ(QuerySsid(), "home");
-  EXPECT_EQ(QueryU32(OID_SCAN_STATE), 6u);  // link just came up
-  std::uint32_t speed = QueryU32(OID_LINK_SPEED);
+  EXPECT_EQ(QueryU32(OID_WLAN_SCAN_STATE), 6u);  // link just came up
+  std::uint32_t speed = QueryU32(OID_GEN_LINK_SPEED);
   EXPECT_EQ(speed, 540000u);  // 54 Mbit/s at -45 dBm
   auto ip = driver_->ipAdapters();
   ASSERT_EQ(ip.size(), 1u);
@@ -110,17 +110,17 @@ TEST_F(Association, SsidJoinsStrongestAccessPointAndLeases) {
   EXPECT_EQ(ip[0].gateways.at(0), "192.168.1.1");
   EXPECT_EQ(driver_->dnsServers(), (std::vector<std::string>{"192.168.1.1"}));
   // Traffic grows while associated.
-  Answer before = Query(0xFFA0C508, 8);
+  Answer before = Query(OID_WLAN_TX_BYTES, 8);
   loop_.advance(3000);
-  Answer after = Query(0xFFA0C508, 8);
+  Answer after = Query(OID_WLAN_TX_BYTES, 8);
   EXPECT_GT(U32(after.data, 0), U32(before.data, 0));
-  EXPECT_EQ(QueryU32(OID_SCAN_STATE), 0u);
+  EXPECT_EQ(QueryU32(OID_WLAN_SCAN_STATE), 0u);
   // A fixed slow rate limits the link speed.
   std::vector<std::uint8_t> rates(16, 0);
   rates[0] = 22;
-  ASSERT_EQ(Set(OID_RATES, rates).status, Status::Success);
+  ASSERT_EQ(Set(OID_WLAN_DESIRED_RATES, rates).status, Status::Success);
   loop_.advance(500);
-  EXPECT_EQ(QueryU32(OID_LINK_SPEED), 110000u);
+  EXPECT_EQ(QueryU32(OID_GEN_LINK_SPEED), 110000u);
 }
 
 TEST_F(Association, EmptySsidJoinsAnyNetworkAndDisassociateDrops) {
@@ -128,9 +128,9 @@ TEST_F(Association, EmptySsidJoinsAnyNetworkAndDisassociateDrops) {
   loop_.advance(2500);
   ASSERT_TRUE(Connected());
   EXPECT_EQ(Bssid(), "00-0F-66-00-00-01");  // strongest open infrastructure network
-  ASSERT_EQ(Set(OID_DISASSOC, {}).status, Status::Success);
+  ASSERT_EQ(Set(OID_WLAN_DISASSOCIATE, {}).status, Status::Success);
   EXPECT_FALSE(Connected());
-  EXPECT_EQ(QueryU32(OID_SCAN_STATE), 7u);  // link just went down
+  EXPECT_EQ(QueryU32(OID_WLAN_SCAN_STATE), 7u);  // link just went down
   loop_.advance(10000);
   EXPECT_FALSE(Connected());                // stays down until told again
   EXPECT_EQ(driver_->ipAdapters()[0].addresses.at(0).address, "0.0.0.0");
@@ -138,14 +138,14 @@ TEST_F(Association, EmptySsidJoinsAnyNetworkAndDisassociateDrops) {
 
 TEST_F(Association, ChosenBssidWithItsBand) {
   std::vector<std::uint8_t> b{0x00, 0x0F, 0x66, 0x00, 0x00, 0x02};
-  SetU32(OID_BSSID_MODE, 3);
-  ASSERT_EQ(Set(OID_BSSID, b).status, Status::Success);
+  SetU32(OID_WLAN_BSSID_MODE, 3);
+  ASSERT_EQ(Set(OID_WLAN_BSSID, b).status, Status::Success);
   loop_.advance(2500);
   ASSERT_TRUE(Connected());
   EXPECT_EQ(Bssid(), "00-0F-66-00-00-02");  // the weaker one, because it was chosen
   // The same BSSID announced as a 5 GHz choice does not associate.
-  SetU32(OID_BSSID_MODE, 2);
-  ASSERT_EQ(Set(OID_BSSID, b).status, Status::Success);
+  SetU32(OID_WLAN_BSSID_MODE, 2);
+  ASSERT_EQ(Set(OID_WLAN_BSSID, b).status, Status::Success);
   loop_.advance(2500);
   EXPECT_FALSE(Connected());
 }
@@ -165,9 +165,9 @@ class WepOutcomes : public Association, public ::testing::WithParamInterface<Wep
 
 TEST_P(WepOutcomes, Outcome) {
   const WepCase& c = GetParam();
-  SetU32(OID_AUTH, c.auth);
+  SetU32(OID_WLAN_AUTHENTICATION_MODE, c.auth);
   AddKey(0x80000000, c.key);
-  SetU32(OID_WEP, c.wepOn ? 0 : 1);
+  SetU32(OID_WLAN_WEP_STATUS, c.wepOn ? 0 : 1);
   SetSsid(c.ssid);
   loop_.advance(2500);
   EXPECT_EQ(Connected(), c.associates);
@@ -181,7 +181,7 @@ TEST_P(WepOutcomes, Outcome) {
     else
       EXPECT_EQ(grown, 0u);
   } else {
-    EXPECT_EQ(QueryU32(OID_SCAN_STATE), c.scanState);
+    EXPECT_EQ(QueryU32(OID_WLAN_SCAN_STATE), c.scanState);
     if (c.scanState == 8) {
       EXPECT_EQ(Bssid(), "00-90-4C-00-00-11");
     }
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WepCase{"WEP on, open network", "home", 0, kKey, true, false, false, 0}));
 
 TEST_F(Association, AdHocJoinsExistingCellOrStartsOne) {
-  SetU32(OID_INFRA, 0);
+  SetU32(OID_WLAN_INFRASTRUCTURE_MODE, 0);
   SetSsid("cell");
   loop_.advance(2500);
   ASSERT_TRUE(Connected());
@@ -209,12 +209,12 @@ TEST_F(Association, AdHocJoinsExistingCellOrStartsOne) {
   std::vector<std::uint8_t> cfg(32, 0);
   std::memcpy(cfg.data(), Le32(32).data(), 4);
   std::memcpy(cfg.data() + 12, Le32(2457000).data(), 4);  // channel 10
-  ASSERT_EQ(Set(OID_CONFIG, cfg).status, Status::Success);
+  ASSERT_EQ(Set(OID_WLAN_CONFIGURATION, cfg).status, Status::Success);
   SetSsid("newcell");
   loop_.advance(2500);
   ASSERT_TRUE(Connected());
   EXPECT_NE(Bssid(), "02-00-00-00-00-20");
-  EXPECT_EQ(U32(Query(OID_CONFIG, 32).data, 12), 2457000u);
+  EXPECT_EQ(U32(Query(OID_WLAN_CONFIGURATION, 32).data, 12), 2457000u);
   EXPECT_EQ(QuerySsid(), "newcell");
   EXPECT_EQ(driver_->ipAdapters()[0].addresses.at(0).address, "0.0.0.0");  // no lease in ad hoc mode
 }
@@ -229,17 +229,17 @@ TEST_F(Association, LinkFollowsSignalAndHardwareSwitch) {
   ASSERT_TRUE(driver_->setSignal({0x00, 0x0F, 0x66, 0x00, 0x00, 0x03}, -70));
   loop_.advance(6000);
   ASSERT_TRUE(Connected());
-  auto dbm = static_cast<std::int32_t>(QueryU32(0xFFA0C006));
+  auto dbm = static_cast<std::int32_t>(QueryU32(OID_WLAN_RSSI));
   EXPECT_NEAR(dbm, -70, 8);
 
   ASSERT_TRUE(driver_->setHardwareRadio("card0", false));
-  EXPECT_EQ(QueryU32(OID_HW_RADIO), 0u);
+  EXPECT_EQ(QueryU32(OID_WLAN_HW_RADIO), 0u);
   EXPECT_FALSE(Connected());
   loop_.advance(5000);
   EXPECT_FALSE(Connected());
-  EXPECT_EQ(U32(Query(OID_BSSID_LIST, 4).data, 0), 0u);  // a silent radio hears nothing
+  EXPECT_EQ(U32(Query(OID_WLAN_BSSID_LIST, 4).data, 0), 0u);  // a silent radio hears nothing
   ASSERT_TRUE(driver_->setHardwareRadio("card0", true));
-  EXPECT_EQ(QueryU32(OID_HW_RADIO), 1u);
+  EXPECT_EQ(QueryU32(OID_WLAN_HW_RADIO), 1u);
   loop_.advance(2500);
   EXPECT_TRUE(Connected());
 }
@@ -248,17 +248,17 @@ TEST_F(Association, SoftwareRadioAndRadioOnSsid) {
   SetSsid("home");
   loop_.advance(2500);
   ASSERT_TRUE(Connected());
-  SetU32(OID_RADIO, 0);
+  SetU32(OID_WLAN_SW_RADIO, 0);
   EXPECT_FALSE(Connected());
-  EXPECT_EQ(QueryU32(OID_HW_RADIO), 1u);  // the hardware switch is still on
-  SetU32(OID_RADIO, 1);
+  EXPECT_EQ(QueryU32(OID_WLAN_HW_RADIO), 1u);  // the hardware switch is still on
+  SetU32(OID_WLAN_SW_RADIO, 1);
   SetSsid("RADIO_ON");  // resumes the network the card was set to
   loop_.advance(2500);
   ASSERT_TRUE(Connected());
   EXPECT_EQ(QuerySsid(), "home");
 }
 
-// Switching the radio back on (0xFFA0C516 = 1, then the SSID "RADIO_ON" as the utility
+// Switching the radio back on (OID_WLAN_SW_RADIO = 1, then the SSID "RADIO_ON" as the utility
 // sends them) resumes what the card was set to and nothing else.
 enum class Given { Nothing, Ssid, ChosenBssid };
 
@@ -276,20 +276,20 @@ TEST_P(AssociationRadioResume, ResumesWhatTheCardWasSetTo) {
   SCOPED_TRACE(c.what);
   if (c.given == Given::Ssid) SetSsid("home");
   if (c.given == Given::ChosenBssid) {
-    SetU32(OID_BSSID_MODE, 3);
-    ASSERT_EQ(Set(OID_BSSID, {0x00, 0x0F, 0x66, 0x00, 0x00, 0x02}).status, Status::Success);
+    SetU32(OID_WLAN_BSSID_MODE, 3);
+    ASSERT_EQ(Set(OID_WLAN_BSSID, {0x00, 0x0F, 0x66, 0x00, 0x00, 0x02}).status, Status::Success);
   }
   loop_.advance(2500);
   EXPECT_EQ(Connected(), c.given != Given::Nothing);
   if (c.radioOff) {
-    SetU32(OID_RADIO, 0);
+    SetU32(OID_WLAN_SW_RADIO, 0);
     EXPECT_FALSE(Connected());
-    SetU32(OID_RADIO, 1);
+    SetU32(OID_WLAN_SW_RADIO, 1);
   }
   SetSsid("RADIO_ON");
   if (c.given != Given::Nothing && !c.radioOff) {
     EXPECT_TRUE(Connected());  // a link that is up stays up
-    EXPECT_EQ(QueryU32(OID_SCAN_STATE), 6u);
+    EXPECT_EQ(QueryU32(OID_WLAN_SCAN_STATE), 6u);
   }
   loop_.advance(5000);
   EXPECT_EQ(Connected(), !c.bssidAfter.empty());
@@ -312,9 +312,9 @@ TEST_F(Association, RadioOnLeavesADisassociatedCardDown) {
   SetSsid("home");
   loop_.advance(2500);
   ASSERT_TRUE(Connected());
-  ASSERT_EQ(Set(OID_DISASSOC, {}).status, Status::Success);
-  SetU32(OID_RADIO, 0);
-  SetU32(OID_RADIO, 1);
+  ASSERT_EQ(Set(OID_WLAN_DISASSOCIATE, {}).status, Status::Success);
+  SetU32(OID_WLAN_SW_RADIO, 0);
+  SetU32(OID_WLAN_SW_RADIO, 1);
   loop_.advance(6000);
   EXPECT_FALSE(Connected());
   SetSsid("home");  // until it is given its network again
@@ -348,7 +348,7 @@ TEST_P(AssociationFamilyRates, LinkSpeed) {
   SetSsid(c.ssid, c.card);
   loop_.advance(2500);
   ASSERT_TRUE(Connected(c.card));
-  EXPECT_EQ(QueryU32(OID_LINK_SPEED, c.card), c.speed);
+  EXPECT_EQ(QueryU32(OID_GEN_LINK_SPEED, c.card), c.speed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AssociationFamilyRates,
@@ -377,7 +377,7 @@ TEST_F(Association, SignalWanders) {
   std::set<std::int32_t> seen;
   for (int i = 0; i < 20; ++i) {
     loop_.advance(1500);
-    auto dbm = static_cast<std::int32_t>(QueryU32(0xFFA0C006));
+    auto dbm = static_cast<std::int32_t>(QueryU32(OID_WLAN_RSSI));
     EXPECT_NEAR(dbm, -45, 12);
     seen.insert(dbm);
   }
@@ -392,8 +392,8 @@ TEST_F(Association, SameSeedSameAir) {
     std::vector<std::uint32_t> out;
     for (int i = 0; i < 10; ++i) {
       loop_.advance(1000);
-      out.push_back(QueryU32(0xFFA0C006));
-      out.push_back(U32(Query(0xFFA0C509, 8).data, 0));
+      out.push_back(QueryU32(OID_WLAN_RSSI));
+      out.push_back(U32(Query(OID_WLAN_RX_BYTES, 8).data, 0));
     }
     return out;
   };
@@ -436,10 +436,10 @@ std::vector<std::uint8_t> AccessListOf(std::initializer_list<wc::sim::Mac> macs)
 
 TEST_F(SimTest, AccessPointModeWithAccessControl) {
   Load(kAccessPoint);
-  EXPECT_EQ(QueryU32(OID_DEVICE_TYPE), 2u);
+  EXPECT_EQ(QueryU32(OID_WLAN_DEVICE_TYPE), 2u);
   ASSERT_TRUE(Connected());
   loop_.advance(500);
-  Answer d = Query(OID_STATION_DETAILS, 3588);
+  Answer d = Query(OID_WLAN_STATION_DETAILS, 3588);
   ASSERT_EQ(d.status, Status::Success);
   EXPECT_EQ(DetailMacs(d).size(), 3u);
   // Station record: type at 12, FILETIME at 16 on the scenario's clock, signal at 24.
@@ -450,39 +450,39 @@ TEST_F(SimTest, AccessPointModeWithAccessControl) {
   EXPECT_NEAR(double(static_cast<std::int32_t>(U32(d.data, 4 + 24))), -50, 10);
 
   // Deny list in force: the denied station leaves and stays out.
-  SetU32(OID_AC_MODE, 2);
-  ASSERT_EQ(Set(OID_DENY, AccessListOf({{0x00, 0x11, 0x22, 0x33, 0x44, 0x02}})).status, Status::Success);
+  SetU32(OID_WLAN_AP_AC_MODE, 2);
+  ASSERT_EQ(Set(OID_WLAN_DENY_LIST, AccessListOf({{0x00, 0x11, 0x22, 0x33, 0x44, 0x02}})).status, Status::Success);
   loop_.advance(500);
-  auto macs = DetailMacs(Query(OID_STATION_DETAILS, 3588));
+  auto macs = DetailMacs(Query(OID_WLAN_STATION_DETAILS, 3588));
   EXPECT_EQ(macs, (std::vector<std::string>{"00-11-22-33-44-01", "00-11-22-33-44-03"}));
   // Accept list in force: only the listed station may stay.
-  SetU32(OID_AC_MODE, 1);
-  ASSERT_EQ(Set(OID_ACCEPT, AccessListOf({{0x00, 0x11, 0x22, 0x33, 0x44, 0x03}})).status, Status::Success);
+  SetU32(OID_WLAN_AP_AC_MODE, 1);
+  ASSERT_EQ(Set(OID_WLAN_ACCEPT_LIST, AccessListOf({{0x00, 0x11, 0x22, 0x33, 0x44, 0x03}})).status, Status::Success);
   loop_.advance(500);
-  EXPECT_EQ(DetailMacs(Query(OID_STATION_DETAILS, 3588)), (std::vector<std::string>{"00-11-22-33-44-03"}));
+  EXPECT_EQ(DetailMacs(Query(OID_WLAN_STATION_DETAILS, 3588)), (std::vector<std::string>{"00-11-22-33-44-03"}));
   // An empty accept list shuts everybody out; access control off lets all back in.
-  ASSERT_EQ(Set(OID_ACCEPT, AccessListOf({})).status, Status::Success);
+  ASSERT_EQ(Set(OID_WLAN_ACCEPT_LIST, AccessListOf({})).status, Status::Success);
   loop_.advance(500);
-  EXPECT_EQ(U32(Query(OID_STATION_DETAILS, 3588).data, 0), 0u);
-  SetU32(OID_AC_MODE, 0);
+  EXPECT_EQ(U32(Query(OID_WLAN_STATION_DETAILS, 3588).data, 0), 0u);
+  SetU32(OID_WLAN_AP_AC_MODE, 0);
   loop_.advance(500);
-  EXPECT_EQ(U32(Query(OID_STATION_DETAILS, 3588).data, 0), 3u);
+  EXPECT_EQ(U32(Query(OID_WLAN_STATION_DETAILS, 3588).data, 0), 3u);
   // 802.11g-only access point mode refuses the 802.11b station.
   std::vector<std::uint8_t> ap(20, 0);
   std::memcpy(ap.data() + 4, Le32(2).data(), 4);
-  ASSERT_EQ(Set(0xFFA0C512, ap).status, Status::Success);
+  ASSERT_EQ(Set(OID_WLAN_AP_PARAMS, ap).status, Status::Success);
   loop_.advance(500);
-  EXPECT_EQ(U32(Query(OID_STATION_DETAILS, 3588).data, 0), 2u);
+  EXPECT_EQ(U32(Query(OID_WLAN_STATION_DETAILS, 3588).data, 0), 2u);
   // A station added at run time associates.
   wc::sim::StationSpec st;
   ASSERT_TRUE(wc::sim::ParseMac("00-11-22-33-44-09", &st.mac));
   st.type = 1;
   ASSERT_TRUE(driver_->addStation(st));
   loop_.advance(500);
-  EXPECT_EQ(U32(Query(OID_STATION_DETAILS, 3588).data, 0), 3u);
+  EXPECT_EQ(U32(Query(OID_WLAN_STATION_DETAILS, 3588).data, 0), 3u);
   ASSERT_TRUE(driver_->removeStation(st.mac));
   loop_.advance(500);
-  EXPECT_EQ(U32(Query(OID_STATION_DETAILS, 3588).data, 0), 2u);
+  EXPECT_EQ(U32(Query(OID_WLAN_STATION_DETAILS, 3588).data, 0), 2u);
 }
 
 // A station added at run time joins the card it names, by id or by GUID in any of the
@@ -497,13 +497,13 @@ class SimStationCard : public SimTest, public ::testing::WithParamInterface<Stat
 TEST_P(SimStationCard, JoinsTheNamedCard) {
   Load(kAccessPoint);
   loop_.advance(500);
-  ASSERT_EQ(U32(Query(OID_STATION_DETAILS, 3588).data, 0), 3u);
+  ASSERT_EQ(U32(Query(OID_WLAN_STATION_DETAILS, 3588).data, 0), 3u);
   wc::sim::StationSpec st;
   ASSERT_TRUE(wc::sim::ParseMac("00-11-22-33-44-09", &st.mac));
   st.card = GetParam().name(driver_->cards().at(0));
   ASSERT_TRUE(driver_->addStation(st)) << driver_->lastError();
   loop_.advance(500);
-  auto macs = DetailMacs(Query(OID_STATION_DETAILS, 3588));
+  auto macs = DetailMacs(Query(OID_WLAN_STATION_DETAILS, 3588));
   EXPECT_EQ(macs.size(), 4u);
   EXPECT_NE(std::find(macs.begin(), macs.end(), "00-11-22-33-44-09"), macs.end());
   EXPECT_EQ(driver_->cards().at(0).stations, 4);

@@ -13,8 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/eventloop.h"
+#include "platform/devices/devices.h"
+#include "platform/ndis/recovery.h"
 #include "platform/ndis/socketdriver.h"
+#include "platform/ndis/w32n.h"
 #include "sim/Control.h"
+#include "wire/oids.h"
 
 namespace {
 
@@ -72,7 +77,7 @@ class Wcsim : public ::testing::Test {
 wc::ndis::Status QueryVersion(wc::ndis::Driver& d, std::intptr_t h, std::uint32_t* v) {
   std::uint8_t buf[4] = {};
   wc::ndis::Request r;
-  r.oid = 0xFFA0C000;
+  r.oid = OID_WLAN_INTERFACE_VERSION;
   r.buffer = buf;
   r.length = 4;
   wc::ndis::Status s = d.request(h, r);
@@ -128,4 +133,92 @@ TEST_F(Wcsim, ServesCardsAndObeysControlCommands) {
   EXPECT_EQ(Run({"list"}), 3);
 }
 
+// ---- a driver that stops answering and answers again --------------------------------
+
+// The program's side of a card that stops answering: a failed media query, then the
+// adapter closed; afterwards only a device arrival brings it back.
+class WcsimStall : public Wcsim {
+ protected:
+  void SetUp() override {
+    Wcsim::SetUp();
+    wc::setCurrentLoop(&loop_);
+    wc::ndis::recovery::forgetAll();
+    client_ = std::make_shared<wc::ndis::SocketDriver>(sock_, wc::ndis::SocketDriver::Options{300, 200});
+    wc::ndis::installDriver(client_);
+    wc::dev::DeviceInterfaceFilter filter;
+    note_ = wc::dev::RegisterDeviceNotification(
+        [this](UINT type, const wc::dev::DeviceBroadcastHeader* h) {
+          if (type == wc::dev::DBT_DEVICEARRIVAL)
+            arrivals_.push_back(reinterpret_cast<const wc::dev::DeviceBroadcastInterface*>(h)->dbcc_name);
+        },
+        &filter);
+    ASSERT_NE(note_, nullptr);
+    devices_ = client_->devices();
+    ASSERT_EQ(devices_.size(), 2u);
+  }
+  void TearDown() override {
+    wc::dev::UnregisterDeviceNotification(note_);
+    wc::ndis::recovery::forgetAll();
+    wc::ndis::installDriver(nullptr);
+    client_.reset();
+    wc::setCurrentLoop(nullptr);
+    Wcsim::TearDown();
+  }
+  DWORD QueryMedia(W32N_HANDLE h) {
+    alignas(8) std::uint8_t rec[kW32nRequestSize] = {};
+    std::uint8_t buf[4] = {};
+    wc::ndis::record::Prepare(rec, kW32nQuery, OID_GEN_MEDIA_CONNECT_STATUS, buf, sizeof buf);
+    return W32N_MakeNdisRequest(h, rec, nullptr, 1);
+  }
+  // Runs the loop for up to ms, or until an arrival ends with the card's GUID.
+  bool ArrivalWithin(int ms, const std::string& guid) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      for (const auto& a : arrivals_)
+        if (a.size() >= guid.size() && a.compare(a.size() - guid.size(), guid.size(), guid) == 0) return true;
+      loop_.runOnce(20);
+    }
+    return false;
+  }
+
+  wc::PollLoop loop_;
+  std::shared_ptr<wc::ndis::SocketDriver> client_;
+  wc::dev::HDEVNOTIFY note_ = nullptr;
+  std::vector<std::string> arrivals_;
+  std::vector<wc::ndis::DeviceRecord> devices_;
+};
+
+TEST_F(WcsimStall, AHungCardArrivesAgainOnceWoken) {
+  const auto& card0 = devices_[0];
+  W32N_HANDLE h = W32N_OpenAdapterA(card0.deviceName().c_str());
+  ASSERT_NE(h, kW32nInvalidHandle);
+  ASSERT_EQ(QueryMedia(h), 0u);
+  ASSERT_EQ(Run({"hang", "card0"}), 0);
+  EXPECT_NE(QueryMedia(h), 0u);
+  W32N_CloseAdapter(h);
+  EXPECT_FALSE(ArrivalWithin(1500, card0.netCfgInstanceId));  // still hung: nothing arrives
+  ASSERT_EQ(Run({"wake", "card0"}), 0);
+  EXPECT_TRUE(ArrivalWithin(5000, card0.netCfgInstanceId));
+  W32N_HANDLE again = W32N_OpenAdapterA(card0.deviceName().c_str());
+  ASSERT_NE(again, kW32nInvalidHandle);
+  EXPECT_EQ(QueryMedia(again), 0u);
+  W32N_CloseAdapter(again);
+}
+
+TEST_F(WcsimStall, AStoppedDriverProcessIsFoundAgainWhenItResumes) {
+  const auto& card1 = devices_[1];
+  W32N_HANDLE h = W32N_OpenAdapterA(card1.deviceName().c_str());
+  ASSERT_NE(h, kW32nInvalidHandle);
+  ASSERT_EQ(QueryMedia(h), 0u);
+  ASSERT_EQ(::kill(pid_, SIGSTOP), 0);
+  int st = 0;
+  ASSERT_EQ(::waitpid(pid_, &st, WUNTRACED), pid_);
+  EXPECT_EQ(QueryMedia(h), DWORD(wc::ndis::Status::TransportError));
+  W32N_CloseAdapter(h);
+  EXPECT_FALSE(ArrivalWithin(1500, card1.netCfgInstanceId));
+  ASSERT_EQ(::kill(pid_, SIGCONT), 0);
+  EXPECT_TRUE(ArrivalWithin(5000, card1.netCfgInstanceId));
+}
+
 }  // namespace
+

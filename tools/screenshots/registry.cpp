@@ -5,6 +5,7 @@
 #include "tools/screenshots/scenes/main_window.h"
 #include "tools/screenshots/scenes/configuration_dialog.h"
 #include "tools/screenshots/scenes/monitoring_pages.h"
+#include "tools/screenshots/scenes/radio_pages.h"
 
 namespace wc::screenshots {
 
@@ -14,6 +15,7 @@ void RegisterAll() {
   wc::pages::RegisterStatusPageScreenshots();
   wc::pages::RegisterMonitoringPageScreenshots();
   wc::profiles::RegisterConfigurationDialogScreenshots();
+  wc::pages::RegisterRadioPageScreenshots();
 }
 
 }  // namespace wc::screenshots

@@ -11,6 +11,7 @@
 #include "platform/ndis/driver.h"
 #include "platform/ndis/socketdriver.h"
 #include "platform/ndis/w32n.h"
+#include "wire/oids.h"
 
 #ifdef WCOID_WITH_SIM
 #include "sim/SimDriver.h"
@@ -36,7 +37,8 @@ void usage(FILE* out) {
                "                                allowed; \"\" for none)\n"
                "\n"
                "DEVICE is the adapter's device name (\\Device\\{GUID}), or its GUID with or without braces.\n"
-               "OID and LENGTH are decimal or hexadecimal with 0x (0xFFA0C000).\n"
+               "OID is a name (OID_WLAN_SSID) or a number; OID and LENGTH are decimal or hexadecimal\n"
+               "with 0x (0xFFA0C002).\n"
                "\n"
                "Options:\n"
                "  --socket PATH    the driver socket (default: $WCPANEL_DRIVER_SOCKET, else %s)\n"
@@ -108,13 +110,6 @@ void hexDump(const std::uint8_t* p, std::size_t n) {
   }
 }
 
-void put32(std::uint8_t* rec, std::size_t off, std::uint32_t v) { std::memcpy(rec + off, &v, 4); }
-std::uint32_t get32(const std::uint8_t* rec, std::size_t off) {
-  std::uint32_t v;
-  std::memcpy(&v, rec + off, 4);
-  return v;
-}
-
 // The driver could not be reached at all (as opposed to refusing).
 bool unreachable(const std::shared_ptr<wc::ndis::Driver>& d) {
   auto s = std::dynamic_pointer_cast<wc::ndis::SocketDriver>(d);
@@ -143,20 +138,16 @@ int request(const std::string& device, bool isSet, std::uint32_t oid, std::vecto
     return 3;
   }
   alignas(8) std::uint8_t rec[kW32nRequestSize] = {};
-  auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(buffer.empty() ? nullptr : buffer.data()));
-  put32(rec, kW32nOffType, isSet ? 1 : 0);
-  put32(rec, kW32nOffOid, oid);
-  put32(rec, kW32nOffBuffer, std::uint32_t(address));
-  put32(rec, kW32nOffBufferHigh, std::uint32_t(address >> 32));
-  put32(rec, kW32nOffLength, std::uint32_t(buffer.size()));
+  wc::ndis::record::Prepare(rec, isSet ? kW32nSet : kW32nQuery, oid, buffer.empty() ? nullptr : buffer.data(),
+                            std::uint32_t(buffer.size()));
   OVERLAPPED ov{};
   ov.hEvent = W32N_CreateEvent(true, false);
   DWORD st = W32N_MakeNdisRequest(h, rec, &ov, 1);
   W32N_CloseEvent(ov.hEvent);
   W32N_CloseAdapter(h);
 
-  std::uint32_t transferred = get32(rec, kW32nOffTransferred);
-  std::uint32_t needed = get32(rec, kW32nOffNeeded);
+  std::uint32_t transferred = wc::ndis::record::Transferred(rec);
+  std::uint32_t needed = wc::ndis::record::Needed(rec);
   std::printf("status: %u (%s)\n", st, wc::ndis::StatusText(wc::ndis::Status(st)));
   std::printf("bytes %s: %u\n", isSet ? "read" : "transferred", transferred);
   std::printf("bytes needed: %u\n", needed);
@@ -220,7 +211,7 @@ int main(int argc, char** argv) {
   if (cmd.size() == 1 && cmd[0] == "list") return list();
   if (cmd.size() == 4 && (cmd[1] == "query" || cmd[1] == "set")) {
     std::uint32_t oid;
-    if (!parseNumber(cmd[2], &oid)) {
+    if (!wc::wire::OidFromName(cmd[2], &oid) && !parseNumber(cmd[2], &oid)) {
       std::fprintf(stderr, "wcoid: bad OID %s\n", cmd[2].c_str());
       return 2;
     }

@@ -1,5 +1,6 @@
 // wcreg: inspect, back up and restore the settings store from the command line.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -101,9 +102,29 @@ bool ReadAll(const std::string& file, std::string* out, std::string* error) {
   return true;
 }
 
+// Where a symbolic link finally points (the path itself when it is no link), so
+// that writing through the link replaces its target and keeps the link.
+std::string FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<size_t>(n) >= target.size()) break;
+    target.resize(static_cast<size_t>(n));
+    if (target[0] != '/') {
+      size_t slash = path.rfind('/');
+      if (slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+    }
+    path = target;
+  }
+  return path;
+}
+
 // Writes the whole file or nothing: a temporary beside it, then a rename. The
 // file may hold stored keys, so only the user may read it.
-bool WriteFileAtomically(const std::string& file, const std::string& text, std::string* error) {
+bool WriteFileAtomically(const std::string& name, const std::string& text, std::string* error) {
+  const std::string file = FollowLinks(name);
   std::string tmp = file + ".tmp-XXXXXX";
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) {
@@ -381,6 +402,9 @@ int main(int argc, char** argv) {
     std::cout << kHelp;
     return kOk;
   }
+  // Commands that only read open the store for reading: a read-only store can be
+  // read, and a missing one is not created.
+  if (cmd == "export" || cmd == "get" || cmd == "list") SetHivesReadOnly(true);
   if (cmd == "export") return CmdExport(rest);
   if (cmd == "import") return CmdImport(rest);
   if (cmd == "get") return CmdGet(rest);

@@ -9,15 +9,16 @@
 
 #include "tests/platform/ndis/fixture_driver.h"
 #include "tests/platform/ndis/server_harness.h"
+#include "wire/oids.h"
 
 namespace wc::ndis::testing {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr DWORD kVersionOid = 0xFFA0C000;
-constexpr DWORD kSsidOid = 0xFFA0C002;
-constexpr DWORD kDisassociate = 0xFFA0C014;
+constexpr DWORD kVersionOid = OID_WLAN_INTERFACE_VERSION;
+constexpr DWORD kSsidOid = OID_WLAN_SSID;
+constexpr DWORD kDisassociate = OID_WLAN_DISASSOCIATE;
 const std::string kDev = FixtureDriver::defaultDevice().deviceName();
 
 enum class Transport { InProcess, Socket };
@@ -74,14 +75,14 @@ TEST_P(ChannelTest, QueryAnswersWithTheBytesWritten) {
 
 TEST_P(ChannelTest, RejectedQueryReportsTheNeededCountOrZero) {
   drv->refuse(kSsidOid, Refusal{Status::InvalidLength, 36});
-  drv->refuse(0xFFA0C503, Refusal{Status::Failure, 0});
+  drv->refuse(OID_WLAN_LINK_QUALITY, Refusal{Status::Failure, 0});
   CNdisChannel ch(kDev.c_str());
   Bytes buf(8, 0);
   DWORD n = 1234;
   EXPECT_FALSE(ch.QueryOid(kSsidOid, buf.data(), DWORD(buf.size()), &n));
   EXPECT_EQ(n, 36u);
   n = 1234;
-  EXPECT_FALSE(ch.QueryOid(0xFFA0C503, buf.data(), DWORD(buf.size()), &n));
+  EXPECT_FALSE(ch.QueryOid(OID_WLAN_LINK_QUALITY, buf.data(), DWORD(buf.size()), &n));
   EXPECT_EQ(n, 0u);
   n = 1234;
   EXPECT_FALSE(ch.QueryOid(0xFFA0C5FF, buf.data(), DWORD(buf.size()), &n));  // unknown to the driver
@@ -89,27 +90,27 @@ TEST_P(ChannelTest, RejectedQueryReportsTheNeededCountOrZero) {
 }
 
 TEST_P(ChannelTest, CountsOfAnEarlierRequestAreNeverReported) {
-  drv->refuse(0xFFA0C503, Refusal{Status::Failure, 0});
-  drv->setValue(kDev, 0xFFA0C016, Bytes(40, 1));
+  drv->refuse(OID_WLAN_LINK_QUALITY, Refusal{Status::Failure, 0});
+  drv->setValue(kDev, OID_WLAN_BSSID_LIST, Bytes(40, 1));
   CNdisChannel ch(kDev.c_str());
   DWORD v = 0, n = 0;
   ASSERT_TRUE(ch.QueryOid(kVersionOid, &v, 4, &n));
   ASSERT_EQ(n, 4u);
-  EXPECT_FALSE(ch.QueryOid(0xFFA0C503, &v, 4, &n));
+  EXPECT_FALSE(ch.QueryOid(OID_WLAN_LINK_QUALITY, &v, 4, &n));
   EXPECT_EQ(n, 0u);  // not the 4 transferred before
   Bytes small(4);
-  EXPECT_FALSE(ch.QueryOid(0xFFA0C016, small.data(), 4, &n));
+  EXPECT_FALSE(ch.QueryOid(OID_WLAN_BSSID_LIST, small.data(), 4, &n));
   EXPECT_EQ(n, 40u);
   ASSERT_TRUE(ch.QueryOid(kVersionOid, &v, 4, &n));
   EXPECT_EQ(n, 4u);  // not the 40 needed before
 }
 
 TEST_P(ChannelTest, SetAlwaysReportsSuccessAndCarriesThePayload) {
-  drv->refuse(0xFFA0C005, Refusal{Status::InvalidData, 0});
+  drv->refuse(OID_WLAN_TX_POWER_LIMIT, Refusal{Status::InvalidData, 0});
   CNdisChannel ch(kDev.c_str());
   std::int32_t power = 20;
-  EXPECT_TRUE(ch.SetOid(0xFFA0C005, &power, 4));
-  EXPECT_EQ(drv->last().oid, 0xFFA0C005u);
+  EXPECT_TRUE(ch.SetOid(OID_WLAN_TX_POWER_LIMIT, &power, 4));
+  EXPECT_EQ(drv->last().oid, OID_WLAN_TX_POWER_LIMIT);
   EXPECT_EQ(drv->last().type, RequestType::Set);
   EXPECT_EQ(drv->last().data, le32(20));
 

@@ -7,8 +7,11 @@
 #include <string>
 
 #include "platform/base/strutil.h"
+#include "platform/ndis/recovery.h"
+#include "platform/ndis/w32n.h"
 #include "tests/platform/ndis/fixture_driver.h"
 #include "tests/platform/ndis/server_harness.h"
+#include "wire/oids.h"
 
 namespace wc::dev {
 namespace {
@@ -243,6 +246,36 @@ TEST_F(Inventory, RemovalAndArrivalArriveOnTheLoopWithTheAdaptersGuidLast) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].type, UINT(DBT_DEVICEARRIVAL));
   EXPECT_EQ(seen[1].name, s.name);
+}
+
+// An adapter closed after its driver stopped answering arrives again once the
+// driver answers, though the driver itself reports nothing.
+TEST_F(Inventory, ADeviceWhoseDriverAnswersAgainArrives) {
+  std::vector<Seen> seen;
+  ASSERT_NE(reg(recorder(seen)), nullptr);
+  wc::ndis::recovery::forgetAll();
+  wc::ndis::recovery::setProbeIntervalMs(20);
+  DeviceRecord d0 = FixtureDriver::defaultDevice(0);
+  constexpr std::uint32_t kMedia = OID_GEN_MEDIA_CONNECT_STATUS;
+  drv->setValue(d0.deviceName(), kMedia, wc::ndis::testing::le32(0));
+  drv->refuse(kMedia, wc::ndis::testing::Refusal{wc::ndis::Status::Failure, 0});
+
+  W32N_HANDLE h = W32N_OpenAdapterA(d0.deviceName().c_str());
+  ASSERT_NE(h, kW32nInvalidHandle);
+  alignas(8) std::uint8_t rec[kW32nRequestSize] = {};
+  std::uint8_t buf[4] = {};
+  wc::ndis::record::Prepare(rec, kW32nQuery, kMedia, buf, sizeof buf);
+  EXPECT_NE(W32N_MakeNdisRequest(h, rec, nullptr, 1), 0u);
+  W32N_CloseAdapter(h);  // what the program does with a card that stopped answering
+
+  for (int i = 0; i < 10; ++i) loop.runOnce(20);
+  EXPECT_TRUE(seen.empty());
+  drv->clearRefusal(kMedia);
+  for (int i = 0; i < 100 && seen.empty(); ++i) loop.runOnce(20);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].type, UINT(DBT_DEVICEARRIVAL));
+  EXPECT_EQ(seen[0].name, "\\\\?\\PCI#VEN_1D9C&DEV_0120#4&2F1B&0&00E0#" + d0.netCfgInstanceId);
+  wc::ndis::recovery::setProbeIntervalMs(0);
 }
 
 TEST_F(Inventory, FilterIsValidated) {

@@ -56,6 +56,10 @@ class FixtureDriver : public Driver {
     std::lock_guard l(mu_);
     refusals_[oid] = r;
   }
+  void clearRefusal(std::uint32_t oid) {
+    std::lock_guard l(mu_);
+    refusals_.erase(oid);
+  }
   void setOnRequest(std::function<void(const Request&)> fn) {
     std::lock_guard l(mu_);
     onRequest_ = std::move(fn);

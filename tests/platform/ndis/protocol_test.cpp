@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tests/platform/ndis/fixture_driver.h"
+#include "wire/oids.h"
 
 namespace wc::ndis::proto {
 namespace {
@@ -72,7 +73,7 @@ TEST(Payloads, RoundTrip) {
   std::uint8_t buf[5] = {1, 2, 3, 4, 5};
   Request q;
   q.type = RequestType::Set;
-  q.oid = 0xFFA0C002;
+  q.oid = OID_WLAN_SSID;
   q.buffer = buf;
   q.length = 5;
   Bytes wire = encodeRequest(77, q);  // decoded views point into it
@@ -80,7 +81,7 @@ TEST(Payloads, RoundTrip) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->handle, 77);
   EXPECT_EQ(m->type, RequestType::Set);
-  EXPECT_EQ(m->oid, 0xFFA0C002u);
+  EXPECT_EQ(m->oid, OID_WLAN_SSID);
   EXPECT_TRUE(m->hasBuffer);
   EXPECT_EQ(Bytes(m->data.begin(), m->data.end()), Bytes(buf, buf + 5));
 
@@ -165,7 +166,7 @@ TEST(Payloads, RequestWhoseDataDisagreesWithItsLengthIsRefused) {
   Writer w;
   w.u64(1);
   w.u32(0);
-  w.u32(0xFFA0C000);
+  w.u32(OID_WLAN_INTERFACE_VERSION);
   w.u32(10);
   w.u8(1);
   w.bytes(Bytes{1, 2, 3, 4});
@@ -174,7 +175,7 @@ TEST(Payloads, RequestWhoseDataDisagreesWithItsLengthIsRefused) {
   Writer nobuf;  // no buffer but data
   nobuf.u64(1);
   nobuf.u32(0);
-  nobuf.u32(0xFFA0C000);
+  nobuf.u32(OID_WLAN_INTERFACE_VERSION);
   nobuf.u32(0);
   nobuf.u8(0);
   nobuf.bytes(Bytes{1});

@@ -169,6 +169,8 @@ class ForkedServer {
     return got;
   }
 
+  pid_t pid() const { return pid_; }
+
   void kill() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);

@@ -17,6 +17,7 @@
 #include "platform/ndis/sockio.h"
 #include "tests/platform/ndis/fixture_driver.h"
 #include "tests/platform/ndis/server_harness.h"
+#include "wire/oids.h"
 
 namespace wc::ndis::testing {
 namespace {
@@ -24,7 +25,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t kOid = 0xFFA0C000;
+constexpr std::uint32_t kOid = OID_WLAN_INTERFACE_VERSION;
 constexpr std::uint32_t kDieOid = 0xFFA0C0DE;
 constexpr std::uint32_t kHangOid = 0xFFA0C0AF;
 
@@ -107,6 +108,52 @@ TEST(SocketTransport, AServerThatNeverAnswersTimesOut) {
   EXPECT_GE(ms, 150);
   EXPECT_LT(ms, 1500);
   EXPECT_FALSE(client.connected());
+}
+
+// A driver process that stops (SIGSTOP, or too busy to answer) and resumes: the
+// first request waits out the timeout, every later call fails at once instead of
+// freezing its caller again, and once the server answers (seen on the loop) the
+// client works as before.
+TEST(SocketTransport, AStalledServerFailsFastUntilItAnswersAgain) {
+  TempDir dir;
+  std::string path = dir.file("driver.sock");
+  ForkedServer server(fixture(), path);
+  ASSERT_TRUE(server.start());
+  PollLoop loop;
+  setCurrentLoop(&loop);
+  {
+    SocketDriver client(path, SocketDriver::Options{200, 100});
+    std::intptr_t h = client.open(kDev);
+    ASSERT_GE(h, 0);
+    Bytes buf(4);
+    ASSERT_EQ(query(client, h, kOid, buf), Status::Success);
+
+    ASSERT_EQ(::kill(server.pid(), SIGSTOP), 0);
+    int st = 0;
+    ASSERT_EQ(::waitpid(server.pid(), &st, WUNTRACED), server.pid());
+    auto t0 = Clock::now();
+    EXPECT_EQ(query(client, h, kOid, buf), Status::TransportError);
+    EXPECT_GE(msSince(t0), 150);
+    EXPECT_TRUE(client.stalled());
+
+    auto t1 = Clock::now();
+    EXPECT_EQ(client.open(kDev), -1);
+    EXPECT_TRUE(client.devices().empty());
+    EXPECT_EQ(query(client, h, kOid, buf), Status::TransportError);
+    EXPECT_LT(msSince(t1), 100);  // no call waits for the timeout again
+    for (int i = 0; i < 5; ++i) loop.runOnce(50);
+    EXPECT_TRUE(client.stalled());
+
+    ASSERT_EQ(::kill(server.pid(), SIGCONT), 0);
+    auto t2 = Clock::now();
+    while (client.stalled() && msSince(t2) < 3000) loop.runOnce(50);
+    EXPECT_FALSE(client.stalled());
+    std::intptr_t h2 = client.open(kDev);
+    ASSERT_GE(h2, 0);
+    EXPECT_EQ(query(client, h2, kOid, buf), Status::Success);
+    EXPECT_EQ(buf, le32(5));
+  }
+  setCurrentLoop(nullptr);
 }
 
 // ---- who may connect ---------------------------------------------------------
@@ -212,7 +259,7 @@ TEST(SocketTransport, CarriesInventoryAddressesAndLargeBuffers) {
   auto f = fixture();
   Bytes big(100000);
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = std::uint8_t(i * 7);
-  f->setValue(kDev, 0xFFA0C016, big);
+  f->setValue(kDev, OID_WLAN_BSSID_LIST, big);
   ServerThread st(f, dir.file("driver.sock"));
   ASSERT_TRUE(st.start());
   SocketDriver c(dir.file("driver.sock"));
@@ -231,11 +278,11 @@ TEST(SocketTransport, CarriesInventoryAddressesAndLargeBuffers) {
   ASSERT_GE(h, 0);
   Bytes small(16);
   Request r;
-  EXPECT_EQ(query(c, h, 0xFFA0C016, small, &r), Status::BufferTooShort);
+  EXPECT_EQ(query(c, h, OID_WLAN_BSSID_LIST, small, &r), Status::BufferTooShort);
   EXPECT_EQ(r.bytesNeeded, big.size());
   Bytes got(big.size() + 10, 0xAB);
   got.resize(big.size());
-  EXPECT_EQ(query(c, h, 0xFFA0C016, got, &r), Status::Success);
+  EXPECT_EQ(query(c, h, OID_WLAN_BSSID_LIST, got, &r), Status::Success);
   EXPECT_EQ(r.bytesTransferred, big.size());
   EXPECT_EQ(got, big);
 
@@ -243,14 +290,14 @@ TEST(SocketTransport, CarriesInventoryAddressesAndLargeBuffers) {
   Bytes ssid = {4, 0, 0, 0, 'h', 'o', 'm', 'e'};
   Request s;
   s.type = RequestType::Set;
-  s.oid = 0xFFA0C002;
+  s.oid = OID_WLAN_SSID;
   s.buffer = ssid.data();
   s.length = std::uint32_t(ssid.size());
   EXPECT_EQ(c.request(h, s), Status::Success);
-  EXPECT_EQ(f->value(kDev, 0xFFA0C002), ssid);
+  EXPECT_EQ(f->value(kDev, OID_WLAN_SSID), ssid);
   Request none;
   none.type = RequestType::Set;
-  none.oid = 0xFFA0C014;
+  none.oid = OID_WLAN_DISASSOCIATE;
   EXPECT_EQ(c.request(h, none), Status::Success);
   EXPECT_TRUE(f->last().nullBuffer);
   EXPECT_EQ(f->last().length, 0u);
@@ -283,7 +330,7 @@ TEST(SocketTransport, WhatNoFrameCanCarryIsRefusedHereAndTheConnectionStays) {
     Bytes mem(std::size_t(k.length) + 8, 0xEE);
     Request r;
     r.type = k.type;
-    r.oid = 0xFFA0C016;
+    r.oid = OID_WLAN_BSSID_LIST;
     r.buffer = mem.data() + 4;
     r.length = k.length;
     EXPECT_EQ(c.request(h, r), Status::TransportError) << k.what;
@@ -298,9 +345,9 @@ TEST(SocketTransport, WhatNoFrameCanCarryIsRefusedHereAndTheConnectionStays) {
 
   // The largest buffer a frame carries still goes through.
   Bytes most(fits, 0x11);
-  f->setValue(kDev, 0xFFA0C016, most);
+  f->setValue(kDev, OID_WLAN_BSSID_LIST, most);
   Bytes got(fits, 0);
-  EXPECT_EQ(query(c, h, 0xFFA0C016, got), Status::Success);
+  EXPECT_EQ(query(c, h, OID_WLAN_BSSID_LIST, got), Status::Success);
   EXPECT_EQ(got, most);
   for (const auto& s : f->seen()) EXPECT_LE(s.length, fits);
   c.close(h);

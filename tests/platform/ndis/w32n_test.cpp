@@ -6,20 +6,19 @@
 #include <array>
 #include <cstring>
 
+#include "platform/base/bytes.h"
 #include "platform/ndis/socketdriver.h"
 #include "tests/platform/ndis/fixture_driver.h"
+#include "wire/oids.h"
 
 namespace wc::ndis::testing {
 namespace {
 
-constexpr std::uint32_t kOid = 0xFFA0C00A;
+constexpr std::uint32_t kOid = OID_WLAN_RTS_THRESHOLD;
 
-std::uint32_t get32(const std::uint8_t* rec, std::size_t off) {
-  std::uint32_t v;
-  std::memcpy(&v, rec + off, 4);
-  return v;
-}
-void put32(std::uint8_t* rec, std::size_t off, std::uint32_t v) { std::memcpy(rec + off, &v, 4); }
+// The record's fields by offset, independently of the library's accessors.
+std::uint32_t get32(const std::uint8_t* rec, std::size_t off) { return wc::LoadLe32(rec + off); }
+void put32(std::uint8_t* rec, std::size_t off, std::uint32_t v) { wc::StoreLe32(rec + off, v); }
 
 // A request record filled by hand, the rest of the block a known pattern.
 struct Record {
@@ -110,7 +109,7 @@ TEST_F(W32nTest, InvalidRecordsFailWithoutReachingTheDriver) {
   EXPECT_TRUE(drv->seen().empty());
 
   // A null buffer of length 0 is a request without data, and does reach it.
-  Record ok(1, 0xFFA0C014, nullptr, 0);
+  Record ok(1, OID_WLAN_DISASSOCIATE, nullptr, 0);
   EXPECT_EQ(W32N_MakeNdisRequest(h, ok.b.data(), nullptr, 1), 0u);
   ASSERT_EQ(drv->seen().size(), 1u);
   EXPECT_TRUE(drv->last().nullBuffer);

@@ -64,6 +64,8 @@ TEST(RegFileParse, AcceptsEveryValueForm) {
   }
 }
 
+// A file ending after a continuation and values of any type with any bytes are
+// accepted (regfile_grammar_test.cpp has them); the grammar's other refusals are there too.
 TEST(RegFileParse, MalformedInputNamesTheLine) {
   struct Case {
     const char* text;
@@ -84,11 +86,6 @@ TEST(RegFileParse, MalformedInputNamesTheLine) {
       {"REGEDIT4\n[HKCU\\x]\n\"a\"=\"x\" trailing\n", 3, "after the string"},
       {"REGEDIT4\n[HKCU\\x]\n\"a\"=hex:01,zz\n", 3, "hexadecimal byte"},
       {"REGEDIT4\n[HKCU\\x]\n\"a\"=hex:01 02\n", 3, "','"},
-      {"REGEDIT4\n[HKCU\\x]\n\"a\"=hex:01,\\\n", 3, "ends inside"},
-      {"REGEDIT4\n[HKCU\\x]\n\"a\"=hex(4):01,02\n", 3, "dword takes 4"},
-      {"REGEDIT4\n[HKCU\\x]\n\"a\"=hex(1):61,00,62,00\n", 3, "NUL inside"},
-      {"REGEDIT4\n[HKCU\\x]\n\"a\"=hex(7):61,00,00,62,00,00\n", 3, "empty string"},
-      {"REGEDIT4\n[HKCU\\x]\n\"a\"=hex(63):00\n", 3, "unsupported"},
       {"REGEDIT4\n[HKCU\\x]\n\"a\"=hex(:00\n", 3, "hex(TYPE)"},
       {"REGEDIT4\n[HKCU\\x]\n\"a\"=word:1\n", 3, "unknown value form"},
       {"REGEDIT4\n[HKCU\\x]\n\"a\"\n", 3, "'='"},

@@ -213,6 +213,52 @@ TEST_F(RegistryTest, ValueDataIsCheckedByType) {
   RegCloseKey(k);
 }
 
+TEST_F(RegistryTest, ValuesSetAsGivenKeepTheirTypeAndBytes) {
+  HKEY k = Create("G");
+  const std::string noNul("ab", 2), inner("a\0b", 3), multiNoFinal("a\0b\0", 4), two("\x01\x02", 2);
+  struct Case {
+    const char* name;
+    DWORD type;
+    std::string data;
+  } cases[] = {
+      {"sz without NUL", REG_SZ, noNul},   {"sz empty", REG_SZ, ""},          {"sz NUL inside", REG_SZ, inner},
+      {"expand empty", REG_EXPAND_SZ, ""}, {"multi", REG_MULTI_SZ, multiNoFinal}, {"dword short", REG_DWORD, two},
+      {"type b", 0xb, two},                {"type 7fffffff", 0x7fffffff, two}, {"type ffffffff", 0xffffffff, ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(SetValueAsGiven(k, c.name, c.type, reinterpret_cast<const BYTE*>(c.data.data()),
+                              static_cast<DWORD>(c.data.size())),
+              ERROR_SUCCESS)
+        << c.name;
+    BYTE buf[16];
+    DWORD type = 0, size = sizeof buf;
+    ASSERT_EQ(RegQueryValueEx(k, c.name, &type, buf, &size), ERROR_SUCCESS) << c.name;
+    EXPECT_EQ(type, c.type) << c.name;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), size), c.data) << c.name;
+  }
+  // Text readers take a string up to its first NUL, with or without one at the end.
+  std::string s;
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, "G", "sz NUL inside", &s), ERROR_SUCCESS);
+  EXPECT_EQ(s, "a");
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, "G", "sz without NUL", &s), ERROR_SUCCESS);
+  EXPECT_EQ(s, "ab");
+  DWORD d = 0;
+  EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, "G", "dword short", &d), ERROR_INVALID_DATA);
+
+  std::string big(kMaxValueDataSize + 1, 'x');
+  EXPECT_EQ(SetValueAsGiven(k, "big", REG_BINARY, reinterpret_cast<const BYTE*>(big.data()),
+                            static_cast<DWORD>(big.size())),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(SetValueAsGiven(k, "null", REG_BINARY, nullptr, 2), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(SetValueAsGiven(k, std::string(256, 'n').c_str(), REG_BINARY, nullptr, 0), ERROR_INVALID_PARAMETER);
+  RegCloseKey(k);
+  HKEY ro = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "G", 0, KEY_READ, &ro), ERROR_SUCCESS);
+  EXPECT_EQ(SetValueAsGiven(ro, "x", REG_BINARY, nullptr, 0), ERROR_ACCESS_DENIED);
+  RegCloseKey(ro);
+  EXPECT_EQ(SetValueAsGiven(ro, "x", REG_BINARY, nullptr, 0), ERROR_INVALID_HANDLE);
+}
+
 TEST_F(RegistryTest, QuerySizeProbeAndShortBuffer) {
   HKEY k = Create("Q");
   ASSERT_EQ(RegSetValueEx(k, "s", REG_SZ, reinterpret_cast<const BYTE*>("hello"), 5), ERROR_SUCCESS);

@@ -1,5 +1,6 @@
 // wcreg run as its own process against a store this test also opens.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -212,6 +213,96 @@ TEST_F(WcregTest, DamagedStoreIsAStoreErrorAndStaysAsItWas) {
   EXPECT_NE(err.find(hkcu_), std::string::npos) << err;
   EXPECT_EQ(Wcreg({"list", "HKCU"}), 3);
   EXPECT_EQ(ReadFile(hkcu_), junk);
+}
+
+TEST_F(WcregTest, ReadOnlyStoreIsReadAndWritesAreRefused) {
+  ASSERT_EQ(WriteString(HKEY_CURRENT_USER, "Software\\velmor", "SSID", "office"), ERROR_SUCCESS);
+  ReopenHives();
+  ASSERT_TRUE(test::GiveToTestUser(dir_));
+  ASSERT_TRUE(test::GiveToTestUser(hkcu_));
+  if (!test::TestUserCanReach(dir_)) GTEST_SKIP() << "the test user cannot reach " << dir_;
+  ASSERT_EQ(chmod(hkcu_.c_str(), 0400), 0);
+  auto run = [&](std::vector<std::string> args, std::string* out, std::string* err) {
+    args.insert(args.begin(), {WCREG_PATH, "--hkcu", hkcu_, "--hklm", hklm_});
+    return test::RunWithoutOverride(args, out, err);
+  };
+  std::string out, err;
+  int rc = run({"get", "HKCU\\Software\\velmor", "SSID"}, &out, &err);
+  if (rc == 125) GTEST_SKIP() << "cannot drop the right to override file modes";
+  EXPECT_EQ(rc, 0) << err;
+  EXPECT_EQ(out, "office\n");
+  EXPECT_EQ(run({"export", "HKCU\\Software"}, &out, &err), 0) << err;
+  EXPECT_NE(out.find("\"SSID\"=\"office\""), std::string::npos) << out;
+  EXPECT_EQ(run({"list", "HKCU\\Software\\velmor"}, &out, &err), 0) << err;
+  EXPECT_EQ(out, "\"SSID\"=\"office\"\n");
+  EXPECT_EQ(run({"set", "HKCU\\Software\\velmor", "SSID", "sz", "home"}, &out, &err), 3);
+  EXPECT_NE(err.find("read-only"), std::string::npos) << err;
+  EXPECT_NE(err.find("cannot be written"), std::string::npos) << err;
+  EXPECT_EQ(run({"delete", "HKCU\\Software\\velmor"}, &out, &err), 3);
+  const std::string file = dir_ + "/x.reg";
+  WriteFile(file, "REGEDIT4\n[HKCU\\a]\n\"b\"=\"c\"\n");
+  ASSERT_TRUE(test::GiveToTestUser(file));
+  EXPECT_EQ(run({"import", file}, &out, &err), 3);
+  EXPECT_NE(err.find("nothing imported"), std::string::npos) << err;
+  std::string s;
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, "Software\\velmor", "SSID", &s), ERROR_SUCCESS);
+  EXPECT_EQ(s, "office");
+}
+
+TEST_F(WcregTest, ReadingCommandsCreateNoStore) {
+  const std::string missing = dir_ + "/none/hkcu.db";
+  std::string out, err;
+  EXPECT_EQ(test::Run({WCREG_PATH, "--hkcu", missing, "get", "HKCU\\Software", "x"}, &out, &err), 1) << err;
+  EXPECT_EQ(test::Run({WCREG_PATH, "--hkcu", missing, "list", "HKCU"}, &out, &err), 1) << err;
+  EXPECT_EQ(test::Run({WCREG_PATH, "--hkcu", missing, "export", "HKCU\\Software"}, &out, &err), 1) << err;
+  EXPECT_NE(err.find("not found"), std::string::npos) << err;
+  struct stat st {};
+  EXPECT_NE(lstat((dir_ + "/none").c_str(), &st), 0) << "a read made a directory";
+}
+
+TEST_F(WcregTest, ExportThroughASymlinkWritesItsTarget) {
+  ASSERT_EQ(WriteDword(HKEY_CURRENT_USER, "Software\\velmor", "Channel", 6), ERROR_SUCCESS);
+  ASSERT_EQ(mkdir((dir_ + "/dotfiles").c_str(), 0700), 0);
+  const std::string link = dir_ + "/backup.reg", target = dir_ + "/dotfiles/backup.reg";
+  ASSERT_EQ(symlink("dotfiles/backup.reg", link.c_str()), 0);
+  for (int round = 0; round < 2; ++round) {  // the target missing, then there
+    SCOPED_TRACE(round);
+    std::string err;
+    ASSERT_EQ(Wcreg({"export", "HKCU\\Software\\velmor", link}, nullptr, &err), 0) << err;
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+    EXPECT_NE(ReadFile(target).find("\"Channel\"=dword:00000006"), std::string::npos);
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(WriteDword(HKEY_CURRENT_USER, "Software\\velmor", "Channel", 6), ERROR_SUCCESS);
+  }
+}
+
+TEST_F(WcregTest, ImportErrorsNameTheirCause) {
+  const std::string file = dir_ + "/big.reg";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {"string over the limit", "REGEDIT4\n[HKCU\\a]\n\"s\"=\"" + std::string(kMaxValueDataSize, 'x') + "\"\n",
+       "big.reg:3: value data longer than the limit of 1048576 bytes"},
+      {"unknown root", "REGEDIT4\n[HKEY_USERS\\a]\n", "big.reg:2: unknown root \"HKEY_USERS\""},
+      {"empty key name", "REGEDIT4\n[HKCU\\a\\\\b]\n", "big.reg:2: malformed key name: an empty name"},
+      {"long key name", "REGEDIT4\n[HKCU\\" + std::string(kMaxKeyNameLength + 1, 'k') + "]\n",
+       "big.reg:2: malformed key name: a name longer than 260"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(file, c.text);
+    std::string err;
+    EXPECT_EQ(Wcreg({"import", file}, nullptr, &err), 2);
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_EQ(err.find("NUL"), std::string::npos) << err;
+  }
+  HKEY k = nullptr;
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "a", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
+#include "platform/registry/registry.h"
 #include "platform/system/dynlib.h"
 #include "platform/system/zeroconf.h"
 
@@ -102,6 +104,54 @@ TEST_F(KldCstmTest, UnwritableStoreReportsFailure) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Descriptors of this process open on the file (the store's connections hold some).
+std::set<std::string> OpenOn(const std::string& file) {
+  std::set<std::string> fds;
+  const fs::path target = fs::canonical(file);
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(e.path(), ec) == target) fds.insert(e.path().filename().string());
+  }
+  return fds;
+}
+
+TEST_F(KldCstmTest, RepeatedPollsKeepOneConnectionThatFollowsTheStore) {
+  ASSERT_TRUE(SetZeroConfigActive(true));
+  ASSERT_TRUE(SetZeroConfigManaged(kGuid, true));
+  const std::string hklm = dir_ + "/hklm.db";
+  wc::reg::ReopenHives();  // the program's own connection closed: only the library's is left
+  ASSERT_EQ(check(kGuid), 1);
+  const std::set<std::string> first = OpenOn(hklm);
+  EXPECT_FALSE(first.empty()) << "the released library keeps its connection for the next poll";
+  for (int poll = 0; poll < 5; ++poll) {
+    ASSERT_EQ(active(2), 1);
+    ASSERT_EQ(check(kGuid), 1);
+  }
+  EXPECT_EQ(OpenOn(hklm), first) << "the same connection, none opened or leaked";
+
+  // Another process's write is seen by the next poll.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) _exit(SetZeroConfigActive(false) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(active(2), 0);
+  EXPECT_EQ(check(kGuid), 0);
+
+  // A hive re-pointed through the environment is followed at once.
+  const std::string other = dir_ + "/other-hklm.db";
+  setenv("WCPANEL_HKLM", other.c_str(), 1);
+  wc::reg::ReopenHives();
+  ASSERT_TRUE(SetZeroConfigActive(true));
+  EXPECT_EQ(active(2), 1);
+  EXPECT_EQ(check(kGuid), 0) << "the other store manages nothing";
+  EXPECT_TRUE(OpenOn(hklm).empty()) << "the old file's connection is closed";
+  setenv("WCPANEL_HKLM", hklm.c_str(), 1);
+  wc::reg::ReopenHives();
+  EXPECT_EQ(active(2), 0);
 }
 
 TEST(MultiString, EncodesAndDecodes) {

@@ -32,7 +32,9 @@ class TestApp : public CWinApp {
  public:
   HWND mainWnd = 0;
   HACCEL accel = nullptr;
+  int keysFiltered = 0;
   BOOL ProcessMessageFilter(int code, MSG* msg) override {
+    if (msg->message == WM_KEYDOWN) ++keysFiltered;
     if (code < 0) CWinApp::ProcessMessageFilter(code, msg);
     if (mainWnd && accel && TranslateAccelerator(mainWnd, accel, msg)) return TRUE;
     return CWinApp::ProcessMessageFilter(code, msg);
@@ -288,6 +290,39 @@ TEST_F(DialogTest, ScriptedAnswersStartWithTheNextBox) {
 // Enter reaches the main window's command through the accelerator only without
 // Shift, Ctrl or Alt (the keypad's Enter counts as Enter); the keys held are those
 // of the key press itself.
+// A key press that no control takes travels up to the parents, and the filter
+// sees it at each of them: it counts once. The same event object sent again is a
+// new key press, also to the window it travelled to last (key events made on the
+// stack by successive calls share their address, as widgets made after others
+// were deleted may share theirs).
+TEST_F(DialogTest, TheFilterTakesEachKeyPressOnceHoweverFarItTravels) {
+  TestApp app;
+  MainWnd main;
+  ASSERT_TRUE(main.Create(kMain));
+  app.accel = LoadAccelerators(9299);
+  app.mainWnd = main.m_hWnd;
+  std::vector<int> filtered, applies;
+  loop.respondToDialog(kForm, [&](CDialog& d) {
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(d.GetDlgItem(IDCANCEL)->widget(), &letter);  // a button ignores it
+    filtered.push_back(app.keysFiltered);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    CWnd* edit = d.GetDlgItem(IDC_NAME);
+    QCoreApplication::sendEvent(edit->widget(), &enter);
+    filtered.push_back(app.keysFiltered);
+    applies.push_back(main.applies);
+    ASSERT_EQ(edit->widget()->parentWidget(), d.widget());
+    QCoreApplication::sendEvent(d.widget(), &enter);
+    filtered.push_back(app.keysFiltered);
+    applies.push_back(main.applies);
+    if (d.IsWindowVisible()) d.PressButton(IDCANCEL);
+  });
+  FormDlg dlg;
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(filtered, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(applies, (std::vector<int>{1, 2}));
+}
+
 TEST_F(DialogTest, TheEnterAcceleratorMatchesTheModifiersOfTheKeyPress) {
   struct Case {
     Qt::Key key;

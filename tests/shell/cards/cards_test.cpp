@@ -1,8 +1,10 @@
 // Card discovery, selection and hot-plug of the main window against the simulated driver.
 #include <gtest/gtest.h>
 
+#include "driver/Notifier.h"
 #include "platform/ui/resource.h"
 #include "profiles/ConfigurationDlg.h"
+#include "res/dialog_136_status.h"
 #include "res/resource.h"
 #include "tests/shell/cards/LiveShell.h"
 
@@ -98,6 +100,72 @@ TEST_F(Cards, InterfaceVersionMismatchIsReportedAndTheCardLeftOut) {
         EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
         EXPECT_NE(d.m_pAdapter, nullptr);
       }
+    });
+  }
+}
+
+void Pick(CWcPanelDlg& d, int index);
+
+// The interface check shows its boxes while the loop runs: a device event meanwhile
+// may close the card (and the card manager with its records) or select a card
+// again. The check must not walk records freed under it, and the selection that
+// showed the box must not go on with what it read before.
+TEST_F(Cards, DeviceEventsWhileAnInterfaceBoxIsUpLeaveOneWholeState) {
+  struct Case {
+    const char* name;
+    DWORD version;
+    bool atStart;         // the box of the start's selection, else of a combo choice
+    const char* plug;     // card plugged in while the box is up, or nullptr
+    const char* unplug;   // card unplugged while the box is up, or nullptr
+    bool openAfter;       // a card is open afterwards
+    int boxes;            // mismatch boxes in all
+  } cases[] = {
+      {"XP: the open card is removed", wc::sys::kVersionXP, false, nullptr, "card0", false, 2},
+      {"XP: a card arrives while none is open", wc::sys::kVersionXP, true, "card0", nullptr, true, 2},
+      {"98: any device event selects again", wc::sys::kVersion98, false, nullptr, "card2", true, 3},
+  };
+  for (const Case& c : cases) {
+    wc::sys::OverrideVersion(c.version);
+    // card1's driver speaks another interface version: its box comes last in the walk.
+    InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")", c.plug ? R"("plugged": false)" : "") + "," +
+                             Card("card1", 2, R"("RadioOn": "1")", R"("interfaceVersion": 4)") + "," +
+                             Card("card2", 2, R"("RadioOn": "1")")));
+    MessageBoxRecorder boxes;
+    bool armed = c.atStart;
+    boxes.WhileOpen([&](const MessageBoxRequest&) {
+      if (!armed || boxes.open() != 1) return;
+      armed = false;
+      if (c.plug) {
+        EXPECT_TRUE(sim().plug(c.plug)) << c.name;
+      }
+      if (c.unplug) {
+        EXPECT_TRUE(sim().unplug(c.unplug)) << c.name;
+      }
+      loop_.runWhileOpen(100);
+    });
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      loop_.runPending();
+      if (!c.atStart) {
+        ASSERT_NE(d.m_pAdapter, nullptr) << c.name;
+        armed = true;
+        Pick(d, 0);
+      }
+      EXPECT_FALSE(armed) << c.name << ": the box was shown";
+      loop_.runPending();
+      EXPECT_EQ(boxes.texts(),
+                std::vector<std::string>(static_cast<std::size_t>(c.boxes), "[Interface Version Mismatched!] UI > driver"))
+          << c.name;
+      EXPECT_EQ(d.m_pAdapter != nullptr, c.openAfter) << c.name;
+      EXPECT_EQ(Tray(d).exists, c.openAfter) << c.name;
+      EXPECT_EQ(d.m_bCardRemoved != FALSE, !c.openAfter) << c.name;
+      EXPECT_EQ(d.m_pageStatus.Adapter(), d.m_pAdapter) << c.name;
+      EXPECT_EQ(d.m_pageSurvey.Adapter(), d.m_pAdapter) << c.name;
+      if (d.m_pAdapter) {
+        ASSERT_NE(d.m_pageStatus.m_pConfigDlg, nullptr);
+        EXPECT_EQ(d.m_pageStatus.m_pConfigDlg->m_pAdapter, d.m_pAdapter) << c.name;
+      }
+      EXPECT_FALSE(d.m_bUserPickedCard) << c.name;
     });
   }
 }
@@ -274,6 +342,44 @@ TEST_F(Cards, AConnectionWaitingOnAReleasedDialogIsDropped) {
   }
 }
 
+// Selection deletes the old adapter before it makes the new one; the Zero
+// Configuration step between them may show a box (the library is missing), during
+// which timer 257 may fall due. A connection asked for on a dialog of the old
+// adapter must be gone by then, not carried out through that dialog.
+TEST_F(Cards, AConnectionWaitingOnTheOldAdapterIsDroppedBeforeTheSelectionShowsABox) {
+  setenv("WCPANEL_LIBDIR", "/nonexistent", 1);
+  for (const char* asker : {"status", "survey"}) {
+    InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")")));
+    MessageBoxRecorder boxes;
+    bool armed = false;
+    int boxesDuringChoice = 0;
+    boxes.WhileOpen([&](const MessageBoxRequest&) {
+      if (!armed || boxes.open() != 1) return;
+      ++boxesDuringChoice;
+      loop_.runWhileOpen(100);
+    });
+    ConnectRecordingDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      loop_.advance(20);
+      CConfigurationDlg* asked =
+          std::string(asker) == "status" ? d.m_pageStatus.m_pConfigDlg : d.m_pageSurvey.m_pConfigDlg;
+      ASSERT_NE(asked, nullptr);
+      d.SendMessage(WM_CONNECT_PROFILE, 0, reinterpret_cast<LPARAM>(asked));
+      // The tick is due 3 s after the request: inside the first box of the choice.
+      loop_.advance(CWcPanelDlg::kConnectFromDialogMs - 50);
+      armed = true;
+      Pick(d, 0);
+      armed = false;
+      ASSERT_GE(boxesDuringChoice, 1) << asker;
+      ASSERT_NE(d.m_pAdapter, nullptr);
+      EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_CONNECT)) << asker << ": the tick came during the box";
+      loop_.advance(5000);
+      EXPECT_TRUE(dlg.applied.empty()) << asker;
+      EXPECT_EQ(d.m_pConnectDlg, nullptr) << asker;
+    });
+  }
+}
+
 // The Configuration dialog's template, for a modal run, while its real one is not installed.
 void EnsureConfigurationTemplate() {
   if (wc::ui::Resources::instance().dialog(CConfigurationDlg::IDD)) return;
@@ -333,6 +439,60 @@ TEST_F(Cards, ARunningConfigurationDialogLetsGoOfTheReplacedAdapter) {
   }
 }
 
+// The Status page's Configuration button runs its dialog modally; the card chosen
+// again meanwhile gets a dialog of its own, and what the old one did (for an
+// adapter that is gone) leaves the new card's page as it is.
+TEST_F(Cards, AConfigurationDialogThatOutlivedItsCardChangesNothingOnTheNextOne) {
+  EnsureConfigurationTemplate();
+  InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")")));
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    d.m_pageStatus.SetProfileName("office");
+    const std::string page1 = d.sheet().GetPage(1)->GetTitle();
+    CConfigurationDlg* first = d.m_pageStatus.m_pConfigDlg;
+    bool reached = false;
+    loop_.respondToDialog(CConfigurationDlg::IDD, [&](CDialog& cfg) {
+      reached = true;
+      Pick(d, 0);
+      EXPECT_NE(d.m_pageStatus.m_pConfigDlg, first);
+      // The old dialog asks for the access-point layout and ends with OK.
+      static_cast<CConfigurationDlg&>(cfg).m_iTransition = 2;
+      cfg.EndDialog(IDOK);
+    });
+    d.m_pageStatus.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_STATUS_CONFIGURATION, BN_CLICKED), 0);
+    loop_.runPending();
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(d.m_pageStatus.ProfileName(), "office");
+    EXPECT_EQ(d.sheet().GetPage(1)->GetTitle(), page1);
+  });
+}
+
+// An 802.11b card with the radio off asks before the window opens; the answer is
+// about that card, so one chosen while the question is up keeps its radio.
+TEST_F(Cards, TheRadioQuestionIsDroppedWhenTheCardChangesWhileItIsUp) {
+  InstallScenario(Scenario(Card("card0", 1, R"("RadioOn": "0")") + "," + Card("card1", 1, R"("RadioOn": "0")")));
+  MessageBoxRecorder boxes;
+  boxes.Answer({IDYES});
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    loop_.advance(20);
+    ASSERT_FALSE(d.m_bRadioOn);
+    boxes.WhileOpen([&](const MessageBoxRequest& r) {
+      EXPECT_EQ(r.text, "Radio Off now, would you like to turn it on?");
+      Pick(d, 1);
+      loop_.runWhileOpen(100);
+    });
+    ClickTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId, WM_LBUTTONDOWN);
+    loop_.runPending();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    ASSERT_NE(d.m_pAdapter, nullptr);
+    EXPECT_EQ(d.m_cardCombo.GetCurSel(), 1);
+    EXPECT_FALSE(d.m_bRadioOn);
+    EXPECT_EQ(DriverParam(d, "RadioOn"), "0");
+    EXPECT_FALSE(d.m_bRadioPromptOpen);
+  });
+}
+
 TEST_F(Cards, WindowsMeDoesNotReselectTheSameSingleCard) {
   for (DWORD version : {wc::sys::kVersionME, wc::sys::kVersion2000}) {
     wc::sys::OverrideVersion(version);
@@ -358,6 +518,39 @@ TEST_F(Cards, OldSystemsNameTheDeviceByItsInstanceNumber) {
     EXPECT_EQ(d.m_szCardGuid, "0003");
     EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_ZERO_CONFIG));
   });
+}
+
+// The driver layer reports through the main window: its text becomes a box once
+// the driver call has returned, so the box's loop never runs inside an adapter
+// operation (a removal meanwhile deletes the adapter).
+TEST_F(Cards, DriverMessagesAreShownOnceTheDriverCallHasReturned) {
+  InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")")));
+  MessageBoxRecorder boxes;
+  bool armed = false;
+  boxes.WhileOpen([&](const MessageBoxRequest&) {
+    if (!armed) return;
+    armed = false;
+    EXPECT_TRUE(sim().unplug("card0"));
+    loop_.runWhileOpen(100);
+  });
+  auto dlg = std::make_unique<CWcPanelDlg>();
+  Run(*dlg, [&](CWcPanelDlg& d) {
+    loop_.runPending();
+    boxes.clear();
+    ASSERT_NE(d.m_pAdapter, nullptr);
+    armed = true;
+    std::string value = "unchanged";
+    EXPECT_FALSE(d.m_pAdapter->ReadDriverParam("NoSuchParameter", &value, TRUE));
+    EXPECT_EQ(value, "unchanged");
+    EXPECT_TRUE(boxes.shown().empty()) << "no box inside the driver call";
+    loop_.runPending();
+    ASSERT_EQ(boxes.texts(), std::vector<std::string>{"registry of the item named 'NoSuchParameter' can't be read"});
+    EXPECT_EQ(boxes.shown()[0].type, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(d.m_pAdapter, nullptr) << "the card went while the box was up";
+  });
+  // The main window's notifier goes with it.
+  dlg.reset();
+  EXPECT_EQ(wc::drv::CurrentNotifier(), nullptr);
 }
 
 TEST(CardManager, SelectedCardIsTheIndexOrTheLast) {

@@ -120,6 +120,26 @@ TEST_F(Monitor, ReapplyThatKeepsTheLoopRunningIsNotStartedAgainByTheTicksMeanwhi
   }
 }
 
+// A re-apply that runs the loop may see the card chosen again meanwhile; the
+// stored SSID it would send next belongs to the card it started on.
+TEST_F(Monitor, LinkWatchSendsNothingMoreWhenTheCardChangedDuringItsReapply) {
+  InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "nowhere", "RadioOn": "1")")));
+  ReapplyRecordingDlg dlg;
+  dlg.onReapply = [&] {
+    if (dlg.calls != 1) return;
+    dlg.m_cardCombo.SetCurSel(0);
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CARD_COMBO, CBN_SELCHANGE), 0);
+    driver_->reset();
+  };
+  Run(dlg, [&](CWcPanelDlg& d) {
+    ASSERT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH));
+    loop_.advance(CWcPanelDlg::kLinkWatchFirstMs);
+    ASSERT_EQ(dlg.calls, 1);
+    EXPECT_EQ(driver_->sets(OID_WLAN_SSID), 0);
+    EXPECT_FALSE(d.m_bReapplying);
+  });
+}
+
 // Records the connections the monitor carries out.
 class RecordingDlg : public CWcPanelDlg {
  public:
@@ -170,6 +190,57 @@ TEST_F(Monitor, ConnectRequestsRunOnceOnTheirTick) {
       EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_CONNECT));
       EXPECT_TRUE(d.m_pageStatus.GetDlgItem(1330)->IsWindowEnabled());
       EXPECT_TRUE(uiLoop().hasTimer(d.m_pageStatus.GetSafeHwnd(), CConfig::TIMER_STATUS));
+    });
+  }
+}
+
+// A connection through a dialog that shows a box runs the loop; the card may be
+// removed or chosen again meanwhile. The dialog lives until the connection is done,
+// and the restart of the Status page's timers is for the card that was open.
+class BoxingConnectDlg : public CWcPanelDlg {
+ public:
+  int modeAfterBox = -1;
+
+ protected:
+  void ApplyConnectDialog(CConfigurationDlg* dlg) override {
+    AfxMessageBox("Applying");
+    modeAfterBox = dlg->m_iMode;
+  }
+};
+
+TEST_F(Monitor, AConnectionWhoseBoxRunsTheLoopLeavesTheCardAsTheChangeMeanwhileMadeIt) {
+  for (bool unplug : {true, false}) {
+    InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "velmor-home", "RadioOn": "1")")));
+    MessageBoxRecorder boxes;
+    BoxingConnectDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      loop_.advance(20);
+      CConfigurationDlg* asked = d.m_pageStatus.m_pConfigDlg;
+      ASSERT_NE(asked, nullptr);
+      asked->m_iMode = CFG_MODE_CURRENT;
+      boxes.WhileOpen([&](const MessageBoxRequest&) {
+        if (unplug) {
+          EXPECT_TRUE(sim().unplug("card0"));
+        } else {
+          d.m_cardCombo.SetCurSel(0);
+          d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CARD_COMBO, CBN_SELCHANGE), 0);
+        }
+        loop_.runWhileOpen(100);
+      });
+      d.SendMessage(WM_CONNECT_PROFILE, 0, reinterpret_cast<LPARAM>(asked));
+      loop_.advance(CWcPanelDlg::kConnectFromDialogMs + 10);
+      ASSERT_EQ(boxes.texts(), std::vector<std::string>{"Applying"}) << unplug;
+      EXPECT_EQ(dlg.modeAfterBox, CFG_MODE_CURRENT) << unplug << ": the dialog outlived its replacement";
+      EXPECT_NE(d.m_pageStatus.m_pConfigDlg, asked) << unplug;
+      if (unplug) {
+        EXPECT_EQ(d.m_pAdapter, nullptr);
+        EXPECT_FALSE(uiLoop().hasTimer(d.m_pageStatus.GetSafeHwnd(), CConfig::TIMER_STATUS))
+            << "a closed card's page stays stopped";
+        EXPECT_FALSE(uiLoop().hasTimer(d.m_pageStatus.GetSafeHwnd(), CConfig::TIMER_SCAN_STATE));
+      } else {
+        EXPECT_NE(d.m_pAdapter, nullptr);
+        EXPECT_TRUE(uiLoop().hasTimer(d.m_pageStatus.GetSafeHwnd(), CConfig::TIMER_STATUS));
+      }
     });
   }
 }
@@ -437,6 +508,28 @@ TEST_F(ZeroConfig, MissingLibraryIsReportedAndThePollStops) {
     EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_ZERO_CONFIG));
     loop_.advance(9000);
     EXPECT_EQ(boxes.shown().size(), 3u);
+  });
+}
+
+// The poll's box runs the loop until the user answers: the poll stops before it
+// shows the box, so no further poll can open another one on top meanwhile.
+TEST_F(ZeroConfig, MissingLibraryBoxOfThePollStaysTheOnlyOneWhileItIsUp) {
+  setenv("WCPANEL_LIBDIR", "/nonexistent", 1);
+  InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")")));
+  MessageBoxRecorder boxes;
+  bool armed = false;
+  boxes.WhileOpen([&](const MessageBoxRequest&) {
+    // The user leaves the first box of the poll up for ten seconds.
+    if (armed && boxes.open() == 1) loop_.runWhileOpen(10000);
+  });
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    ASSERT_EQ(boxes.shown().size(), 2u) << "the two of the selection";
+    armed = true;
+    loop_.advance(CWcPanelDlg::kZeroConfigPollMs);
+    EXPECT_EQ(boxes.shown().size(), 3u);
+    EXPECT_EQ(boxes.mostOpenAtOnce(), 1);
+    EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_ZERO_CONFIG));
   });
 }
 

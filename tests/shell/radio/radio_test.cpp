@@ -303,6 +303,29 @@ TEST_F(Radio, TrayMenuProfilesGrayedAndConnected) {
   }
 }
 
+// The menu runs the loop while it is up; the Site Survey page may read the
+// profile names again meanwhile. The chosen item is the profile the menu showed.
+TEST_F(Radio, TrayMenuConnectsTheProfileItShowedWhenTheListIsReadAgainMeanwhile) {
+  CreateUserKey("Profile\\p00");
+  CreateUserKey("Profile\\p01");
+  InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")")));
+  RecordingDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    std::string shown;
+    loop_.answerMenu([&](const CMenu& m) {
+      shown = m.items()[0].popup->items()[2].text;
+      CreateUserKey("Profile\\a00");
+      d.m_pageSurvey.m_profileNames.clear();
+      d.SendMessage(WM_RELOAD_PROFILES);
+      return static_cast<UINT>(CWcPanelDlg::kFirstProfileCommand);
+    });
+    ClickTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId, WM_RBUTTONDOWN);
+    loop_.runPending();
+    ASSERT_EQ(shown, "p00");
+    EXPECT_EQ(dlg.applied, std::vector<std::string>{"p00"});
+  });
+}
+
 TEST_F(Radio, TrayMenuCommands) {
   InstallScenario(Scenario(Card("card0", 1, R"("Ssid": "velmor-home", "RadioOn": "1")")));
   CWcPanelDlg dlg;

@@ -1,0 +1,154 @@
+#include "platform/ndis/recovery.h"
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/base/eventloop.h"
+#include "platform/base/strutil.h"
+
+namespace wc::ndis::recovery {
+
+namespace {
+
+struct Watched {
+  std::weak_ptr<Driver> driver;
+  std::uint32_t oid = 0;
+  std::uint32_t length = 0;
+};
+
+struct State {
+  std::mutex mu;
+  std::map<std::string, Watched> devices;  // by device name
+  std::map<int, std::function<void(const DeviceRecord&)>> observers;
+  int nextObserver = 1;
+  std::uint64_t intervalMs = kDefaultProbeMs;
+  // The pending probe: its loop and a generation, so that a probe scheduled on a
+  // loop that was replaced meanwhile does nothing when (if ever) it runs.
+  EventLoop* loop = nullptr;
+  int call = -1;
+  std::uint64_t generation = 0;
+};
+
+State& state() {
+  static State* s = new State;  // outlives every static that may still close an adapter
+  return *s;
+}
+
+bool Answered(Status s) { return !IsSilence(s) && s != Status::AdapterRemoved && s != Status::InvalidHandle; }
+
+void Schedule(State& s);
+
+void Probe(std::uint64_t generation) {
+  State& s = state();
+  std::vector<std::pair<std::string, Watched>> todo;
+  {
+    std::lock_guard lock(s.mu);
+    if (generation != s.generation) return;
+    s.call = -1;
+    s.loop = nullptr;
+    todo.assign(s.devices.begin(), s.devices.end());
+  }
+  std::shared_ptr<Driver> installed = installedDriver();
+  std::vector<std::string> gone;
+  std::vector<std::pair<std::string, DeviceRecord>> recovered;
+  for (const auto& [name, w] : todo) {
+    std::shared_ptr<Driver> d = w.driver.lock();
+    if (!d || d != installed) {
+      gone.push_back(name);
+      continue;
+    }
+    std::intptr_t h = d->open(name);
+    if (h < 0) continue;
+    std::vector<std::uint8_t> scratch(w.length);
+    Request r;
+    r.type = RequestType::Query;
+    r.oid = w.oid;
+    r.length = w.length;
+    r.buffer = scratch.empty() ? nullptr : scratch.data();
+    Status st = d->request(h, r);
+    d->close(h);
+    if (!Answered(st)) continue;
+    for (const auto& rec : d->devices()) {
+      if (!EqualsNoCase(rec.deviceName(), name)) continue;
+      recovered.emplace_back(name, rec);
+      break;
+    }
+  }
+  std::vector<std::function<void(const DeviceRecord&)>> observers;
+  {
+    std::lock_guard lock(s.mu);
+    for (const auto& name : gone) s.devices.erase(name);
+    for (const auto& [name, rec] : recovered) s.devices.erase(name);
+    for (auto& [id, fn] : s.observers) observers.push_back(fn);
+    if (!s.devices.empty()) Schedule(s);
+  }
+  for (const auto& [name, rec] : recovered)
+    for (auto& fn : observers) fn(rec);
+}
+
+// With s.mu held.
+void Schedule(State& s) {
+  EventLoop& loop = wc::currentLoop();
+  if (s.call >= 0 && s.loop == &loop) return;
+  // A probe pending on a loop that is no longer installed is abandoned.
+  std::uint64_t generation = ++s.generation;
+  s.loop = &loop;
+  s.call = loop.callAfter(s.intervalMs, [generation] { Probe(generation); });
+}
+
+}  // namespace
+
+void watch(std::shared_ptr<Driver> driver, const std::string& deviceName, std::uint32_t probeOid,
+           std::uint32_t probeLength) {
+  if (!driver || deviceName.empty()) return;
+  State& s = state();
+  std::lock_guard lock(s.mu);
+  s.devices[deviceName] = Watched{driver, probeOid, probeLength};
+  Schedule(s);
+}
+
+void forget(const std::string& deviceName) {
+  State& s = state();
+  std::lock_guard lock(s.mu);
+  s.devices.erase(deviceName);
+  // A pending probe with nothing left to do finds the list empty and stops.
+}
+
+void forgetAll() {
+  State& s = state();
+  std::lock_guard lock(s.mu);
+  s.devices.clear();
+  // A pending probe is abandoned too: its loop may be about to go.
+  ++s.generation;
+  s.call = -1;
+  s.loop = nullptr;
+}
+
+std::size_t watchedCount() {
+  State& s = state();
+  std::lock_guard lock(s.mu);
+  return s.devices.size();
+}
+
+int addObserver(std::function<void(const DeviceRecord&)> observer) {
+  State& s = state();
+  std::lock_guard lock(s.mu);
+  int id = s.nextObserver++;
+  s.observers[id] = std::move(observer);
+  return id;
+}
+
+void removeObserver(int id) {
+  State& s = state();
+  std::lock_guard lock(s.mu);
+  s.observers.erase(id);
+}
+
+void setProbeIntervalMs(std::uint64_t ms) {
+  State& s = state();
+  std::lock_guard lock(s.mu);
+  s.intervalMs = ms == 0 ? kDefaultProbeMs : ms;
+}
+
+}  // namespace wc::ndis::recovery

@@ -1,0 +1,67 @@
+// Renders the application icon into an icon-theme tree for installation:
+//   wcicons OUTDIR
+// writes OUTDIR/hicolor/NxN/apps/wcpanel.png for the usual bitmap sizes and
+// OUTDIR/hicolor/scalable/apps/wcpanel.svg, all from the program's own drawing.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSvgGenerator>
+
+#include "res/app_icon.h"
+
+namespace {
+
+constexpr int kSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+bool writePng(const std::filesystem::path& dir, int size) {
+  std::filesystem::create_directories(dir);
+  QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  {
+    QPainter p(&img);
+    p.scale(double(size) / wc::res::kAppIconUnits, double(size) / wc::res::kAppIconUnits);
+    wc::res::PaintAppIcon(p);
+  }
+  return img.save(QString::fromStdString((dir / "wcpanel.png").string()), "PNG");
+}
+
+bool writeSvg(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir);
+  QSvgGenerator svg;
+  svg.setFileName(QString::fromStdString((dir / "wcpanel.svg").string()));
+  svg.setSize(QSize(wc::res::kAppIconUnits, wc::res::kAppIconUnits));
+  svg.setViewBox(QRect(0, 0, wc::res::kAppIconUnits, wc::res::kAppIconUnits));
+  svg.setTitle(QStringLiteral("wcpanel"));
+  QPainter p;
+  if (!p.begin(&svg)) return false;
+  wc::res::PaintAppIcon(p);
+  return p.end();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: wcicons OUTDIR\n");
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  const std::filesystem::path out = std::filesystem::path(argv[1]) / "hicolor";
+  for (int size : kSizes) {
+    const std::string name = std::to_string(size) + "x" + std::to_string(size);
+    if (!writePng(out / name / "apps", size)) {
+      std::fprintf(stderr, "wcicons: cannot write the %s icon\n", name.c_str());
+      return 1;
+    }
+  }
+  if (!writeSvg(out / "scalable" / "apps")) {
+    std::fprintf(stderr, "wcicons: cannot write the scalable icon\n");
+    return 1;
+  }
+  return 0;
+}
