@@ -1,28 +1,161 @@
-// The Site Survey page: the last scan and the stored profiles (dialog 107).
+// The Site Survey page (dialog 107): the networks of the adapter's last scan and
+// the profiles stored for the user. A double-click on a network opens the profile
+// editor prefilled from the scan record and connects with it; a double-click on
+// a profile connects with that profile; New, Edit and Delete manage the stored
+// profiles through the main window's profile store (WM_PROFILE_STORE).
+//
+// The main window drives the page through RefreshNetworkList (its link watch),
+// ApplyProfileAt (its connect timer 257) and ReleaseConnectEditor (after it
+// applied an editor of a network double-click), and writes the flags below.
 #pragma once
 
+#include <array>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "driver/WlanRecords.h"
 #include "pages/WcPage.h"
 
 class CWlanAdapter;
 class CConfigurationDlg;
+class CWlanProfile;
+
+// ---- row texts of the network list (pure) ----
+namespace wc::pages {
+// The SSID octets as text the list can show: valid UTF-8 is kept; bytes that are
+// not, and control characters, each become U+FFFD.
+std::string SsidText(const std::string& octets);
+// "AP" for infrastructure mode 1, "Ad hoc" for 0, "Auto" for anything else.
+const char* NetworkModeText(DWORD infrastructureMode);
+// "On" for privacy 1, "Off" otherwise.
+const char* WepText(DWORD privacy);
+// The channel whose centre frequency is khz, 0 when the channel table has none.
+int SurveyChannel(DWORD khz);
+// "%d" of that channel; "" when the frequency is outside the table.
+std::string ChannelText(DWORD khz);
+// "60 % (-60 dBm)": the signal percent (1-100) and the RSSI.
+std::string SignalText(LONG rssi);
+// The known rates in order, each followed by "*" when it is a basic rate, joined
+// by ", "; zero bytes and values outside the rate table add nothing.
+std::string RatesText(const std::array<BYTE, 12>& rates);
+
+enum SurveyColumn { kColBssid, kColSsid, kColMode, kColWep, kColChannel, kColSignal, kColRates, kSurveyColumns };
+using SurveyRow = std::array<std::string, kSurveyColumns>;
+SurveyRow SurveyRowOf(const WLAN_BSSID_ENTRY& entry);
+}  // namespace wc::pages
 
 class CScanResult : public CWcPage {
  public:
   enum { IDD = 107 };
-  CScanResult() : CWcPage(IDD) {}
+  enum : UINT { TIMER_BUTTONS = 254 };
+  enum : UINT { kButtonsMs = 1000 };
+  // Rows of the network list and names of the profile list.
+  static constexpr std::size_t kMaxNetworks = 64;
+  static constexpr std::size_t kMaxProfiles = 32;
+  // More than this from the size query is no scan list.
+  static constexpr DWORD kMaxScanBytes = 1u << 20;
 
+  CScanResult();
+  ~CScanResult() override;
+
+  // ---- operations of the main window ----
+  // Reads the scan list the driver holds and shows it (no new scan).
+  void RefreshNetworkList();
+  // Connects with the profile at row index of the profile list, without showing
+  // an editor (the connect timer of a profile double-click).
+  void ApplyProfileAt(int index);
+  // The main window applied editor dlg (a network double-click's, or another):
+  // the page releases it if it is one of its own. TRUE when it was.
+  BOOL ReleaseConnectEditor(CConfigurationDlg* dlg);
+  // What Rescan runs while the driver scans (the main window's progress dialog).
+  void SetScanProgress(std::function<void()> run) { m_runScanProgress = std::move(run); }
+
+  void SetAdapter(CWlanAdapter* adapter) override;
+
+  // ---- set by the main window ----
+  // The main window's dialog for this page, made at each card selection; while an
+  // editor of this page runs, it is that editor (the main window reaches the open
+  // editor through it).
   CConfigurationDlg* m_pConfigDlg = nullptr;
-  // Names of the stored profiles, in registry enumeration order (the tray menu lists them).
+  // Names of the stored profiles (registry order); the main window fills it on
+  // WM_RELOAD_PROFILES and the tray menu lists it.
   std::vector<std::string> m_profileNames;
-  // Set by the main window while Wireless Zero Configuration manages the card.
+  // Set while Wireless Zero Configuration manages the card: no scan, no editing.
   BOOL m_bReadOnly = FALSE;
-  // SSID of the profile a double-click in the profiles list is connecting to.
+  // SSID of the profile a double-click in the profile list is connecting to.
   std::string m_strConnectingSsid;
   int m_iFirstChannel = 1;
   int m_iLastChannel = 14;
-  // The band the profile store wrote last (dual-band cards), set by the main window.
+  // The band the profile store saved last (dual-band cards).
   int m_iLastSavedBand = 0;
+
+  // ---- the page's own state ----
+  // The scan records shown in the network list, row by row.
+  const WLAN_BSSID_LIST& ScanCopy() const { return m_scanCopy; }
+  // Editors of network double-clicks kept until the main window has applied them.
+  std::size_t KeptEditorCount() const { return m_keptEditors.size(); }
+
+  CListCtrl m_listNetworks;
+  CListCtrl m_listProfiles;
+
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  void OnTimer(UINT_PTR id) override;
+  void OnDestroy() override;
+
+ protected:
+  void OnPageActivated() override;
+
+ private:
+  void OnRescan();
+  void OnNew();
+  void OnEdit();
+  void OnDelete();
+  void OnNetworkDblClk(NMHDR* nm, LRESULT* result);
+  void OnProfileDblClk(NMHDR* nm, LRESULT* result);
+  void OnColumnClick(NMHDR* nm, LRESULT* result);
+
+  // An editor for this page's card and channel range, pointed at the main window.
+  std::unique_ptr<CConfigurationDlg> MakeEditor(int mode);
+  // Runs it modally (see m_pConfigDlg). When the main window took it over during
+  // the run, editor no longer owns it.
+  INT_PTR RunEditor(std::unique_ptr<CConfigurationDlg>& editor);
+  // Releases the kept editors the main window can no longer apply.
+  void ReleaseIdleEditors();
+  // A profile from a scan record (network double-click).
+  CWlanProfile ProfileOfRecord(const WLAN_BSSID_ENTRY& entry, const CConfigurationDlg& editor) const;
+  // Saves the profile and lists a new name, within the profile limit.
+  void SaveAndList(CWlanProfile& profile);
+
+  // Button states: read-only flag, profile count.
+  void ApplyButtonStates();
+  void Enable(int id, BOOL enable);
+  // Size query, then the full query; the answer in *out (clamped to the buffer).
+  BOOL ReadScanList(std::vector<BYTE>* out);
+  // Shows the scan copy; autosizes the columns when every record got a row.
+  void FillNetworkList(bool allShown);
+  // The width of a text in the network list's font. Shaping every cell with the
+  // font engine costs microseconds each; printable ASCII is summed from the
+  // characters' advances, measured once.
+  int TextWidth(const std::string& text);
+  int ProfileCount() const;
+  bool ProfileListed(const std::string& name) const;
+
+  WLAN_BSSID_LIST m_scanCopy;
+  std::function<void()> m_runScanProgress;
+  // An editor of a network double-click after OK; pending while the main window
+  // may still apply it.
+  struct KeptEditor {
+    std::unique_ptr<CConfigurationDlg> editor;
+    bool pending = true;
+    KeptEditor(std::unique_ptr<CConfigurationDlg> e, bool p);
+    KeptEditor(KeptEditor&&) noexcept;
+    KeptEditor& operator=(KeptEditor&&) noexcept;
+    ~KeptEditor();
+  };
+  std::vector<KeptEditor> m_keptEditors;
+  std::array<float, 0x7F - 0x20> m_advances{};
+  bool m_bAdvances = false;
 };

@@ -1,13 +1,72 @@
-// The Station List page (access-point mode): the associated stations (dialog 157).
+// The Station List page (dialog 157, access-point mode): the stations associated
+// with the adapter.
+//
+// Two forms, by the adapter's chip family:
+//   - address list (802.11b family, and any card that is not 802.11g or dual-band):
+//     one column "MAC Address", read on activation and every two seconds while the
+//     page is visible;
+//   - details (802.11g and dual-band families): address, station type, association
+//     time and signal, read on activation and on Refresh. The 802.11g family also
+//     offers "Add to", which hands the chosen station to the Access Control page;
+//     the dual-band layout has no Access Control page, so the button stays hidden.
 #pragma once
 
+#include <string>
+
+#include "driver/WlanRecords.h"
 #include "pages/WcPage.h"
 
 class CWlanAdapter;
 
+// ---- row texts (pure) ----
+namespace wc::pages {
+// The association time (UTC) in local time by the system's time-zone rules, as
+// "%02d:%02d:%02d %02d/%02d/%d" (hour, minute, second, month, day, year); "" for a
+// time the calendar cannot show.
+std::string AssociationTimeText(const FILETIME& utc);
+// "%d %%" of the signal percent of a dBm value.
+std::string StationSignalText(LONG dbm);
+}  // namespace wc::pages
+
 class CScanResultApList : public CWcPage {
  public:
   enum { IDD = 157 };
-  CScanResultApList() : CWcPage(IDD) {}
+  enum : UINT { TIMER_STATIONS = 254 };
+  enum : UINT { kRefreshMs = 2000 };
+  // The two forms of the list.
+  enum class Form { Addresses, Details };
 
+  CScanResultApList();
+  ~CScanResultApList() override;
+
+  // The form and "Add to" offer for a chip family.
+  static Form FormOf(int family) { return family == 2 || family == 7 ? Form::Details : Form::Addresses; }
+  static bool OffersAddTo(int family) { return family == 2; }
+
+  // Fill the list from the last answer of GetStationList / GetStationDetails.
+  void ShowStationList();
+  void ShowStationDetails();
+
+  int Family() const { return m_iFamily; }
+  CListCtrl m_list;
+  // The last answers; a failed query leaves them as they were.
+  WLAN_STATION_LIST m_stationList;
+  WLAN_STATION_DETAILS m_stationDetails;
+
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  void OnPageActivated() override;
+  BOOL OnKillActive() override;
+  void OnTimer(UINT_PTR id) override;
+
+ private:
+  void OnRefresh();
+  void OnAddTo();
+  // Columns, style and the "Add to" button for the family of the current adapter.
+  void BuildForm();
+  void ReadAndShow();
+
+  int m_iFamily = 0;
+  // The family the columns were built for (-1: none yet).
+  int m_iFormFamily = -1;
 };

@@ -9,6 +9,9 @@ void InstallResources() {
   InstallImages();
   InstallShellResources();
   InstallStatusPageResources();
+  InstallSiteSurveyPageResources();
+  InstallStatisticsPageResources();
+  InstallStationListPageResources();
   InstallConfigurationDialogResources();
   InstallGeneralPageResources();
   InstallEncryptionPageResources();

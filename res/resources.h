@@ -10,6 +10,9 @@ void InstallResources();
 // One installer per area (each adds its own templates, strings, menus, images).
 void InstallShellResources();
 void InstallStatusPageResources();
+void InstallSiteSurveyPageResources();
+void InstallStatisticsPageResources();
+void InstallStationListPageResources();
 // The Configuration dialog and its four pages.
 void InstallConfigurationDialogResources();
 void InstallGeneralPageResources();

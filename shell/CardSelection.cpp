@@ -230,7 +230,7 @@ void CWcPanelDlg::CloseCard() {
   m_nLinkWatchTicks = 0;
 
   m_pageStatus.ForgetLinkDetails();
-  if (m_pageStatistics.GetSafeHwnd() && m_pageStatistics.Adapter()) m_pageStatistics.KillTimer(255);
+  m_pageStatistics.StopTimer();
 
   DeleteTrayIcon();
 

@@ -85,11 +85,15 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
         const unsigned change = m_nCardChanges;
         if (m_bConnectFromSurvey) {
           ConnectFromSurveyList(m_nConnectIndex);
-        } else if (m_pConnectDlg) {
+        } else if (CConfigurationDlg* dlg = m_pConnectDlg) {
           // No dialog when the one that asked was released with its adapter.
-          m_applyingDlgs.push_back(m_pConnectDlg);
-          ApplyConnectDialog(m_pConnectDlg);
+          m_applyingDlgs.push_back(dlg);
+          ApplyConnectDialog(dlg);
           m_applyingDlgs.pop_back();
+          // An editor of a Site Survey double-click has done its work once applied
+          // (and no outer connection is still carried out through it).
+          if (!ConfigDialogInUse(dlg) && m_pageSurvey.ReleaseConnectEditor(dlg) && m_pConnectDlg == dlg)
+            m_pConnectDlg = nullptr;
         }
         if (m_nCardChanges != change) return;
       }
@@ -110,15 +114,9 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
   CDialog::OnTimer(id);
 }
 
-void CWcPanelDlg::RefreshSurveyList() {
-  // The Site Survey page re-reads the driver's scan list here once it offers
-  // RefreshNetworkList.
-}
+void CWcPanelDlg::RefreshSurveyList() { m_pageSurvey.RefreshNetworkList(); }
 
-void CWcPanelDlg::ConnectFromSurveyList(int /*index*/) {
-  // The Site Survey page's ApplyProfileAt(index) is called here once the page
-  // offers it.
-}
+void CWcPanelDlg::ConnectFromSurveyList(int index) { m_pageSurvey.ApplyProfileAt(index); }
 
 void CWcPanelDlg::ApplyConnectDialog(CConfigurationDlg* dlg) {
   if (dlg) dlg->ApplyToAdapter();

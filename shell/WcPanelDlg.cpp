@@ -8,6 +8,7 @@
 #include "profiles/ConfigurationDlg.h"
 #include "profiles/ProfileStore.h"
 #include "shell/AboutDlg.h"
+#include "shell/ProgressDlg.h"
 #include "res/resource.h"
 #include "res/messages.h"
 #include "shell/WcPanelApp.h"
@@ -99,6 +100,11 @@ BOOL CWcPanelDlg::OnInitDialog() {
   LoadProfileNames();
 
   for (CWcPage* page : Pages()) page->SetMainWnd(this);
+  // The Site Survey page's Rescan waits in the progress dialog while the card scans.
+  m_pageSurvey.SetScanProgress([] {
+    CProgressDlg progress;
+    progress.DoModal();
+  });
 
   if (!m_bTestMode) m_sheet.EnableStackedTabs(FALSE);
   m_sheet.AddPage(&m_pageStatus);

@@ -5,6 +5,7 @@
 #include "tools/screenshots/scenes/shell_dialogs.h"
 #include "tools/screenshots/scenes/main_window.h"
 #include "tools/screenshots/scenes/configuration_dialog.h"
+#include "tools/screenshots/scenes/monitoring_pages.h"
 #include "tools/screenshots/scenes/radio_pages.h"
 
 namespace wc::screenshots {
@@ -13,6 +14,7 @@ void RegisterAll() {
   wc::shell::RegisterDialogScreenshots();
   wc::shell::RegisterMainWindowScreenshots();
   wc::pages::RegisterStatusPageScreenshots();
+  wc::pages::RegisterMonitoringPageScreenshots();
   wc::profiles::RegisterConfigurationDialogScreenshots();
   wc::pages::RegisterRadioPageScreenshots();
   wc::pages::RegisterAccessControlScreenshots();

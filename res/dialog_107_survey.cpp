@@ -1,0 +1,39 @@
+// Dialog 107, the Site Survey page: the networks of the last scan with the Rescan
+// button, and the stored profiles with New, Edit and Delete.
+#include "platform/ui/resource.h"
+#include "res/dialog_107_survey.h"
+#include "res/resources.h"
+
+namespace wc::res {
+
+using namespace wc::ui;
+
+namespace {
+
+DialogTemplate siteSurveyPage() {
+  DialogTemplate t;
+  t.id = IDD_SITE_SURVEY_PAGE;
+  t.caption = "Site Survey";
+  t.cx = 246;
+  t.cy = 206;
+  t.style = WS_CHILD | WS_CAPTION | DS_3DLOOK;
+  const ControlKind S = ControlKind::Static, L = ControlKind::ListView, B = ControlKind::Button;
+  //  kind id                    text                  x    y    cx   cy  style
+  t.controls = {
+      {S, -1, "Available Networks", 6, 5, 120, 8, SS_LEFT},
+      {L, IDC_SURVEY_NETWORKS, "", 6, 15, 234, 104, LVS_REPORT | LVS_SHOWSELALWAYS},
+      {B, IDC_SURVEY_RESCAN, "&Rescan", 188, 123, 52, 14, BS_PUSHBUTTON | WS_TABSTOP},
+      {S, -1, "Profiles", 6, 130, 120, 8, SS_LEFT},
+      {L, IDC_SURVEY_PROFILES, "", 6, 140, 176, 60, LVS_LIST | LVS_SINGLESEL | LVS_SHOWSELALWAYS},
+      {B, IDC_SURVEY_NEW, "New", 188, 142, 52, 14, BS_PUSHBUTTON | WS_TABSTOP},
+      {B, IDC_SURVEY_EDIT, "Edit", 188, 160, 52, 14, BS_PUSHBUTTON | WS_TABSTOP},
+      {B, IDC_SURVEY_DELETE, "Delete", 188, 178, 52, 14, BS_PUSHBUTTON | WS_TABSTOP},
+  };
+  return t;
+}
+
+}  // namespace
+
+void InstallSiteSurveyPageResources() { Resources::instance().addDialog(siteSurveyPage()); }
+
+}  // namespace wc::res

@@ -1,0 +1,35 @@
+// Dialog 157, the Station List page (access-point mode): the stations associated
+// with the adapter, a Refresh button and the "Add to" button that hands a station
+// to the access-control list.
+#include "platform/ui/resource.h"
+#include "res/dialog_157_stations.h"
+#include "res/resources.h"
+
+namespace wc::res {
+
+using namespace wc::ui;
+
+namespace {
+
+DialogTemplate stationListPage() {
+  DialogTemplate t;
+  t.id = IDD_STATION_LIST_PAGE;
+  t.caption = "Station List";
+  t.cx = 246;
+  t.cy = 206;
+  t.style = WS_CHILD | WS_CAPTION | DS_3DLOOK;
+  const ControlKind L = ControlKind::ListView, B = ControlKind::Button;
+  //  kind id                     text         x    y    cx   cy  style                                     notStyle
+  t.controls = {
+      {L, IDC_STATIONS_LIST, "", 6, 6, 234, 172, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS},
+      {B, IDC_STATIONS_REFRESH, "&Refresh", 132, 184, 52, 14, BS_PUSHBUTTON | WS_TABSTOP},
+      {B, IDC_STATIONS_ADD_TO, "Add to", 188, 184, 52, 14, BS_PUSHBUTTON | WS_TABSTOP, WS_VISIBLE},
+  };
+  return t;
+}
+
+}  // namespace
+
+void InstallStationListPageResources() { Resources::instance().addDialog(stationListPage()); }
+
+}  // namespace wc::res
