@@ -1,7 +1,5 @@
 #include "platform/ui/button.h"
 
-#include <QPainter>
-
 #include "platform/ui/controlsdetail.h"
 #include "platform/ui/detail.h"
 
@@ -16,21 +14,14 @@ QAbstractButton* buttonOf(const CWnd* w) { return qobject_cast<QAbstractButton*>
 void ButtonHost::paintEvent(QPaintEvent* e) {
   WindowData* d = FindWindowData(hwnd);
   if (d && (d->style & BS_TYPEMASK) == BS_OWNERDRAW) {
-    QPainter p(this);
-    PainterDC dc(&p);
-    DRAWITEMSTRUCT dis;
-    dis.CtlType = ODT_BUTTON;
-    dis.CtlID = d->id;
-    dis.itemAction = ODA_DRAWENTIRE;
-    if (isDown()) dis.itemState |= ODS_SELECTED;
-    if (hasFocus()) dis.itemState |= ODS_FOCUS;
-    if (!isEnabled()) dis.itemState |= ODS_DISABLED;
-    if (isChecked()) dis.itemState |= ODS_CHECKED;
-    dis.hwndItem = hwnd;
-    dis.pDC = &dc;
-    dis.rcItem = RECT{0, 0, width(), height()};
-    if (d->parent) CWnd::Dispatch(d->parent, WM_DRAWITEM, d->id, reinterpret_cast<LPARAM>(&dis));
-    else if (auto* b = dynamic_cast<CButton*>(d->object)) b->DrawItem(&dis);
+    UINT state = 0;
+    if (isDown()) state |= ODS_SELECTED;
+    if (hasFocus()) state |= ODS_FOCUS;
+    if (!isEnabled()) state |= ODS_DISABLED;
+    if (isChecked()) state |= ODS_CHECKED;
+    PaintOwnerDrawn(this, d, ODT_BUTTON, state, [d](DRAWITEMSTRUCT* dis) {
+      if (auto* b = dynamic_cast<CButton*>(d->object)) b->DrawItem(dis);
+    });
     return;
   }
   QPushButton::paintEvent(e);

@@ -1,6 +1,7 @@
 #include "platform/ui/combobox.h"
 
 #include <QAbstractItemView>
+#include <functional>
 
 #include "platform/base/strutil.h"
 #include "platform/ui/controlsdetail.h"
@@ -11,6 +12,20 @@ namespace wc::ui {
 namespace {
 
 QComboBox* comboOf(const CWnd* w) { return qobject_cast<QComboBox*>(w->widget()); }
+
+// The first item, from the one after startAfter (from the top when startAfter is
+// -1 or past the end) round to the one before it, whose text matches; CB_ERR when
+// none does.
+int findItem(const QComboBox* cb, int startAfter, const std::function<bool(const std::string&)>& matches) {
+  if (!cb || cb->count() == 0) return CB_ERR;
+  int n = cb->count();
+  int first = (startAfter < 0 || startAfter >= n) ? 0 : startAfter + 1;
+  for (int k = 0; k < n; ++k) {
+    int i = (first + k) % n;
+    if (matches(FromQ(cb->itemText(i)))) return i;
+  }
+  return CB_ERR;
+}
 
 }  // namespace
 
@@ -116,31 +131,15 @@ int CComboBox::GetLBTextLen(int index) const {
 }
 
 int CComboBox::FindStringExact(int startAfter, const std::string& text) const {
-  QComboBox* cb = comboOf(this);
-  if (!cb || cb->count() == 0) return CB_ERR;
-  int n = cb->count();
-  int first = (startAfter < 0 || startAfter >= n) ? 0 : startAfter + 1;
-  for (int k = 0; k < n; ++k) {
-    int i = (first + k) % n;
-    if (wc::EqualsNoCase(FromQ(cb->itemText(i)), text)) return i;
-  }
-  return CB_ERR;
+  return findItem(comboOf(this), startAfter, [&](const std::string& item) { return wc::EqualsNoCase(item, text); });
 }
 
 int CComboBox::SelectString(int startAfter, const std::string& prefix) {
   QComboBox* cb = comboOf(this);
-  if (!cb || cb->count() == 0) return CB_ERR;
-  int n = cb->count();
-  int first = (startAfter < 0 || startAfter >= n) ? 0 : startAfter + 1;
   std::string p = wc::ToLowerAscii(prefix);
-  for (int k = 0; k < n; ++k) {
-    int i = (first + k) % n;
-    if (wc::ToLowerAscii(FromQ(cb->itemText(i))).rfind(p, 0) == 0) {
-      cb->setCurrentIndex(i);
-      return i;
-    }
-  }
-  return CB_ERR;
+  int i = findItem(cb, startAfter, [&](const std::string& item) { return wc::ToLowerAscii(item).rfind(p, 0) == 0; });
+  if (i != CB_ERR) cb->setCurrentIndex(i);
+  return i;
 }
 
 int CComboBox::SetItemData(int index, DWORD_PTR value) {

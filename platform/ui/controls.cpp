@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
 #include <algorithm>
 #include <limits>
 
@@ -74,6 +75,21 @@ LRESULT NotifyParent(HWND control, NMHDR* hdr) {
   hdr->hwndFrom = control;
   hdr->idFrom = d->id;
   return CWnd::Dispatch(d->parent, WM_NOTIFY, d->id, reinterpret_cast<LPARAM>(hdr));
+}
+
+void PaintOwnerDrawn(QWidget* w, WindowData* d, UINT ctlType, UINT itemState,
+                     const std::function<void(DRAWITEMSTRUCT*)>& orphan) {
+  QPainter p(w);
+  PainterDC dc(&p);
+  DRAWITEMSTRUCT dis;
+  dis.CtlType = ctlType;
+  dis.CtlID = d->id;
+  dis.itemState = itemState;
+  dis.hwndItem = d->hwnd;
+  dis.pDC = &dc;
+  dis.rcItem = RECT{0, 0, w->width(), w->height()};
+  if (d->parent) CWnd::Dispatch(d->parent, WM_DRAWITEM, d->id, reinterpret_cast<LPARAM>(&dis));
+  else if (orphan) orphan(&dis);
 }
 
 void CustomHost::paintEvent(QPaintEvent*) {}

@@ -4,6 +4,7 @@
 
 #include <QValidator>
 #include <algorithm>
+#include <functional>
 
 #include "platform/ui/detail.h"
 
@@ -36,6 +37,12 @@ class EditRules : public QValidator {
 
 // The rules of a single-line edit's widget; null for any other widget.
 EditRules* EditRulesOf(QWidget* w);
+
+// Paints an owner-drawn control: its parent draws the whole widget on WM_DRAWITEM
+// (the item's state as given); a control without a parent is drawn by orphan,
+// when there is one.
+void PaintOwnerDrawn(QWidget* w, WindowData* d, UINT ctlType, UINT itemState,
+                     const std::function<void(DRAWITEMSTRUCT*)>& orphan = nullptr);
 
 // Places an up-down control against a side of its buddy (UDS_ALIGNRIGHT /
 // UDS_ALIGNLEFT): the buddy narrows by the up-down's width, the up-down takes

@@ -32,15 +32,7 @@ void StaticHost::paintEvent(QPaintEvent* e) {
     }
   }
   if (d && (d->style & SS_TYPEMASK) == SS_OWNERDRAW) {
-    QPainter p(this);
-    PainterDC dc(&p);
-    DRAWITEMSTRUCT dis;
-    dis.CtlType = ODT_STATIC;
-    dis.CtlID = d->id;
-    dis.hwndItem = hwnd;
-    dis.pDC = &dc;
-    dis.rcItem = RECT{0, 0, width(), height()};
-    if (d->parent) CWnd::Dispatch(d->parent, WM_DRAWITEM, d->id, reinterpret_cast<LPARAM>(&dis));
+    PaintOwnerDrawn(this, d, ODT_STATIC, 0);
     return;
   }
   QLabel::paintEvent(e);
@@ -68,34 +60,29 @@ BOOL CStatic::Create(const std::string& text, DWORD style, const RECT& rect, CWn
   return CreateControl(this, ControlKind::Static, text, style, rect, parent, id);
 }
 
-HBITMAP CStatic::SetBitmap(HBITMAP bmp) {
-  WindowData* d = data();
+namespace {
+// Puts img in the record's slot (its bitmap or its icon) and shows it, or nothing
+// when img is null; returns what the slot held.
+const ImageResource* replaceImage(WindowData* d, const ImageResource* WindowData::*slot, const ImageResource* img) {
   if (!d) return nullptr;
-  HBITMAP prev = d->bitmap;
-  d->bitmap = bmp;
+  const ImageResource* prev = d->*slot;
+  d->*slot = img;
   if (auto* l = qobject_cast<QLabel*>(d->widget.data())) {
-    if (bmp) l->setPixmap(QPixmap::fromImage(ImageOf(bmp)));
+    if (img) l->setPixmap(QPixmap::fromImage(ImageOf(img)));
     else l->clear();
   }
   return prev;
 }
+}  // namespace
+
+HBITMAP CStatic::SetBitmap(HBITMAP bmp) { return replaceImage(data(), &WindowData::bitmap, bmp); }
 
 HBITMAP CStatic::GetBitmap() const {
   WindowData* d = data();
   return d ? d->bitmap : nullptr;
 }
 
-HICON CStatic::SetIcon(HICON icon) {
-  WindowData* d = data();
-  if (!d) return nullptr;
-  HICON prev = d->icon;
-  d->icon = icon;
-  if (auto* l = qobject_cast<QLabel*>(d->widget.data())) {
-    if (icon) l->setPixmap(QPixmap::fromImage(ImageOf(icon)));
-    else l->clear();
-  }
-  return prev;
-}
+HICON CStatic::SetIcon(HICON icon) { return replaceImage(data(), &WindowData::icon, icon); }
 
 HICON CStatic::GetIcon() const {
   WindowData* d = data();
