@@ -2,6 +2,7 @@
 // buttons, tooltips, custom painting and owner drawing.
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTreeWidget>
@@ -257,6 +258,117 @@ TEST_F(ControlsTest, CustomAndOwnerDrawnPainting) {
   rgn.CreateRectRgn(0, 0, 5, 5);
   painted.SetWindowRgn(&rgn, TRUE);
   EXPECT_EQ(painted.widget()->mask().boundingRect(), QRect(0, 0, 5, 5));
+}
+
+// Owner-drawn statics and buttons both reach their parent's WM_DRAWITEM with
+// their own type, id, window and whole area; the button adds its state.
+TEST_F(ControlsTest, OwnerDrawnStaticAndButtonDescribeThemselvesToTheParent) {
+  struct Recorder {
+    std::vector<DRAWITEMSTRUCT> calls;
+    void record(LPDRAWITEMSTRUCT dis, COLORREF fill) {
+      calls.push_back(*dis);
+      dis->pDC->FillSolidRect(dis->rcItem, fill);
+    }
+  };
+  struct OwnerStatic : CStatic, Recorder {
+    void DrawItem(LPDRAWITEMSTRUCT dis) override { record(dis, RGB(200, 0, 200)); }
+  } label;
+  struct OwnerButton : CButton, Recorder {
+    void DrawItem(LPDRAWITEMSTRUCT dis) override { record(dis, RGB(0, 200, 0)); }
+  } button;
+  constexpr UINT kLabelId = 77;
+  ASSERT_TRUE(label.Create("", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, CRect(2, 2, 30, 14), &dlg, kLabelId));
+  ASSERT_TRUE(button.SubclassDlgItem(IDC_OWNER, &dlg));
+  button.EnableWindow(FALSE);
+  QImage img = dlg.widget()->grab().toImage();
+
+  ASSERT_FALSE(label.calls.empty());
+  const DRAWITEMSTRUCT& s = label.calls.back();
+  EXPECT_EQ(s.CtlType, ODT_STATIC);
+  EXPECT_EQ(s.CtlID, kLabelId);
+  EXPECT_EQ(s.hwndItem, label.m_hWnd);
+  EXPECT_EQ(s.itemAction, ODA_DRAWENTIRE);
+  EXPECT_EQ(s.itemState, 0u);
+  EXPECT_EQ(CRect(s.rcItem), CRect(0, 0, 28, 12));
+  EXPECT_EQ(img.pixelColor(4, 4), QColor(200, 0, 200));
+
+  ASSERT_FALSE(button.calls.empty());
+  const DRAWITEMSTRUCT& b = button.calls.back();
+  EXPECT_EQ(b.CtlType, ODT_BUTTON);
+  EXPECT_EQ(b.CtlID, static_cast<UINT>(IDC_OWNER));
+  EXPECT_EQ(b.hwndItem, button.m_hWnd);
+  EXPECT_EQ(b.itemAction, ODA_DRAWENTIRE);
+  EXPECT_EQ(b.itemState & (ODS_DISABLED | ODS_SELECTED | ODS_CHECKED), ODS_DISABLED);
+  CRect r;
+  button.GetClientRect(&r);
+  EXPECT_EQ(CRect(b.rcItem), r);
+}
+
+// A static keeps its bitmap and its icon apart: each setter hands back what its
+// own slot held, shows the new image, and clears the picture when given none.
+TEST_F(ControlsTest, StaticBitmapAndIconEachReturnWhatTheyReplace) {
+  Resources::instance().addBitmap(9530, [] {
+    QImage i(8, 6, QImage::Format_ARGB32);
+    i.fill(Qt::red);
+    return i;
+  });
+  Resources::instance().addIcon(9531, [] {
+    QImage i(16, 16, QImage::Format_ARGB32);
+    i.fill(Qt::blue);
+    return i;
+  });
+  HBITMAP bmp = LoadBitmap(9530);
+  HICON icon = LoadIcon(9531);
+  ASSERT_TRUE(bmp && icon);
+  CStatic s;
+  ASSERT_TRUE(s.Create("", WS_CHILD | WS_VISIBLE | SS_BITMAP, CRect(0, 0, 20, 20), &dlg, 78));
+  auto* label = qobject_cast<QLabel*>(s.widget());
+  ASSERT_NE(label, nullptr);
+
+  EXPECT_EQ(s.SetBitmap(bmp), nullptr);
+  EXPECT_EQ(s.GetBitmap(), bmp);
+  EXPECT_EQ(label->pixmap().size(), QSize(8, 6));
+  EXPECT_EQ(s.SetIcon(icon), nullptr);  // the icon's slot was empty
+  EXPECT_EQ(s.GetBitmap(), bmp);
+  EXPECT_EQ(s.GetIcon(), icon);
+  EXPECT_EQ(label->pixmap().size(), QSize(16, 16));
+  EXPECT_EQ(s.SetBitmap(nullptr), bmp);
+  EXPECT_EQ(s.GetBitmap(), nullptr);
+  EXPECT_TRUE(label->pixmap().isNull());
+  EXPECT_EQ(s.SetIcon(nullptr), icon);
+  EXPECT_EQ(s.GetIcon(), nullptr);
+}
+
+// FindStringExact and SelectString search from the item after the start, round
+// the end to the items before it; SelectString changes the selection only when
+// an item matches.
+TEST_F(ControlsTest, ComboBoxSearchesStartAfterTheGivenItemAndWrap) {
+  CComboBox& c = dlg.combo();
+  EXPECT_EQ(c.FindStringExact(-1, "Alpha"), CB_ERR);  // an empty box
+  EXPECT_EQ(c.SelectString(-1, "A"), CB_ERR);
+  for (const char* t : {"Alpha", "Beta", "alphabet", "Delta"}) c.AddString(t);
+
+  struct Find {
+    const char* name;
+    int startAfter;
+    const char* text;
+    int want;
+  };
+  for (const Find& f : std::vector<Find>{
+           {"from the top", -1, "ALPHA", 0},
+           {"the start item itself comes last", 0, "alpha", 0},
+           {"past the end searches from the top", 9, "beta", 1},
+           {"a prefix is no exact match", -1, "Alp", CB_ERR},
+       }) {
+    EXPECT_EQ(c.FindStringExact(f.startAfter, f.text), f.want) << f.name;
+  }
+
+  EXPECT_EQ(c.SelectString(0, "AL"), 2);  // after "Alpha": "alphabet"
+  EXPECT_EQ(c.GetCurSel(), 2);
+  EXPECT_EQ(c.SelectString(2, "al"), 0);  // round the end to "Alpha"
+  EXPECT_EQ(c.GetCurSel(), 0);
+  EXPECT_EQ(c.SelectString(-1, "Gamma"), CB_ERR);
+  EXPECT_EQ(c.GetCurSel(), 0);  // no match leaves the selection alone
 }
 
 TEST_F(ControlsTest, MouseLeaveArrivesOnceWhileTracked) {
