@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
@@ -20,8 +21,15 @@ int main(int argc, char** argv) {
   layout->addWidget(new QComboBox(&dlg));
   layout->addWidget(new QLabel("Status", &dlg));
   layout->addWidget(new QPushButton("&OK", &dlg));
+  // Minimised by default (the offscreen start-up benchmark); BENCH_BARE_SHOW=normal
+  // shows it as a window on the desktop.
+  const char* show = std::getenv("BENCH_BARE_SHOW");
+  const bool normal = show && std::string(show) == "normal";
   QTimer::singleShot(0, [&] {
-    dlg.showMinimized();
+    if (normal)
+      dlg.show();
+    else
+      dlg.showMinimized();
     if (const char* fd = std::getenv("WCPANEL_READY_FD")) {
       ssize_t n = write(std::atoi(fd), "ready\n", 6);
       (void)n;
