@@ -2,9 +2,10 @@
 // window mapped on the X display (a MapNotify on the root window for a window whose
 // _NET_WM_PID is the program's), with the program's peak and resident memory at
 // that moment (VmHWM, VmRSS). Runs the programs given alternately, ROUNDS times
-// after one warm-up run each, and prints the medians side by side.
+// after one warm-up run each, and prints the medians side by side, each as a ratio
+// to the last program (the reference).
 //
-//   startup_mapped ROUNDS PROGRAM [ARGS...] -- PROGRAM [ARGS...]
+//   startup_mapped ROUNDS PROGRAM [ARGS...] -- PROGRAM [ARGS...] [-- ...]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -145,13 +146,15 @@ int main(int argc, char** argv) {
       rss[i].push_back(static_cast<double>(s.rssKb));
     }
   }
+  const size_t ref = progs.size() - 1;
+  std::printf("medians of %d runs each; ratios to the last program\n", rounds);
   for (size_t i = 0; i < progs.size(); ++i) {
-    std::printf("%-40s mapped after %7.1f ms   peak %7.0f KiB   resident %7.0f KiB   (medians of %d)\n", progs[i][0],
-                median(ms[i]), median(hwm[i]), median(rss[i]), rounds);
-  }
-  if (progs.size() == 2) {
-    std::printf("ratio start-up %.2fx   peak memory %.2fx   resident %.2fx\n", median(ms[0]) / median(ms[1]),
-                median(hwm[0]) / median(hwm[1]), median(rss[0]) / median(rss[1]));
+    std::string name = progs[i][0];
+    name = name.substr(name.rfind('/') + 1);
+    for (size_t a = 1; progs[i][a]; ++a) name += std::string(" ") + progs[i][a];
+    std::printf("  %-28s mapped after %6.1f ms (%.2fx)   peak %6.0f KiB (%.2fx)   resident %6.0f KiB\n", name.c_str(),
+                median(ms[i]), median(ms[i]) / median(ms[ref]), median(hwm[i]), median(hwm[i]) / median(hwm[ref]),
+                median(rss[i]));
   }
   xcb_disconnect(c);
   return 0;

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -72,7 +73,12 @@ void BM_MainWindowHoursOfSimulatedTime(benchmark::State& state) {
         trayShown = CurrentTrayIcon(main.m_hWnd, CWcPanelDlg::kTrayIconId).shown;
         minuteKb = RssKb();
         minuteHeapKb = HeapKb();
-        for (int s = 60; s < hours * 3600; ++s) RunSecond(loop);
+        std::printf("after 1 min: resident %ld KiB, heap in use %ld KiB\n", minuteKb, minuteHeapKb);
+        for (int s = 60; s < hours * 3600; ++s) {
+          RunSecond(loop);
+          if ((s + 1) % 3600 == 0)
+            std::printf("after %d h: resident %ld KiB, heap in use %ld KiB\n", (s + 1) / 3600, RssKb(), HeapKb());
+        }
         endKb = RssKb();
         endHeapKb = HeapKb();
         d.EndDialog(0);

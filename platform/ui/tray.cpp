@@ -47,7 +47,6 @@ namespace wc::ui {
 namespace {
 
 const char kWatcherService[] = "org.kde.StatusNotifierWatcher";
-const char kTrayConnection[] = "wcpanel-tray";
 // Bounds for the session bus: the check that it answers at all, and each call.
 constexpr int kBusProbeMs = 500;
 constexpr int kBusCallMs = 1000;
@@ -102,11 +101,10 @@ QDBusConnection* trayBus() {
     return nullptr;
   }
   if (live != listed) setenv("DBUS_SESSION_BUS_ADDRESS", live.c_str(), 1);
-  QDBusConnection c = QDBusConnection::connectToBus(QString::fromStdString(live), QString::fromLatin1(kTrayConnection));
-  if (!c.isConnected()) {
-    QDBusConnection::disconnectFromBus(QString::fromLatin1(kTrayConnection));
-    return nullptr;
-  }
+  // Qt's own tray code talks over the process's session connection, so the tray's
+  // calls share it rather than opening one more.
+  QDBusConnection c = QDBusConnection::sessionBus();
+  if (!c.isConnected()) return nullptr;
   s.bus = c;
   return &*s.bus;
 }
