@@ -83,18 +83,23 @@ class StandInHost {
     out_ += proc_.readAll();
     return out_.contains("ready");
   }
-  // Waits for an item to register; returns its service name (empty if none came).
+  // Waits for an item to register; returns the service name of the latest one
+  // (empty if none came). An icon made before the tray layer heard of this host is
+  // made again when it does, so a registration may follow soon after the first.
   QString waitForItem() {
     QElapsedTimer clock;
     clock.start();
-    while (!out_.contains("registered") && clock.elapsed() < 15000) {
+    auto readMore = [this] {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
       // Events processed above may already have moved the host's output into the
       // process buffer; waitForReadyRead reports only newer output, so read always.
       proc_.waitForReadyRead(20);
       out_ += proc_.readAll();
-    }
-    int at = out_.indexOf("registered ");
+    };
+    while (!out_.contains("registered") && clock.elapsed() < 15000) readMore();
+    clock.restart();
+    while (clock.elapsed() < 300) readMore();
+    int at = out_.lastIndexOf("registered ");
     if (at < 0) return {};
     int end = out_.indexOf('\n', at);
     if (end < 0) return {};

@@ -288,6 +288,9 @@ TEST_F(XEmbedTrayTest, AnUnchangedRecordCostsTheXServerNothing) {
 TEST_F(XEmbedTrayTest, ATrayThatStartsLateOrEndsIsFollowedWithoutPolling) {
   trayer.stop();
   ASSERT_TRUE(RunUntil([] { return TrayOwner() == XCB_NONE; }, 10000));
+  // When an earlier case of this process had the tray layer follow trayer, its end
+  // is an X event still to be handled.
+  RunUntil([] { return false; }, 300);
   NOTIFYICONDATA nid = Record(kOwner, kIconA, "velmor WcPanel UI");
   ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid));
   EXPECT_FALSE(CurrentTrayIcon(kOwner, kIconId).shown);  // nowhere to show it yet
