@@ -149,13 +149,17 @@ int main(int argc, char** argv) {
   const size_t ref = progs.size() - 1;
   std::printf("medians of %d runs each; ratios to the last program\n", rounds);
   for (size_t i = 0; i < progs.size(); ++i) {
-    // The file name, or the whole path when two programs share a file name.
-    auto base = [](const std::string& p) { return p.substr(p.rfind('/') + 1); };
-    std::string name = base(progs[i][0]);
+    // The file name and arguments, or the whole path when two programs would show alike.
+    auto label = [&](size_t k, bool full) {
+      std::string p = progs[k][0];
+      std::string out = full ? p : p.substr(p.rfind('/') + 1);
+      for (size_t a = 1; progs[k][a]; ++a) out += std::string(" ") + progs[k][a];
+      return out;
+    };
+    std::string name = label(i, false);
     for (size_t j = 0; j < progs.size(); ++j) {
-      if (j != i && base(progs[j][0]) == name) name = progs[i][0];
+      if (j != i && label(j, false) == name) name = label(i, true);
     }
-    for (size_t a = 1; progs[i][a]; ++a) name += std::string(" ") + progs[i][a];
     std::printf("  %-28s mapped after %6.1f ms (%.2fx)   peak %6.0f KiB (%.2fx)   resident %6.0f KiB\n", name.c_str(),
                 median(ms[i]), median(ms[i]) / median(ms[ref]), median(hwm[i]), median(hwm[i]) / median(hwm[ref]),
                 median(rss[i]));
