@@ -195,6 +195,8 @@ void CWcPanelDlg::OnPaint() {
 
 void CWcPanelDlg::OnClose() { OnHide(); }
 
+void CWcPanelDlg::OnCancel() { OnHide(); }
+
 void CWcPanelDlg::OnHide() {
   m_pageStatus.m_bWindowHidden = TRUE;
   ShowWindow(SW_HIDE);

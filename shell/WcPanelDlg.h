@@ -55,6 +55,8 @@ class CWcPanelDlg : public CDialog {
   void OnPaint() override;
   void OnDestroy() override;
   void OnClose() override;
+  // The cancel command (Escape): hides the window as Close does; the program keeps running.
+  void OnCancel() override;
   void OnTimer(UINT_PTR id) override;
   BOOL OnDeviceChange(UINT eventType, DWORD_PTR data) override;
   void OnLButtonDown(UINT flags, CPoint pt) override;

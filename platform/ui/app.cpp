@@ -88,6 +88,11 @@ void EnsureQtApplication() {
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
       setenv("QT_QPA_PLATFORM", "offscreen", 0);
     }
+    // On X, Qt hands each repaint to the server in shared memory and waits for the
+    // server's completion event, which wakes its X reader thread and then the UI
+    // thread once more per repaint; the windows here are small, so plain image
+    // requests cost less than those two wake-ups (a setting in the environment wins).
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
     static int argc = 1;
     static char arg0[] = "wcpanel";
     static char* argv[] = {arg0, nullptr};
@@ -351,6 +356,11 @@ int CWinApp::Run(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
       setenv("QT_QPA_PLATFORM", "offscreen", 0);
     }
+    // On X, Qt hands each repaint to the server in shared memory and waits for the
+    // server's completion event, which wakes its X reader thread and then the UI
+    // thread once more per repaint; the windows here are small, so plain image
+    // requests cost less than those two wake-ups (a setting in the environment wins).
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
     g_qtApp = new ToolkitApplication(qargc, qargv);
   }
   EnsureQtApplication();

@@ -7,18 +7,30 @@
 // replaced (a StatusNotifierWatcher registering on the session bus, or a window
 // taking the X tray selection); until then the icon record is kept and nothing is
 // shown.
+//
+// An X tray announces itself with a MANAGER client message on the root window when
+// it takes the selection, and its selection window is destroyed when it goes; both
+// arrive as X events, so the tray is followed without polling. Qt's XEmbed icon is
+// a window of this process, which an application-modal dialog of ours would block;
+// on the desktop the icon belongs to the tray, so its clicks are taken from the X
+// events before Qt's modality sees them and the icon works whatever window is open.
 #include "platform/ui/tray.h"
 
 #include <xcb/xcb.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QStyleHints>
+#include <QWidget>
 #include <QIcon>
 #include <QPixmap>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -35,7 +47,6 @@ namespace wc::ui {
 namespace {
 
 const char kWatcherService[] = "org.kde.StatusNotifierWatcher";
-const char kTrayConnection[] = "wcpanel-tray";
 // Bounds for the session bus: the check that it answers at all, and each call.
 constexpr int kBusProbeMs = 500;
 constexpr int kBusCallMs = 1000;
@@ -46,13 +57,20 @@ const char kNoBusAddress[] = "unix:path=/dev/null/no-session-bus";
 struct TrayEntry {
   NOTIFYICONDATA nid;
   std::unique_ptr<QSystemTrayIcon> icon;
+  // What the host was last given, so that a record set again unchanged costs nothing.
+  HICON shownIcon = nullptr;
+  std::string shownTip;
+  // Qt's icon window on an XEmbed tray (none on a StatusNotifier host).
+  QPointer<QWidget> xembedWindow;
 };
+
+class XTrayEvents;
 
 struct TrayState {
   std::map<std::pair<HWND, UINT>, TrayEntry> entries;
   std::unique_ptr<QObject> context;
   QDBusServiceWatcher* watcher = nullptr;
-  QTimer* poll = nullptr;
+  std::unique_ptr<XTrayEvents> xevents;
   bool lastSni = false;
   bool lastXembed = false;
   bool busChecked = false;
@@ -83,11 +101,10 @@ QDBusConnection* trayBus() {
     return nullptr;
   }
   if (live != listed) setenv("DBUS_SESSION_BUS_ADDRESS", live.c_str(), 1);
-  QDBusConnection c = QDBusConnection::connectToBus(QString::fromStdString(live), QString::fromLatin1(kTrayConnection));
-  if (!c.isConnected()) {
-    QDBusConnection::disconnectFromBus(QString::fromLatin1(kTrayConnection));
-    return nullptr;
-  }
+  // Qt's own tray code talks over the process's session connection, so the tray's
+  // calls share it rather than opening one more.
+  QDBusConnection c = QDBusConnection::sessionBus();
+  if (!c.isConnected()) return nullptr;
   s.bus = c;
   return &*s.bus;
 }
@@ -103,32 +120,227 @@ bool sniHostPresent() {
   return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() && reply.arguments().first().toBool();
 }
 
-bool xembedTrayPresent() {
-  if (!QGuiApplication::instance() || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+xcb_connection_t* xConnection() {
+  if (!QGuiApplication::instance() || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11 || !x11->connection()) return false;
-  xcb_connection_t* c = x11->connection();
-  const char* name = "_NET_SYSTEM_TRAY_S0";
-  xcb_intern_atom_reply_t* atom =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-  if (!atom) return false;
-  xcb_atom_t a = atom->atom;
-  std::free(atom);
-  if (a == XCB_ATOM_NONE) return false;
-  xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a), nullptr);
-  if (!owner) return false;
-  bool present = owner->owner != XCB_NONE;
-  std::free(owner);
-  return present;
+  return x11 ? x11->connection() : nullptr;
 }
 
-// Shows the icon on the host found by the last look (see hostsChanged).
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name, bool onlyIfExists) {
+  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, onlyIfExists ? 1 : 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+  if (!r) return XCB_ATOM_NONE;
+  xcb_atom_t a = r->atom;
+  std::free(r);
+  return a;
+}
+
+const char kTraySelection[] = "_NET_SYSTEM_TRAY_S0";
+
+// The window owning the X tray selection, or none.
+xcb_window_t xembedTrayOwner(xcb_connection_t* c, xcb_atom_t selection) {
+  if (!c || selection == XCB_ATOM_NONE) return XCB_NONE;
+  xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+  if (!owner) return XCB_NONE;
+  xcb_window_t w = owner->owner;
+  std::free(owner);
+  return w;
+}
+
+bool xembedTrayPresent() {
+  xcb_connection_t* c = xConnection();
+  if (!c) return false;
+  return xembedTrayOwner(c, internAtom(c, kTraySelection, true)) != XCB_NONE;
+}
+
+void hostsChanged(bool sni, bool xembed, bool replaced = false);
+void clickFromHost(TrayEntry& e, UINT mouse);
+
+// The X side of the tray: follows the tray selection through the tray's own
+// announcements and takes the clicks on our icon windows (see the top of the file).
+class XTrayEvents : public QAbstractNativeEventFilter {
+ public:
+  explicit XTrayEvents(xcb_connection_t* c) : c_(c) {
+    selection_ = internAtom(c, kTraySelection, false);
+    manager_ = internAtom(c, "MANAGER", false);
+    // Qt takes pointer input through the X Input extension when the server has it;
+    // its button events are generic events of that extension.
+    const char xi[] = "XInputExtension";
+    if (xcb_query_extension_reply_t* q =
+            xcb_query_extension_reply(c, xcb_query_extension(c, sizeof xi - 1, xi), nullptr)) {
+      if (q->present) xinputOpcode_ = q->major_opcode;
+      std::free(q);
+    }
+    // The announcement is sent to the root window with StructureNotify; Qt selects
+    // that on the root already, and it is added here if not (keeping Qt's mask).
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    if (xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr)) {
+      if (!(a->your_event_mask & XCB_EVENT_MASK_STRUCTURE_NOTIFY)) {
+        const uint32_t mask = a->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+      }
+      std::free(a);
+    }
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+  ~XTrayEvents() override {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+  }
+
+  // Looks at the selection now; watches its owner window so that its end is heard.
+  bool look() {
+    xcb_window_t owner = xembedTrayOwner(c_, selection_);
+    if (owner != XCB_NONE && owner != watched_) {
+      const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+      xcb_change_window_attributes(c_, owner, XCB_CW_EVENT_MASK, &mask);
+      xcb_flush(c_);
+    }
+    watched_ = owner;
+    return owner != XCB_NONE;
+  }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    auto* ev = static_cast<xcb_generic_event_t*>(message);
+    switch (ev->response_type & 0x7F) {
+      case XCB_CLIENT_MESSAGE: {
+        auto* cm = reinterpret_cast<xcb_client_message_event_t*>(ev);
+        if (cm->type == manager_ && cm->format == 32 && cm->data.data32[1] == selection_) lookLater();
+        return false;
+      }
+      case XCB_DESTROY_NOTIFY: {
+        auto* dn = reinterpret_cast<xcb_destroy_notify_event_t*>(ev);
+        if (watched_ != XCB_NONE && dn->window == watched_) {
+          watched_ = XCB_NONE;
+          lookLater();
+        }
+        return false;
+      }
+      case XCB_BUTTON_PRESS:
+      case XCB_BUTTON_RELEASE: {
+        auto* be = reinterpret_cast<xcb_button_press_event_t*>(ev);
+        TrayEntry* e = entryOfWindow(be->event);
+        if (!e) return false;
+        if ((ev->response_type & 0x7F) == XCB_BUTTON_PRESS) press(*e, be->detail, be->time);
+        return true;
+      }
+      case XCB_GE_GENERIC: {
+        auto* ge = reinterpret_cast<XiButtonEvent*>(ev);
+        if (!xinputOpcode_ || ge->extension != xinputOpcode_) return false;
+        if (ge->evtype != kXiButtonPress && ge->evtype != kXiButtonRelease) return false;
+        TrayEntry* e = entryOfWindow(ge->event);
+        if (!e) return false;
+        if (ge->evtype == kXiButtonPress) press(*e, static_cast<uint8_t>(ge->detail), ge->time);
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  // The host state is read and the icons are remade outside Qt's event handling.
+  void lookLater() {
+    if (lookPending_) return;
+    lookPending_ = true;
+    QMetaObject::invokeMethod(
+        state().context.get(),
+        [this] {
+          lookPending_ = false;
+          hostsChanged(state().lastSni, look());
+        },
+        Qt::QueuedConnection);
+  }
+
+  TrayEntry* entryOfWindow(xcb_window_t w);
+
+  // Left button: a click, or a double click when it follows the last left press
+  // soon enough (then the next press is a click again). Right button: a click.
+  void press(TrayEntry& e, uint8_t button, xcb_timestamp_t time) {
+    // The same press reported twice (a core and an extension event) counts once.
+    if (havePress_ && time == lastPressTime_ && button == lastPressButton_) return;
+    havePress_ = true;
+    lastPressTime_ = time;
+    lastPressButton_ = button;
+    if (button == 1) {
+      const auto interval = static_cast<xcb_timestamp_t>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+      const bool dbl = lastLeftValid_ && time - lastLeft_ <= interval;
+      lastLeftValid_ = !dbl;
+      lastLeft_ = time;
+      clickFromHost(e, dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN);
+    } else if (button == 3) {
+      lastLeftValid_ = false;
+      clickFromHost(e, WM_RBUTTONDOWN);
+    }
+  }
+
+  // The leading fields of an X Input 2 device event (button press and release), as
+  // the protocol lays them out; all lie in the event's first 32 bytes.
+  struct XiButtonEvent {
+    uint8_t type;
+    uint8_t extension;
+    uint16_t sequence;
+    uint32_t length;
+    uint16_t evtype;
+    uint16_t deviceid;
+    uint32_t time;
+    uint32_t detail;
+    uint32_t root;
+    uint32_t event;
+    uint32_t child;
+  };
+  static_assert(sizeof(XiButtonEvent) == 32);
+  static constexpr uint16_t kXiButtonPress = 4;
+  static constexpr uint16_t kXiButtonRelease = 5;
+
+  xcb_connection_t* c_;
+  uint8_t xinputOpcode_ = 0;
+  xcb_atom_t selection_ = XCB_ATOM_NONE;
+  xcb_atom_t manager_ = XCB_ATOM_NONE;
+  xcb_window_t watched_ = XCB_NONE;
+  bool lookPending_ = false;
+  xcb_timestamp_t lastLeft_ = 0;
+  bool lastLeftValid_ = false;
+  bool havePress_ = false;
+  xcb_timestamp_t lastPressTime_ = 0;
+  uint8_t lastPressButton_ = 0;
+};
+
+TrayEntry* XTrayEvents::entryOfWindow(xcb_window_t w) {
+  for (auto& [key, e] : state().entries) {
+    if (e.xembedWindow && e.xembedWindow->internalWinId() == w) return &e;
+  }
+  return nullptr;
+}
+
+void clickFromHost(TrayEntry& e, UINT mouse) { ClickTrayIcon(e.nid.hWnd, e.nid.uID, mouse); }
+
+// Qt's icon window for an icon just shown on an XEmbed tray: the one of its kind
+// that no other entry has.
+QWidget* unclaimedXembedWindow() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->inherits("QSystemTrayIconSys")) continue;
+    bool taken = false;
+    for (auto& [key, e] : state().entries) taken = taken || e.xembedWindow == w;
+    if (!taken) return w;
+  }
+  return nullptr;
+}
+
+// Shows the icon on the host found by the last look (see hostsChanged), and hands
+// the host only what changed since it last heard of the icon.
 void showEntry(TrayEntry& e) {
   if (!state().lastSni && !state().lastXembed) return;
-  if (!e.icon) {
+  const bool fresh = !e.icon;
+  if (fresh) {
     e.icon = std::make_unique<QSystemTrayIcon>();
+    e.shownIcon = nullptr;
+    e.shownTip.clear();
     HWND hwnd = e.nid.hWnd;
     UINT id = e.nid.uID;
+    // A StatusNotifier host's Activate and ContextMenu calls arrive here.
     QObject::connect(e.icon.get(), &QSystemTrayIcon::activated, e.icon.get(),
                      [hwnd, id](QSystemTrayIcon::ActivationReason reason) {
                        UINT mouse = 0;
@@ -138,13 +350,23 @@ void showEntry(TrayEntry& e) {
                        if (mouse) ClickTrayIcon(hwnd, id, mouse);
                      });
   }
-  if (e.nid.hIcon) e.icon->setIcon(QIcon(QPixmap::fromImage(ImageOf(e.nid.hIcon))));
-  e.icon->setToolTip(QString::fromUtf8(e.nid.szTip));
-  e.icon->show();
+  if (e.nid.hIcon && (fresh || e.nid.hIcon != e.shownIcon)) {
+    e.icon->setIcon(QIcon(QPixmap::fromImage(ImageOf(e.nid.hIcon))));
+    e.shownIcon = e.nid.hIcon;
+  }
+  const std::string tip = e.nid.szTip;
+  if (fresh || tip != e.shownTip) {
+    e.icon->setToolTip(QString::fromUtf8(e.nid.szTip));
+    e.shownTip = tip;
+  }
+  if (fresh) {
+    e.icon->show();
+    if (state().xevents) e.xembedWindow = unclaimedXembedWindow();
+  }
 }
 
 // A host appeared, went away or was replaced: show every icon on what is there now.
-void hostsChanged(bool sni, bool xembed, bool replaced = false) {
+void hostsChanged(bool sni, bool xembed, bool replaced) {
   TrayState& s = state();
   bool changed = replaced || sni != s.lastSni || xembed != s.lastXembed;
   s.lastSni = sni;
@@ -161,7 +383,6 @@ void watchHosts() {
   if (s.context || !QCoreApplication::instance()) return;
   s.context = std::make_unique<QObject>();
   s.lastSni = sniHostPresent();
-  s.lastXembed = xembedTrayPresent();
   if (QDBusConnection* bus = trayBus(); bus && bus->isConnected()) {
     s.watcher = new QDBusServiceWatcher(QString::fromLatin1(kWatcherService), *bus,
                                         QDBusServiceWatcher::WatchForOwnerChange, s.context.get());
@@ -171,14 +392,9 @@ void watchHosts() {
                        hostsChanged(!newOwner.isEmpty(), state().lastXembed, true);
                      });
   }
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-    // The X tray selection has no notification we can subscribe to without a window
-    // of our own; a slow poll notices a tray that starts later. StatusNotifier
-    // hosts are followed by the watcher above, so the poll asks only X.
-    s.poll = new QTimer(s.context.get());
-    s.poll->setInterval(2000);
-    QObject::connect(s.poll, &QTimer::timeout, s.context.get(), [] { hostsChanged(state().lastSni, xembedTrayPresent()); });
-    s.poll->start();
+  if (xcb_connection_t* c = xConnection()) {
+    s.xevents = std::make_unique<XTrayEvents>(c);
+    s.lastXembed = s.xevents->look();
   }
 }
 
@@ -241,6 +457,7 @@ TrayIconState CurrentTrayIcon(HWND hwnd, UINT id) {
   out.iconId = ResourceIdOf(n.hIcon);
   out.tip = n.szTip;
   out.shown = it->second.icon != nullptr;
+  if (it->second.xembedWindow) out.xembedWindow = it->second.xembedWindow->internalWinId();
   return out;
 }
 
@@ -249,6 +466,15 @@ void ClickTrayIcon(HWND hwnd, UINT id, UINT mouseMessage) {
   if (it == state().entries.end()) return;
   const NOTIFYICONDATA& n = it->second.nid;
   if (n.uFlags & NIF_MESSAGE) PostMessage(n.hWnd, n.uCallbackMessage, n.uID, static_cast<LPARAM>(mouseMessage));
+}
+
+int TrayHostWatchTimers() {
+  TrayState& s = state();
+  auto* dispatcher = QAbstractEventDispatcher::instance();
+  if (!s.context || !dispatcher) return 0;
+  int n = static_cast<int>(dispatcher->registeredTimers(s.context.get()).size());
+  for (QObject* o : s.context->findChildren<QObject*>()) n += static_cast<int>(dispatcher->registeredTimers(o).size());
+  return n;
 }
 
 void RemoveAllTrayIcons() {

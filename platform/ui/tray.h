@@ -30,7 +30,9 @@ struct NOTIFYICONDATA {
 };
 
 // NIM_ADD / NIM_MODIFY / NIM_DELETE. A click on the icon posts uCallbackMessage to
-// hWnd with wParam = uID and lParam = WM_LBUTTONDOWN or WM_RBUTTONDOWN.
+// hWnd with wParam = uID and lParam = WM_LBUTTONDOWN or WM_RBUTTONDOWN, whatever
+// window of the program is open (modal or not). NIM_MODIFY with the icon and tip the
+// host already shows costs nothing.
 BOOL Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data);
 // Whether a tray host is there to show the icon right now.
 BOOL IsNotificationAreaAvailable();
@@ -44,10 +46,15 @@ struct TrayIconState {
   UINT iconId = 0;
   std::string tip;
   bool shown = false;  // handed to a tray host (false while none is there)
+  // The icon's own X window on an XEmbed tray (0 on a StatusNotifier host or none).
+  unsigned long xembedWindow = 0;
 };
 TrayIconState CurrentTrayIcon(HWND hwnd, UINT id);
 // Simulates a click on the icon (the tray host's report of a click).
 void ClickTrayIcon(HWND hwnd, UINT id, UINT mouseMessage);
+// Timers the tray layer runs to follow tray hosts (diagnostics: hosts are followed
+// through their own notifications, so this stays 0).
+int TrayHostWatchTimers();
 // Removes every icon (at exit).
 void RemoveAllTrayIcons();
 

@@ -1,18 +1,25 @@
 // The tray icon with real tray hosts on an X display: an XEmbed tray (the X
 // selection this test takes itself) is noticed, and an icon added while no host
-// exists reaches a StatusNotifier host that starts later.
+// exists reaches a StatusNotifier host that starts later. The StatusNotifier
+// host's calls (Activate, ContextMenu) reach the program while a modal dialog is
+// open, and an unchanged record sends the host nothing.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
+#include <QWindow>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/ui/toolkit.h"
+#include "tests/platform/ui/ui_fixture.h"
 
 using namespace wc::ui;
 
@@ -60,6 +67,80 @@ class FakeXTray {
   xcb_atom_t atom_ = XCB_ATOM_NONE;
 };
 
+// The stand-in StatusNotifier host in its own process; it prints each item that
+// registers with it.
+class StandInHost {
+ public:
+  ~StandInHost() {
+    proc_.kill();
+    proc_.waitForFinished(2000);
+  }
+  bool start() {
+    proc_.start(QStringLiteral(WC_FAKE_WATCHER), {});
+    // Generous bounds: under a sanitizer on a loaded two-core machine the host and
+    // the icon's registration can take seconds; a working tray needs far less.
+    if (!proc_.waitForReadyRead(15000)) return false;
+    out_ += proc_.readAll();
+    return out_.contains("ready");
+  }
+  // Waits for an item to register; returns the service name of the latest one
+  // (empty if none came). An icon made before the tray layer heard of this host is
+  // made again when it does, so a registration may follow soon after the first.
+  QString waitForItem() {
+    QElapsedTimer clock;
+    clock.start();
+    auto readMore = [this] {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      // Events processed above may already have moved the host's output into the
+      // process buffer; waitForReadyRead reports only newer output, so read always.
+      proc_.waitForReadyRead(20);
+      out_ += proc_.readAll();
+    };
+    while (!out_.contains("registered") && clock.elapsed() < 15000) readMore();
+    clock.restart();
+    while (clock.elapsed() < 300) readMore();
+    int at = out_.lastIndexOf("registered ");
+    if (at < 0) return {};
+    int end = out_.indexOf('\n', at);
+    if (end < 0) return {};
+    return QString::fromUtf8(out_.mid(at + 11, end - at - 11)).trimmed();
+  }
+  QByteArray output() const { return out_; }
+
+ private:
+  QProcess proc_;
+  QByteArray out_;
+};
+
+// Counts the signals an item sends on the bus, as a host hears them.
+class ItemSignals : public QObject {
+  Q_OBJECT
+ public:
+  ItemSignals(QDBusConnection bus, const QString& service) : bus_(bus) {
+    for (const char* name : {"NewIcon", "NewToolTip", "NewTitle", "NewStatus"}) {
+      bus_.connect(service, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+                   QString::fromLatin1(name), this, SLOT(heard(QDBusMessage)));
+    }
+  }
+  int count = 0;
+ public slots:
+  void heard(const QDBusMessage&) { ++count; }
+
+ private:
+  QDBusConnection bus_;
+};
+
+// Runs Qt's events for ms milliseconds.
+void RunFor(int ms) {
+  QEventLoop wait;
+  QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+  wait.exec();
+}
+
+QDBusConnection HostSideBus() {
+  return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("tray-test-host-side"));
+}
+
 class TrayHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -104,27 +185,131 @@ TEST_F(TrayHostTest, AnIconAddedBeforeTheHostStartsReachesIt) {
   ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid));
   EXPECT_FALSE(CurrentTrayIcon(0x1234, 77).shown);  // nowhere to show it yet
 
-  QProcess host;
-  host.start(QStringLiteral(WC_FAKE_WATCHER), {});
-  // Generous bounds: under a sanitizer on a loaded two-core machine the host and
-  // the icon's registration can take seconds; a working tray needs far less.
-  ASSERT_TRUE(host.waitForReadyRead(15000)) << "the stand-in host did not start";
-  QByteArray out = host.readAll();
-  ASSERT_TRUE(out.contains("ready")) << out.constData();
-  QElapsedTimer clock;
-  clock.start();
-  while (!out.contains("registered") && clock.elapsed() < 15000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    // Events processed above may already have moved the host's output into the
-    // process buffer; waitForReadyRead reports only newer output, so read always.
-    host.waitForReadyRead(20);
-    out += host.readAll();
-  }
-  EXPECT_TRUE(out.contains("registered")) << "the icon never reached the host: " << out.constData();
+  StandInHost host;
+  ASSERT_TRUE(host.start()) << "the stand-in host did not start: " << host.output().constData();
+  QString item = host.waitForItem();
+  EXPECT_FALSE(item.isEmpty()) << "the icon never reached the host: " << host.output().constData();
   EXPECT_TRUE(CurrentTrayIcon(0x1234, 77).shown);
   Shell_NotifyIcon(NIM_DELETE, &nid);
-  host.kill();
-  host.waitForFinished(2000);
+}
+
+constexpr UINT kModalDlg = 9911;
+constexpr UINT kCallback = WM_APP + 9;
+
+// The host's Activate and ContextMenu calls are the left and right clicks; they
+// reach the window that owns the icon while it runs a modal dialog.
+TEST_F(TrayHostTest, HostCallsReachTheProgramWhileAModalDialogIsOpen) {
+  if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+  if (!sessionBusFree()) GTEST_SKIP() << "a StatusNotifier host runs on this desktop";
+  Resources::instance().addIcon(9912, [] {
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(Qt::green);
+    return img;
+  });
+  Resources::instance().addDialog(MakeTemplate(kModalDlg, {{ControlKind::Button, IDOK, "OK", 5, 5, 50, 14, BS_DEFPUSHBUTTON}}));
+  StandInHost host;
+  ASSERT_TRUE(host.start()) << "the stand-in host did not start: " << host.output().constData();
+
+  struct Dlg : CDialog {
+    Dlg() : CDialog(kModalDlg) {}
+    std::vector<LPARAM> clicks;
+    BOOL OnInitDialog() override {
+      CDialog::OnInitDialog();
+      NOTIFYICONDATA nid;
+      nid.hWnd = m_hWnd;
+      nid.uID = 78;
+      nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+      nid.uCallbackMessage = kCallback;
+      nid.hIcon = LoadIcon(9912);
+      std::strcpy(nid.szTip, "velmor WcPanel UI");
+      Shell_NotifyIcon(NIM_ADD, &nid);
+      return TRUE;
+    }
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+      if (msg != kCallback) return CDialog::WindowProc(msg, wParam, lParam);
+      clicks.push_back(lParam);
+      if (clicks.size() == 2) EndDialog(IDOK);
+      return 0;
+    }
+  } dlg;
+
+  QDBusConnection hostBus = HostSideBus();
+  ASSERT_TRUE(hostBus.isConnected());
+  bool modalWhenCalled = false;
+  QString item;
+  // Once the dialog is up and the item has registered, the host calls it (without
+  // waiting for the answers: the program answers from inside its modal run).
+  QTimer::singleShot(0, [&] {
+    item = host.waitForItem();
+    QWindow* modal = QGuiApplication::modalWindow();
+    modalWhenCalled = dlg.IsWindowVisible() && modal && modal == dlg.widget()->windowHandle();
+    for (const char* method : {"Activate", "ContextMenu"}) {
+      QDBusMessage call = QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
+                                                         QStringLiteral("org.kde.StatusNotifierItem"),
+                                                         QString::fromLatin1(method));
+      call << 10 << 10;
+      hostBus.asyncCall(call);
+    }
+  });
+  QTimer::singleShot(30000, [&] { dlg.EndDialog(-1); });
+  INT_PTR result = dlg.DoModal();
+  RemoveAllTrayIcons();
+  QDBusConnection::disconnectFromBus(QStringLiteral("tray-test-host-side"));
+  ASSERT_FALSE(item.isEmpty()) << "the icon never reached the host: " << host.output().constData();
+  EXPECT_TRUE(modalWhenCalled) << "the dialog was not modal when the host called";
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(dlg.clicks, (std::vector<LPARAM>{WM_LBUTTONDOWN, WM_RBUTTONDOWN}));
+}
+
+TEST_F(TrayHostTest, AnUnchangedRecordSendsTheHostNothing) {
+  if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+  if (!sessionBusFree()) GTEST_SKIP() << "a StatusNotifier host runs on this desktop";
+  for (UINT id : {9913u, 9914u}) {
+    Resources::instance().addIcon(id, [id] {
+      QImage img(16, 16, QImage::Format_ARGB32);
+      img.fill(id == 9913u ? Qt::yellow : Qt::cyan);
+      return img;
+    });
+  }
+  StandInHost host;
+  ASSERT_TRUE(host.start()) << "the stand-in host did not start: " << host.output().constData();
+  NOTIFYICONDATA nid;
+  nid.hWnd = 0x4321;
+  nid.uID = 79;
+  nid.uFlags = NIF_ICON | NIF_TIP;
+  nid.hIcon = LoadIcon(9913);
+  std::strcpy(nid.szTip, "velmor WcPanel UI");
+  ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid));
+  QString item = host.waitForItem();
+  ASSERT_FALSE(item.isEmpty()) << "the icon never reached the host: " << host.output().constData();
+
+  QDBusConnection hostBus = HostSideBus();
+  {
+    ItemSignals heard(hostBus, item);
+    RunFor(300);  // the subscription is in place and the first announcements are over
+    heard.count = 0;
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(Shell_NotifyIcon(NIM_MODIFY, &nid));
+    RunFor(300);
+    EXPECT_EQ(heard.count, 0) << "an unchanged record reached the host";
+
+    // Each change is announced (so the count above would have seen one).
+    std::strcpy(nid.szTip, "velmor WcPanel UI - connected");
+    ASSERT_TRUE(Shell_NotifyIcon(NIM_MODIFY, &nid));
+    QElapsedTimer clock;
+    clock.start();
+    while (heard.count == 0 && clock.elapsed() < 10000) RunFor(20);
+    EXPECT_GT(heard.count, 0) << "a new tip was not announced";
+    heard.count = 0;
+    nid.hIcon = LoadIcon(9914);
+    ASSERT_TRUE(Shell_NotifyIcon(NIM_MODIFY, &nid));
+    clock.restart();
+    while (heard.count == 0 && clock.elapsed() < 10000) RunFor(20);
+    EXPECT_GT(heard.count, 0) << "a new icon was not announced";
+  }
+  Shell_NotifyIcon(NIM_DELETE, &nid);
+  QDBusConnection::disconnectFromBus(QStringLiteral("tray-test-host-side"));
 }
 
 }  // namespace
+
+#include "tray_host_test.moc"

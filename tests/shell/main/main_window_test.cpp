@@ -293,6 +293,39 @@ TEST_F(EnterKeyInMainWindow, WithNoEditorOpenDoesNothingVisible) {
   }
 }
 
+// Escape is the cancel command; in the main window it hides the window as Close
+// does, and the program goes on running (the key takes the keyboard's whole path:
+// the message filter with the accelerators, then the dialog manager).
+TEST_F(EnterKeyInMainWindow, EscapeHidesTheWindowAndKeepsItRunning) {
+  struct Case {
+    int control;  // where the focus is when Escape is pressed
+    const char* what;
+  } cases[] = {{IDC_HIDE, "on the OK button"}, {IDC_CARD_COMBO, "in the card box"}};
+  for (const Case& c : cases) {
+    bool shownAfter = true, modalAfter = false, hiddenFlag = false, shownAgain = false;
+    CWcPanelApp app;
+    loop_.respondToDialog(CWcPanelDlg::IDD, [&](CDialog& d) {
+      auto& main = static_cast<CWcPanelDlg&>(d);
+      main.ShowMainWindow();
+      ASSERT_TRUE(main.IsWindowVisible());
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(main.GetDlgItem(c.control)->widget(), &press);
+      shownAfter = main.IsWindowVisible();
+      modalAfter = main.IsModal();
+      hiddenFlag = main.m_pageStatus.m_bWindowHidden;
+      loop_.advance(1000);  // the run goes on
+      main.ShowMainWindow();
+      shownAgain = main.IsWindowVisible() && main.IsModal();
+      main.EndDialog(0);
+    });
+    app.InitInstance();
+    EXPECT_FALSE(shownAfter) << c.what;
+    EXPECT_TRUE(modalAfter) << c.what;
+    EXPECT_TRUE(hiddenFlag) << c.what;
+    EXPECT_TRUE(shownAgain) << c.what;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,169 @@
+// Start-up as the desktop sees it: from exec to the program's first top-level
+// window mapped on the X display (a MapNotify on the root window for a window whose
+// _NET_WM_PID is the program's), with the program's peak and resident memory at
+// that moment (VmHWM, VmRSS). Runs the programs given alternately, ROUNDS times
+// after one warm-up run each, and prints the medians side by side, each as a ratio
+// to the last program (the reference).
+//
+//   startup_mapped ROUNDS PROGRAM [ARGS...] -- PROGRAM [ARGS...] [-- ...]
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Sample {
+  double ms = 0;
+  long hwmKb = 0;
+  long rssKb = 0;
+};
+
+double nowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+long statusField(pid_t pid, const char* name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  const size_t n = std::strlen(name);
+  for (std::string line; std::getline(in, line);) {
+    if (line.compare(0, n, name) == 0) return std::strtol(line.c_str() + n, nullptr, 10);
+  }
+  return -1;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* r =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+  xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+  std::free(r);
+  return a;
+}
+
+long windowPid(xcb_connection_t* c, xcb_atom_t pidAtom, xcb_window_t w) {
+  xcb_get_property_reply_t* r =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+  long pid = -1;
+  if (r && xcb_get_property_value_length(r) >= 4) pid = *static_cast<uint32_t*>(xcb_get_property_value(r));
+  std::free(r);
+  return pid;
+}
+
+bool runOnce(xcb_connection_t* c, xcb_atom_t pidAtom, const std::vector<char*>& argv, Sample* out) {
+  double start = nowMs();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  bool mapped = false;
+  const int fd = xcb_get_file_descriptor(c);
+  while (!mapped && nowMs() - start < 20000) {
+    xcb_generic_event_t* ev = xcb_poll_for_event(c);
+    if (!ev) {
+      pollfd p{fd, POLLIN, 0};
+      poll(&p, 1, 100);
+      continue;
+    }
+    if ((ev->response_type & 0x7F) == XCB_MAP_NOTIFY) {
+      auto* m = reinterpret_cast<xcb_map_notify_event_t*>(ev);
+      // Menus and the tray icon's own window bypass the window manager; the main
+      // window does not.
+      if (!m->override_redirect && windowPid(c, pidAtom, m->window) == pid) {
+        out->ms = nowMs() - start;
+        out->hwmKb = statusField(pid, "VmHWM:");
+        out->rssKb = statusField(pid, "VmRSS:");
+        mapped = true;
+      }
+    }
+    std::free(ev);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return mapped;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: %s ROUNDS PROGRAM [ARGS...] -- PROGRAM [ARGS...]\n", argv[0]);
+    return 2;
+  }
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (!c || xcb_connection_has_error(c)) {
+    std::fprintf(stderr, "no X display\n");
+    return 2;
+  }
+  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+  xcb_atom_t pidAtom = atom(c, "_NET_WM_PID");
+  xcb_flush(c);
+
+  int rounds = std::atoi(argv[1]);
+  std::vector<std::vector<char*>> progs(1);
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) {
+      progs.emplace_back();
+      continue;
+    }
+    progs.back().push_back(argv[i]);
+  }
+  for (auto& p : progs) p.push_back(nullptr);
+  std::vector<std::vector<double>> ms(progs.size()), hwm(progs.size()), rss(progs.size());
+  for (int r = -1; r < rounds; ++r) {
+    for (size_t i = 0; i < progs.size(); ++i) {
+      Sample s;
+      if (!runOnce(c, pidAtom, progs[i], &s)) {
+        std::fprintf(stderr, "%s mapped no window\n", progs[i][0]);
+        return 1;
+      }
+      if (r < 0) continue;  // the warm-up run
+      ms[i].push_back(s.ms);
+      hwm[i].push_back(static_cast<double>(s.hwmKb));
+      rss[i].push_back(static_cast<double>(s.rssKb));
+    }
+  }
+  const size_t ref = progs.size() - 1;
+  std::printf("medians of %d runs each; ratios to the last program\n", rounds);
+  for (size_t i = 0; i < progs.size(); ++i) {
+    // The file name and arguments, or the whole path when two programs would show alike.
+    auto label = [&](size_t k, bool full) {
+      std::string p = progs[k][0];
+      std::string out = full ? p : p.substr(p.rfind('/') + 1);
+      for (size_t a = 1; progs[k][a]; ++a) out += std::string(" ") + progs[k][a];
+      return out;
+    };
+    std::string name = label(i, false);
+    for (size_t j = 0; j < progs.size(); ++j) {
+      if (j != i && label(j, false) == name) name = label(i, true);
+    }
+    std::printf("  %-28s mapped after %6.1f ms (%.2fx)   peak %6.0f KiB (%.2fx)   resident %6.0f KiB\n", name.c_str(),
+                median(ms[i]), median(ms[i]) / median(ms[ref]), median(hwm[i]), median(hwm[i]) / median(hwm[ref]),
+                median(rss[i]));
+  }
+  xcb_disconnect(c);
+  return 0;
+}
