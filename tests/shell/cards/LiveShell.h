@@ -104,7 +104,7 @@ class LiveShell : public ShellFixture {
 
   static std::string DriverParam(CWcPanelDlg& d, const std::string& name) {
     std::string v;
-    wc::reg::ReadString(wc::reg::HKEY_LOCAL_MACHINE, d.m_strDriverKey, name, &v);
+    wc::reg::ReadString(wc::reg::HKEY_LOCAL_MACHINE, d.Selection().driverKey, name, &v);
     return v;
   }
   static bool MainTimer(CWcPanelDlg& d, UINT id) { return uiLoop().hasTimer(d.GetSafeHwnd(), id); }
