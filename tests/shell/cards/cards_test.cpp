@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/Notifier.h"
+#include "platform/ndis/recovery.h"
 #include "platform/ui/resource.h"
 #include "profiles/ConfigurationDlg.h"
 #include "res/dialog_136_status.h"
@@ -240,6 +241,58 @@ TEST_F(Cards, ACardThatStopsAnsweringIsClosed) {
     EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH));
     EXPECT_EQ(d.CardManager(), nullptr);
   });
+}
+
+// A driver that stops answering closes the card; once it answers again the request
+// library reports the device arrived, and the window selects the card by itself:
+// the Status page's timers and the notification icon come back with it.
+TEST_F(Cards, ACardWhoseDriverAnswersAgainIsFoundByItself) {
+  wc::ndis::recovery::forgetAll();
+  InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "velmor-home", "RadioOn": "1")")));
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    const HWND status = d.m_pageStatus.GetSafeHwnd();
+    auto pageTimer = [&](UINT id) { return uiLoop().hasTimer(status, id); };
+    // The icon shows the link of the Status page's last look at the card.
+    auto showsLink = [&] {
+      const TrayIconState t = Tray(d);
+      return t.exists && t.iconId >= IDI_LINK_BEST && t.iconId <= IDI_LINK_NONE &&
+             t.tip.rfind("Connect to: velmor-home", 0) == 0;
+    };
+    loop_.advance(6000);
+    ASSERT_NE(d.Adapter(), nullptr);
+    ASSERT_TRUE(pageTimer(CConfig::TIMER_STATUS));
+    ASSERT_TRUE(pageTimer(CConfig::TIMER_REFRESH));
+    ASSERT_TRUE(showsLink()) << Tray(d).tip;
+    const std::string guid = d.Selection().guidText;
+
+    ASSERT_TRUE(sim().hang("card0"));
+    loop_.advance(3000);
+    ASSERT_EQ(d.Adapter(), nullptr) << "the card that stopped answering is closed";
+    for (UINT id : {CConfig::TIMER_STATUS, CConfig::TIMER_REFRESH, CConfig::TIMER_SCAN_STATE})
+      EXPECT_FALSE(pageTimer(id)) << id;
+    EXPECT_FALSE(Tray(d).exists);
+    EXPECT_TRUE(d.Tray().iconRemoved);
+    EXPECT_FALSE(d.Selection().removed) << "closed, not removed";
+    // Silent for a while: nothing comes back.
+    loop_.advance(10000);
+    EXPECT_EQ(d.Adapter(), nullptr);
+    EXPECT_FALSE(Tray(d).exists);
+
+    ASSERT_TRUE(sim().wake("card0"));
+    loop_.advance(3000);
+    ASSERT_NE(d.Adapter(), nullptr) << "found again once it answers";
+    EXPECT_EQ(d.Selection().guidText, guid);
+    EXPECT_EQ(d.m_pageStatus.Adapter(), d.Adapter());
+    EXPECT_TRUE(Tray(d).exists);
+    EXPECT_FALSE(d.Tray().iconRemoved);
+    EXPECT_TRUE(pageTimer(CConfig::TIMER_STATUS));
+    EXPECT_TRUE(pageTimer(CConfig::TIMER_REFRESH));
+    loop_.advance(3000);
+    EXPECT_TRUE(showsLink()) << Tray(d).tip;
+    EXPECT_EQ(wc::ndis::recovery::watchedCount(), 0u);
+  });
+  wc::ndis::recovery::forgetAll();
 }
 
 // Picks combo entry index as the user would.
