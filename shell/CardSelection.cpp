@@ -175,24 +175,25 @@ void CWcPanelDlg::RecreateConfigDialogs() {
     if (d.get() == m_monitor.connectDlg) m_monitor.connectDlg = nullptr;
     return true;
   });
-  auto replace = [this](CConfigurationDlg*& slot, int first, int last) {
+  auto replace = [this](CConfigurationDlg*& slot, std::unique_ptr<CConfigurationDlg>& owned, int first, int last) {
+    // A connection still waiting for timer 257 was asked for on the adapter just
+    // deleted; it is dropped rather than carried out through a released dialog.
+    // A dialog still running outlives the adapter it was made for.
     if (slot) {
-      // A connection still waiting for timer 257 was asked for on the adapter just
-      // deleted; it is dropped rather than carried out through a released dialog.
       if (slot == m_monitor.connectDlg) m_monitor.connectDlg = nullptr;
-      if (ConfigDialogInUse(slot)) {
-        // Still running: it outlives the adapter it was made for.
-        slot->m_pAdapter = nullptr;
-        m_retiredDialogs.emplace_back(slot);
-      } else {
-        delete slot;
-      }
+      RetireOrRelease(TakeConfigDialog(slot, owned));
     }
-    slot = new CConfigurationDlg(m_pAdapter.get(), first, last);
-    slot->m_pMainWnd = this;
+    // This window's own dialog, when a Site Survey editor ran in its place, goes too.
+    if (owned) {
+      if (owned.get() == m_monitor.connectDlg) m_monitor.connectDlg = nullptr;
+      RetireOrRelease(std::move(owned));
+    }
+    owned = std::make_unique<CConfigurationDlg>(m_pAdapter.get(), first, last);
+    owned->m_pMainWnd = this;
+    slot = owned.get();
   };
-  replace(m_pageStatus.m_pConfigDlg, m_pageStatus.m_iFirstChannel, m_pageStatus.m_iLastChannel);
-  replace(m_pageSurvey.m_pConfigDlg, m_pageSurvey.m_iFirstChannel, m_pageSurvey.m_iLastChannel);
+  replace(m_pageStatus.m_pConfigDlg, m_statusConfigDlg, m_pageStatus.m_iFirstChannel, m_pageStatus.m_iLastChannel);
+  replace(m_pageSurvey.m_pConfigDlg, m_surveyConfigDlg, m_pageSurvey.m_iFirstChannel, m_pageSurvey.m_iLastChannel);
   if (m_card.dualBand) {
     m_pageStatus.m_pConfigDlg->m_bandCaps = 7;
     m_pageSurvey.m_pConfigDlg->m_bandCaps = 7;
@@ -200,7 +201,22 @@ void CWcPanelDlg::RecreateConfigDialogs() {
   }
 }
 
-void CWcPanelDlg::ReleaseConfigDialog(CConfigurationDlg*& dlg, int result) {
+std::unique_ptr<CConfigurationDlg> CWcPanelDlg::TakeConfigDialog(CConfigurationDlg* slot,
+                                                                 std::unique_ptr<CConfigurationDlg>& owned) {
+  if (slot == owned.get()) return std::move(owned);
+  // A Site Survey editor that runs in place of this window's dialog: the page lets
+  // go of it once its run returns and finds its slot changed.
+  return std::unique_ptr<CConfigurationDlg>(slot);
+}
+
+void CWcPanelDlg::RetireOrRelease(std::unique_ptr<CConfigurationDlg> dlg) {
+  if (!dlg || !ConfigDialogInUse(dlg.get())) return;
+  // Running, or a connection is being carried out through it: it goes once that is done.
+  dlg->m_pAdapter = nullptr;
+  m_retiredDialogs.push_back(std::move(dlg));
+}
+
+void CWcPanelDlg::ReleaseConfigDialog(CConfigurationDlg*& dlg, std::unique_ptr<CConfigurationDlg>& owned, int result) {
   if (!dlg) return;
   if (dlg == m_monitor.connectDlg) m_monitor.connectDlg = nullptr;
   if (dlg->IsModal()) {
@@ -209,13 +225,7 @@ void CWcPanelDlg::ReleaseConfigDialog(CConfigurationDlg*& dlg, int result) {
     dlg->EndDialog(result);
     return;
   }
-  if (ConfigDialogInUse(dlg)) {
-    // A connection is being carried out through it: it goes once that is done.
-    dlg->m_pAdapter = nullptr;
-    m_retiredDialogs.emplace_back(dlg);
-  } else {
-    delete dlg;
-  }
+  RetireOrRelease(TakeConfigDialog(dlg, owned));
   dlg = nullptr;
 }
 
@@ -236,8 +246,8 @@ void CWcPanelDlg::CloseCard() {
   m_pageStatus.m_bWindowHidden = TRUE;
   ShowWindow(SW_HIDE);
 
-  ReleaseConfigDialog(m_pageSurvey.m_pConfigDlg, 4);
-  ReleaseConfigDialog(m_pageStatus.m_pConfigDlg, 5);
+  ReleaseConfigDialog(m_pageSurvey.m_pConfigDlg, m_surveyConfigDlg, 4);
+  ReleaseConfigDialog(m_pageStatus.m_pConfigDlg, m_statusConfigDlg, 5);
 
   m_card.cards.clear();
   m_tray.profileName.reset();

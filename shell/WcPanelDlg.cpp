@@ -49,10 +49,10 @@ CWcPanelDlg::~CWcPanelDlg() {
   m_pCardManager.reset();
   m_pAdapter.reset();
   m_pAccessControl.reset();
-  delete m_pageStatus.m_pConfigDlg;
   m_pageStatus.m_pConfigDlg = nullptr;
-  delete m_pageSurvey.m_pConfigDlg;
   m_pageSurvey.m_pConfigDlg = nullptr;
+  m_statusConfigDlg.reset();
+  m_surveyConfigDlg.reset();
 }
 
 void CWcPanelDlg::DoDataExchange(CDataExchange* dx) {

@@ -277,8 +277,14 @@ class CWcPanelDlg : public CDialog {
   void DeleteTrayIcon();
   // Replaces the Status and Site Survey pages' Configuration dialogs (selection step 14).
   void RecreateConfigDialogs();
-  // Ends a running Configuration dialog with result, then releases it.
-  void ReleaseConfigDialog(CConfigurationDlg*& dlg, int result);
+  // Ends a running Configuration dialog with result, or releases it (owned: this
+  // window's dialog for that page).
+  void ReleaseConfigDialog(CConfigurationDlg*& dlg, std::unique_ptr<CConfigurationDlg>& owned, int result);
+  // The dialog a page's slot shows, as an owner: this window's own, or a running
+  // Site Survey editor the page gives up.
+  std::unique_ptr<CConfigurationDlg> TakeConfigDialog(CConfigurationDlg* slot, std::unique_ptr<CConfigurationDlg>& owned);
+  // Keeps a dialog still in use (without its adapter) until the next selection; drops it otherwise.
+  void RetireOrRelease(std::unique_ptr<CConfigurationDlg> dlg);
   // A dialog still in use: its modal run goes on, or a connection runs through it.
   bool ConfigDialogInUse(const CConfigurationDlg* dlg) const;
   // Deletes the adapter object; every page, Configuration dialog and waiting
@@ -312,6 +318,11 @@ class CWcPanelDlg : public CDialog {
   ZeroConfigState m_zeroConfig;
   RadioState m_radio;
   AclExchange m_acl;
+  // The Configuration dialogs this window made for the Status and Site Survey pages;
+  // each page's m_pConfigDlg shows the same one (the Site Survey page's running
+  // editor in its place while it runs).
+  std::unique_ptr<CConfigurationDlg> m_statusConfigDlg;
+  std::unique_ptr<CConfigurationDlg> m_surveyConfigDlg;
   // Configuration dialogs still running when the card closed; released once they end.
   std::vector<std::unique_ptr<CConfigurationDlg>> m_retiredDialogs;
 };
