@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pages/AccessControl.h"
 #include "profiles/ConfigurationDlg.h"
@@ -282,6 +283,46 @@ TEST_F(MonitoringInMainWindow, ProfileButtonsChangeTheStoreAsWcregShowsItAndStop
     wc::profiles::EnumerateProfileNames(&names);
     EXPECT_EQ(names.size(), 32u);
     EXPECT_EQ(Export().find("Profile\\p32"), std::string::npos);
+  });
+}
+
+// Records the connections timer 257 would carry out through a dialog, without using it.
+class ConnectRecordingWindow : public CWcPanelDlg {
+ public:
+  std::vector<CConfigurationDlg*> applied;
+
+ protected:
+  void ApplyConnectDialog(CConfigurationDlg* dlg) override { applied.push_back(dlg); }
+};
+
+// A connection waits on the Site Survey page's own dialog while an editor runs in
+// its place, and the card is chosen again meanwhile: the window's dialog, made for
+// the adapter just deleted, is released with the selection, and the waiting
+// connection is dropped rather than carried out through it.
+TEST_F(MonitoringInMainWindow, AConnectionWaitingOnTheDialogAnEditorStoodInForIsDropped) {
+  DefaultAir();
+  ConnectRecordingWindow dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    loop_.advance(6000);
+    ASSERT_TRUE(d.sheet().SetActivePage(&d.m_pageSurvey));
+    CScanResult& survey = d.m_pageSurvey;
+    CConfigurationDlg* own = survey.m_pConfigDlg;
+    ASSERT_NE(own, nullptr);
+    d.SendMessage(WM_CONNECT_PROFILE, 0, reinterpret_cast<LPARAM>(own));
+    ASSERT_EQ(d.Monitor().connectDlg, own);
+    CConfigurationDlg* running = nullptr;
+    loop_.respondToDialog(CConfigurationDlg::IDD, [&](CDialog& base) {
+      running = &static_cast<CConfigurationDlg&>(base);
+      loop_.callAfter(500, [&] { d.OnCardComboChange(); });
+      loop_.callAfter(1000, [&] { running->PressButton(IDC_CFG_CANCEL); });
+    });
+    DoubleClick(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, 0);
+    ASSERT_NE(running, nullptr);
+    ASSERT_NE(d.Adapter(), nullptr);
+    EXPECT_EQ(d.Monitor().connectDlg, nullptr);
+    loop_.advance(CWcPanelDlg::kConnectFromDialogMs + 1000);
+    EXPECT_TRUE(dlg.applied.empty()) << "nothing is carried out through the released dialog";
+    EXPECT_EQ(survey.m_pConfigDlg->m_pAdapter, d.Adapter());
   });
 }
 
