@@ -53,7 +53,7 @@ class CCardManager {
 
   const std::vector<std::unique_ptr<CCardInfo>>& Cards() const { return m_cardList; }
 
-  unsigned OsKind;
+  const unsigned OsKind;
 
  private:
   std::vector<std::unique_ptr<CCardInfo>> m_cardList;

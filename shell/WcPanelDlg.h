@@ -295,7 +295,7 @@ class CWcPanelDlg : public CDialog {
   void OpenFromTray();
   // Connects the stored profile of that name from the tray menu.
   void ConnectTrayProfile(const std::string& name);
-  // Loads an access-control list (section "AccessControl\<list>") into m_pAclBuffer:
+  // Loads an access-control list (section "AccessControl\<list>") into the exchange's buffer:
   // at most 128 entries that hold an address, in the store's order. Returns how
   // many stored entries were left out.
   int LoadAclList();
@@ -305,7 +305,7 @@ class CWcPanelDlg : public CDialog {
   unsigned m_uOsKind = 0;
   // The Radio and QoS pages are in the sheet.
   BOOL m_bRadioQosPages = FALSE;
-  // Made at the first selection and kept (pages hold a plain pointer to it while it lives).
+  // Made when the window starts and kept; the sheet and Pages() hold plain pointers to it.
   std::unique_ptr<CAccessControl> m_pAccessControl;
   // Gone while no card is open; made again by the next selection or device event.
   std::unique_ptr<CCardManager> m_pCardManager;
