@@ -273,7 +273,8 @@ int CWcPanelDlg::LoadAclList() {
 }
 
 LRESULT CWcPanelDlg::OnAclAddStation(WPARAM wParam, LPARAM) {
-  std::unique_ptr<std::string> mac(reinterpret_cast<std::string*>(wParam));
+  // The sender's text, valid for the call: the message is sent, never posted.
+  const auto* mac = reinterpret_cast<const std::string*>(wParam);
   if (m_pAccessControl && mac) {
     m_pAccessControl->m_strStationToAdd = *mac;
     m_pAccessControl->m_bAddPending = TRUE;

@@ -547,7 +547,7 @@ TEST_F(AccessControlPage, AStationFromTheStationListWaitsForSave) {
   Run(dlg, [&](CWcPanelDlg& d) {
     loop_.runPending();
     recorder_->requests.clear();
-    d.SendMessage(WM_ACL_ADD_STATION, reinterpret_cast<WPARAM>(new std::string(kNear)));
+    AddStation(d, kNear);
     CAccessControl& p = Page(d);
     ASSERT_EQ(d.sheet().GetActivePage(), d.AccessControl());
     EXPECT_EQ(p.GetDlgItemText(IDC_ACL_APPLY), "Save");
@@ -561,11 +561,11 @@ TEST_F(AccessControlPage, AStationFromTheStationListWaitsForSave) {
     EXPECT_EQ(Stored("Deny"), Numbered({kS1, kNear}));
 
     // Sent again while the page shows: not added twice, its row marked.
-    d.SendMessage(WM_ACL_ADD_STATION, reinterpret_cast<WPARAM>(new std::string(kNear)));
+    AddStation(d, kNear);
     EXPECT_EQ(Column(p, 1, 3), (std::vector<std::string>{kS1, kNear, ""}));
     EXPECT_EQ(p.m_list.GetSelectionMark(), 1);
     // A new one while the page shows goes in at once.
-    d.SendMessage(WM_ACL_ADD_STATION, reinterpret_cast<WPARAM>(new std::string(kFar)));
+    AddStation(d, kFar);
     EXPECT_EQ(Column(p, 1, 3), (std::vector<std::string>{kS1, kNear, kFar}));
     EXPECT_TRUE(boxes_.texts().empty());
   });
@@ -579,7 +579,7 @@ TEST_F(AccessControlPage, AStationFindsNoRoomInAFullListAndTheUserIsTold) {
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
     loop_.runPending();
-    d.SendMessage(WM_ACL_ADD_STATION, reinterpret_cast<WPARAM>(new std::string(kNear)));
+    AddStation(d, kNear);
     loop_.runPending();
     CAccessControl& p = Page(d);
     EXPECT_EQ(p.m_list.GetItemText(127, 1), full[127]);
@@ -595,7 +595,7 @@ TEST_F(AccessControlPage, AStationSentWhileOffIsShownOnEnable) {
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
     loop_.runPending();
-    d.SendMessage(WM_ACL_ADD_STATION, reinterpret_cast<WPARAM>(new std::string(kFar)));
+    AddStation(d, kFar);
     CAccessControl& p = Page(d);
     EXPECT_EQ(p.m_list.GetItemCount(), 0);
     EXPECT_TRUE(p.m_bAddPending);
@@ -713,7 +713,7 @@ TEST_F(AccessControlPage, AStationAddedFromTheStationListIsRefusedAfterSave) {
     loop_.runPending();
     EXPECT_EQ(Associated(d), (std::set<std::string>{kNear, kFar, kOld}));
     // The Station List's "Add to" sends the address as it lists it.
-    d.SendMessage(WM_ACL_ADD_STATION, reinterpret_cast<WPARAM>(new std::string(kOld)));
+    AddStation(d, kOld);
     CAccessControl& p = Page(d);
     EXPECT_EQ(p.GetDlgItemText(IDC_ACL_APPLY), "Save");
     EXPECT_EQ(Associated(d), (std::set<std::string>{kNear, kFar, kOld})) << "not before Save";

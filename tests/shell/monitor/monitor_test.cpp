@@ -406,10 +406,10 @@ TEST_F(AclStore, NamesThatWouldReachOtherKeysAreRefused) {
   });
 }
 
-TEST_F(Monitor, AddStationGoesToTheAccessControlPageAndTheStringIsFreed) {
+TEST_F(Monitor, AddStationGoesToTheAccessControlPageWithACopyOfTheText) {
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
-    d.SendMessage(WM_ACL_ADD_STATION, reinterpret_cast<WPARAM>(new std::string("00-0c-f1-10-20-01")));
+    AddStation(d, "00-0c-f1-10-20-01");
     EXPECT_EQ(d.AccessControl()->m_strStationToAdd, "00-0c-f1-10-20-01");
     EXPECT_TRUE(d.AccessControl()->m_bAddPending);
     EXPECT_EQ(d.sheet().GetActiveIndex(), 0) << "the page is not in the sheet";
