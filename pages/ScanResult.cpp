@@ -356,10 +356,9 @@ INT_PTR CScanResult::RunEditor(std::unique_ptr<CConfigurationDlg>& editor) {
     if (own && !m_pAdapter) own->m_pAdapter = nullptr;
   } else {
     // A card selection during the run retired the running editor into the main
-    // window's keeping and gave this page a new dialog; the one it had before
-    // the run is nobody's now.
+    // window's keeping and gave this page a new dialog; the main window released
+    // the one it had before the run.
     editor.release();
-    delete own;
   }
   return result;
 }

@@ -150,7 +150,6 @@ void CScanResultApList::OnAddTo() {
   UpdateData(TRUE);
   const std::string mac = m_list.GetItemText(mark, 0);
   if (mac.empty()) return;
-  // The main window takes the text over and frees it.
-  if (CWnd* main = MainWnd())
-    main->SendMessage(WM_ACL_ADD_STATION, reinterpret_cast<WPARAM>(new std::string(mac)), 0);
+  // The main window copies the text during the call.
+  if (CWnd* main = MainWnd()) main->SendMessage(WM_ACL_ADD_STATION, reinterpret_cast<WPARAM>(&mac), 0);
 }

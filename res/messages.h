@@ -20,6 +20,8 @@ enum : UINT {
   WM_SET_RADIO = wc::ui::WM_USER + 14,
   WM_RELOAD_PROFILES = wc::ui::WM_USER + 16,
   WM_ACL_STORE = wc::ui::WM_USER + 17,
+  // Station List's "Add to", sent: wParam the address of the sender's text (a
+  // std::string), valid during the call.
   WM_ACL_ADD_STATION = wc::ui::WM_USER + 18,
   // Radio page, posted after the user set a new country: the main window reads
   // the card's channel range again. wParam and lParam 0.

@@ -85,16 +85,11 @@ DWORD ExpectedInterfaceVersion(int chipFamily) {
 
 CCardManager::CCardManager() : OsKind(OsKindFromVersion(wc::sys::GetVersion())) {}
 
-CCardManager::~CCardManager() { clear(); }
-
-void CCardManager::clear() {
-  for (CCardInfo* c : m_cardList) delete c;
-  m_cardList.clear();
-}
+CCardManager::~CCardManager() = default;
 
 BOOL CCardManager::EnumerateCards() {
   using namespace wc::dev;
-  clear();
+  m_cardList.clear();
   const bool nt = OsKind >= OS_KIND_2000;
   HDEVINFO set = nt ? SetupDiGetClassDevsA(&GUID_NDIS_LAN_CLASS, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE)
                     : SetupDiGetClassDevsA(nullptr, nullptr, nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES);
@@ -130,25 +125,25 @@ BOOL CCardManager::EnumerateCards() {
       wc::reg::RegCloseKey(key);
     }
     if (!nt) card->m_strDeviceName = driver.size() >= 4 ? driver.substr(driver.size() - 4) : driver;
-    m_cardList.push_back(card.release());
+    m_cardList.push_back(std::move(card));
   }
   SetupDiDestroyDeviceInfoList(set);
   return TRUE;
 }
 
-BOOL CCardManager::CheckInterfaceVersions(std::list<CCardInfo*>& cards) {
+BOOL CCardManager::CheckInterfaceVersions(std::vector<std::unique_ptr<CCardInfo>>& cards) {
   cards.clear();
   // The walk ends before the first box: a box runs the message loop, and a device
   // event meanwhile may enumerate again or delete this manager with its records.
   std::vector<const char*> mismatches;
-  for (CCardInfo* card : m_cardList) {
+  for (const auto& card : m_cardList) {
     CNdisChannel channel;
     channel.Open(card->m_strDeviceName.c_str());
     DWORD version = 0, bytes = 0;
     if (channel.QueryOid(OID_INTERFACE_VERSION, &version, sizeof version, &bytes)) {
       DWORD expected = ExpectedInterfaceVersion(card->m_iChipFamily);
       if (version == expected) {
-        cards.push_back(card);
+        cards.push_back(std::make_unique<CCardInfo>(*card));
       } else if (version > expected) {
         mismatches.push_back("[Interface Version Mismatched!] driver > UI");
       } else {
@@ -170,4 +165,11 @@ CCardInfo* CCardManager::GetSelectedCard(const std::list<CCardInfo*>& cards, int
   auto it = cards.begin();
   std::advance(it, index);
   return *it;
+}
+
+CCardInfo* CCardManager::GetSelectedCard(const std::vector<std::unique_ptr<CCardInfo>>& cards, int index) {
+  if (cards.empty()) return nullptr;
+  if (index < 0) return cards.front().get();
+  if (static_cast<std::size_t>(index) >= cards.size()) return cards.back().get();
+  return cards[static_cast<std::size_t>(index)].get();
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <list>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "driver/CardInfo.h"
 #include "platform/base/wintypes.h"
@@ -39,20 +41,20 @@ class CCardManager {
 
   // Rebuilds the card list from the present devices. The result is not used.
   BOOL EnumerateCards();
-  // Fills cards with the records whose driver answers the expected interface
-  // version; a mismatch is reported by a message box. TRUE if one was accepted.
-  // The boxes come after every card was checked; they run the message loop, so a
-  // caller that saw a device event meanwhile (which may enumerate again, or delete
-  // this manager) must not use the records it got.
-  BOOL CheckInterfaceVersions(std::list<CCardInfo*>& cards);
+  // Fills cards with copies of the records whose driver answers the expected
+  // interface version; a mismatch is reported by a message box. TRUE if one was
+  // accepted. The boxes come after every card was checked; they run the message
+  // loop, and a device event meanwhile may enumerate again or delete this manager,
+  // so the caller's copies are its own.
+  BOOL CheckInterfaceVersions(std::vector<std::unique_ptr<CCardInfo>>& cards);
   // The entry at index, or the last one when index is past the end (nullptr for an empty list).
   static CCardInfo* GetSelectedCard(const std::list<CCardInfo*>& cards, int index);
+  static CCardInfo* GetSelectedCard(const std::vector<std::unique_ptr<CCardInfo>>& cards, int index);
 
-  const std::list<CCardInfo*>& Cards() const { return m_cardList; }
+  const std::vector<std::unique_ptr<CCardInfo>>& Cards() const { return m_cardList; }
 
-  unsigned OsKind;
+  const unsigned OsKind;
 
  private:
-  void clear();
-  std::list<CCardInfo*> m_cardList;
+  std::vector<std::unique_ptr<CCardInfo>> m_cardList;
 };

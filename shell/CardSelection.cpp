@@ -17,7 +17,7 @@ constexpr char kTrayTip[] = "velmor WcPanel UI";
 
 void CWcPanelDlg::ensureCardManager() {
   if (!m_pCardManager) {
-    m_pCardManager = new CCardManager;
+    m_pCardManager = std::make_unique<CCardManager>();
     m_uOsKind = m_pCardManager->OsKind;
   }
 }
@@ -26,12 +26,12 @@ void CWcPanelDlg::RegisterLanNotifications() {
   wc::dev::DeviceInterfaceFilter filter;
   // Events arrive from the loop; the handler gets them as WM_DEVICECHANGE, the
   // record valid only during the call.
-  m_hDevNotify = wc::dev::RegisterDeviceNotification(
+  m_card.devNotify = wc::dev::RegisterDeviceNotification(
       [this](UINT eventType, const wc::dev::DeviceBroadcastHeader* data) {
         if (m_hWnd) SendMessage(WM_DEVICECHANGE, eventType, reinterpret_cast<LPARAM>(data));
       },
       &filter, wc::dev::DEVICE_NOTIFY_WINDOW_HANDLE);
-  if (!m_hDevNotify) {
+  if (!m_card.devNotify) {
     AfxMessageBox(wc::Format("RegisterDeviceNotification failed: %lx.\n",
                              static_cast<unsigned long>(wc::dev::GetLastError())),
                   MB_OK);
@@ -45,28 +45,28 @@ BOOL CWcPanelDlg::SelectCard() {
   // loop. A device event or a timer meanwhile may close the card or run another
   // selection (which enumerates again); after each box, a selection that was
   // overtaken leaves the state that change made and ends.
-  const unsigned change = ++m_nCardChanges;
-  auto overtaken = [this, change] { return m_nCardChanges != change; };
+  const unsigned change = ++m_card.changes;
+  auto overtaken = [this, change] { return m_card.changes != change; };
   m_pCardManager->EnumerateCards();
-  const BOOL accepted = m_pCardManager->CheckInterfaceVersions(m_cards);
+  const BOOL accepted = m_pCardManager->CheckInterfaceVersions(m_card.cards);
   if (overtaken() || !accepted) return FALSE;
 
-  const int count = static_cast<int>(m_cards.size());
+  const int count = static_cast<int>(m_card.cards.size());
   // Windows ME reports a card again when nothing changed; the same set is not reselected.
   if (OsKind() == OS_KIND_ME &&
-      ((m_nCardCountAtPick == 1 && count == 1) || (m_bDeviceEvent && m_nCardCountAtPick == 2 && count == 2)))
+      ((m_card.countAtPick == 1 && count == 1) || (m_card.deviceEvent && m_card.countAtPick == 2 && count == 2)))
     return FALSE;
 
   if (m_cardCombo.GetSafeHwnd()) {
     m_cardCombo.EnableWindow(count > 1);
     m_cardCombo.ResetContent();
     int i = 0;
-    for (CCardInfo* c : m_cards) m_cardCombo.InsertString(i++, c->m_strFriendlyName);
+    for (const auto& c : m_card.cards) m_cardCombo.InsertString(i++, c->m_strFriendlyName);
   }
-  if (!(m_bUserPickedCard && !m_bRemovalSeen) && count == 1) m_nCardIndex = 0;
-  if (m_cardCombo.GetSafeHwnd()) m_cardCombo.SetCurSel(m_nCardIndex);
+  if (!(m_card.userPicked && !m_card.removalSeen) && count == 1) m_card.index = 0;
+  if (m_cardCombo.GetSafeHwnd()) m_cardCombo.SetCurSel(m_card.index);
 
-  CCardInfo* picked = CCardManager::GetSelectedCard(m_cards, m_nCardIndex);
+  const CCardInfo* picked = CCardManager::GetSelectedCard(m_card.cards, m_card.index);
   // The adapter keeps its own copy of the record: the next enumeration replaces
   // the manager's records even when it ends up keeping this card open.
   auto card = std::make_unique<CCardInfo>(*picked);
@@ -75,45 +75,45 @@ BOOL CWcPanelDlg::SelectCard() {
   std::string guid = card->m_strDeviceName;
   if (auto open = guid.find('{'); open != std::string::npos) guid.erase(0, open + 1);
   if (auto close = guid.find('}'); close != std::string::npos) guid.erase(close);
-  m_szCardGuid = guid;
+  m_card.guidText = guid;
   m_pageStatus.m_strAdapterGuid = guid;
-  m_guidCard = GUID{};
-  wc::UuidFromString(guid, &m_guidCard);
+  m_card.guid = GUID{};
+  wc::UuidFromString(guid, &m_card.guid);
 
   int family = card->m_iChipFamily;
   if (int model = ChipFamilyFromModelCode(card->m_strFriendlyName)) family = model;
-  m_iChipFamily = family;
+  m_card.chipFamily = family;
 
-  m_bDualBand = FALSE;
-  m_bGFamily = FALSE;
+  m_card.dualBand = FALSE;
+  m_card.gFamily = FALSE;
   ReleaseAdapter();
 
-  m_pAdapter = CreateWlanAdapter(m_iChipFamily, card->m_strDeviceName).release();
-  switch (m_iChipFamily) {
+  m_pAdapter = CreateWlanAdapter(m_card.chipFamily, card->m_strDeviceName);
+  switch (m_card.chipFamily) {
     case 1:
       m_pageStatus.m_iChipFamily = 1;
       break;
     case 2:
       m_pageStatus.m_iChipFamily = 2;
-      m_bGFamily = TRUE;
+      m_card.gFamily = TRUE;
       break;
     case 7:
       m_pageStatus.m_iChipFamily = 7;
-      m_bGFamily = TRUE;
-      m_bDualBand = TRUE;
+      m_card.gFamily = TRUE;
+      m_card.dualBand = TRUE;
       break;
     default:
       break;
   }
 
-  m_strDriverKey = card->m_strDriverKey;
-  m_pAdapter->SetDriverKey(m_strDriverKey);
-  m_selectedCard = std::move(card);
-  m_pAdapter->SetCardInfo(m_selectedCard.get());
+  m_card.driverKey = card->m_strDriverKey;
+  m_pAdapter->SetDriverKey(m_card.driverKey);
+  m_card.selected = std::move(card);
+  m_pAdapter->SetCardInfo(m_card.selected.get());
   m_pAdapter->SetOsKind(static_cast<int>(OsKind()));
 
-  if (!m_pAccessControl) m_pAccessControl = new CAccessControl(this, m_pAdapter);
-  SetPagesAdapter(m_pAdapter);
+  if (!m_pAccessControl) m_pAccessControl = std::make_unique<CAccessControl>(this, m_pAdapter.get());
+  SetPagesAdapter(m_pAdapter.get());
 
   if (OsKind() == OS_KIND_XP) {
     ZeroConfigReapplyStoredChoice();
@@ -123,40 +123,39 @@ BOOL CWcPanelDlg::SelectCard() {
   std::string radio;
   BOOL read = m_pAdapter->ReadDriverParam("RadioOn", &radio, FALSE);
   if (radio == "1") {
-    m_bRadioOn = TRUE;
+    m_radio.on = TRUE;
     SetRadioPageFlags(TRUE);
   } else if (radio == "0") {
-    m_bRadioOn = FALSE;
+    m_radio.on = FALSE;
     SetRadioPageFlags(FALSE);
   } else if (!read || radio.empty()) {
-    m_bRadioOn = m_iChipFamily != 1;
-    SetRadioPageFlags(m_bRadioOn);
+    m_radio.on = m_card.chipFamily != 1;
+    SetRadioPageFlags(m_radio.on);
   } else {
-    m_bRadioOn = TRUE;
+    m_radio.on = TRUE;
   }
 
   RecreateConfigDialogs();
 
   UpdateTrayIcon(kTrayTip, IDR_MAINFRAME, NIM_ADD);
-  m_bTrayIconRemoved = FALSE;
+  m_tray.iconRemoved = FALSE;
 
   if (OsKind() == OS_KIND_XP) {
     ZeroConfigQueryAtSelection();
     if (overtaken()) return FALSE;
   }
 
-  m_bNot11b = m_iChipFamily != 1;
+  m_card.not11b = m_card.chipFamily != 1;
   return TRUE;
 }
 
 bool CWcPanelDlg::ConfigDialogInUse(const CConfigurationDlg* dlg) const {
-  return dlg->IsModal() || std::find(m_applyingDlgs.begin(), m_applyingDlgs.end(), dlg) != m_applyingDlgs.end();
+  return dlg->IsModal() || std::find(m_monitor.applyingDlgs.begin(), m_monitor.applyingDlgs.end(), dlg) != m_monitor.applyingDlgs.end();
 }
 
 void CWcPanelDlg::ReleaseAdapter() {
   if (!m_pAdapter) return;
-  delete m_pAdapter;
-  m_pAdapter = nullptr;
+  m_pAdapter.reset();
   // Nothing keeps the deleted object until the next selection hands out its new
   // one: a box of that selection runs the loop, so page timers and timer 257 may
   // fire in between. A connection waiting on one of the two dialogs was asked for
@@ -165,7 +164,7 @@ void CWcPanelDlg::ReleaseAdapter() {
   for (CConfigurationDlg* d : {m_pageStatus.m_pConfigDlg, m_pageSurvey.m_pConfigDlg}) {
     if (!d) continue;
     d->m_pAdapter = nullptr;
-    if (d == m_pConnectDlg) m_pConnectDlg = nullptr;
+    if (d == m_monitor.connectDlg) m_monitor.connectDlg = nullptr;
   }
 }
 
@@ -173,61 +172,71 @@ void CWcPanelDlg::RecreateConfigDialogs() {
   // Dialogs that ended their run while the card was away can go now.
   std::erase_if(m_retiredDialogs, [this](const std::unique_ptr<CConfigurationDlg>& d) {
     if (ConfigDialogInUse(d.get())) return false;
-    if (d.get() == m_pConnectDlg) m_pConnectDlg = nullptr;
+    if (d.get() == m_monitor.connectDlg) m_monitor.connectDlg = nullptr;
     return true;
   });
-  auto replace = [this](CConfigurationDlg*& slot, int first, int last) {
+  auto replace = [this](CConfigurationDlg*& slot, std::unique_ptr<CConfigurationDlg>& owned, int first, int last) {
+    // A connection still waiting for timer 257 was asked for on the adapter just
+    // deleted; it is dropped rather than carried out through a released dialog.
+    // A dialog still running outlives the adapter it was made for.
     if (slot) {
-      // A connection still waiting for timer 257 was asked for on the adapter just
-      // deleted; it is dropped rather than carried out through a released dialog.
-      if (slot == m_pConnectDlg) m_pConnectDlg = nullptr;
-      if (ConfigDialogInUse(slot)) {
-        // Still running: it outlives the adapter it was made for.
-        slot->m_pAdapter = nullptr;
-        m_retiredDialogs.emplace_back(slot);
-      } else {
-        delete slot;
-      }
+      if (slot == m_monitor.connectDlg) m_monitor.connectDlg = nullptr;
+      RetireOrRelease(TakeConfigDialog(slot, owned));
     }
-    slot = new CConfigurationDlg(m_pAdapter, first, last);
-    slot->m_pMainWnd = this;
+    // This window's own dialog, when a Site Survey editor ran in its place, goes too.
+    if (owned) {
+      if (owned.get() == m_monitor.connectDlg) m_monitor.connectDlg = nullptr;
+      RetireOrRelease(std::move(owned));
+    }
+    owned = std::make_unique<CConfigurationDlg>(m_pAdapter.get(), first, last);
+    owned->m_pMainWnd = this;
+    slot = owned.get();
   };
-  replace(m_pageStatus.m_pConfigDlg, m_pageStatus.m_iFirstChannel, m_pageStatus.m_iLastChannel);
-  replace(m_pageSurvey.m_pConfigDlg, m_pageSurvey.m_iFirstChannel, m_pageSurvey.m_iLastChannel);
-  if (m_bDualBand) {
+  replace(m_pageStatus.m_pConfigDlg, m_statusConfigDlg, m_pageStatus.m_iFirstChannel, m_pageStatus.m_iLastChannel);
+  replace(m_pageSurvey.m_pConfigDlg, m_surveyConfigDlg, m_pageSurvey.m_iFirstChannel, m_pageSurvey.m_iLastChannel);
+  if (m_card.dualBand) {
     m_pageStatus.m_pConfigDlg->m_bandCaps = 7;
     m_pageSurvey.m_pConfigDlg->m_bandCaps = 7;
     m_pageSurvey.m_pConfigDlg->m_pPageGeneral->m_iChipCode = 7;
   }
 }
 
-void CWcPanelDlg::ReleaseConfigDialog(CConfigurationDlg*& dlg, int result) {
+std::unique_ptr<CConfigurationDlg> CWcPanelDlg::TakeConfigDialog(CConfigurationDlg* slot,
+                                                                 std::unique_ptr<CConfigurationDlg>& owned) {
+  if (slot == owned.get()) return std::move(owned);
+  // A Site Survey editor that runs in place of this window's dialog: the page lets
+  // go of it once its run returns and finds its slot changed.
+  return std::unique_ptr<CConfigurationDlg>(slot);
+}
+
+void CWcPanelDlg::RetireOrRelease(std::unique_ptr<CConfigurationDlg> dlg) {
+  if (!dlg || !ConfigDialogInUse(dlg.get())) return;
+  // Running, or a connection is being carried out through it: it goes once that is done.
+  dlg->m_pAdapter = nullptr;
+  m_retiredDialogs.push_back(std::move(dlg));
+}
+
+void CWcPanelDlg::ReleaseConfigDialog(CConfigurationDlg*& dlg, std::unique_ptr<CConfigurationDlg>& owned, int result) {
   if (!dlg) return;
-  if (dlg == m_pConnectDlg) m_pConnectDlg = nullptr;
+  if (dlg == m_monitor.connectDlg) m_monitor.connectDlg = nullptr;
   if (dlg->IsModal()) {
     // Still running: it ends now and is released by the next selection (its page
     // reads it once its run returns).
     dlg->EndDialog(result);
     return;
   }
-  if (ConfigDialogInUse(dlg)) {
-    // A connection is being carried out through it: it goes once that is done.
-    dlg->m_pAdapter = nullptr;
-    m_retiredDialogs.emplace_back(dlg);
-  } else {
-    delete dlg;
-  }
+  RetireOrRelease(TakeConfigDialog(dlg, owned));
   dlg = nullptr;
 }
 
 void CWcPanelDlg::CloseCard() {
-  ++m_nCardChanges;
+  ++m_card.changes;
   m_pageStatus.StopTimer(CConfig::TIMER_STATUS);
   m_pageStatus.StopTimer(CConfig::TIMER_REFRESH);
   m_pageStatus.StopTimer(CConfig::TIMER_SCAN_STATE);
   if (m_pageRadio.GetSafeHwnd()) m_pageRadio.KillTimer(254);
   for (UINT id : {TIMER_REDISCOVER, TIMER_HIDE, TIMER_LINK_WATCH, TIMER_CONNECT, TIMER_ZERO_CONFIG}) KillTimer(id);
-  m_nLinkWatchTicks = 0;
+  m_monitor.linkWatchTicks = 0;
 
   m_pageStatus.ForgetLinkDetails();
   m_pageStatistics.StopTimer();
@@ -237,14 +246,12 @@ void CWcPanelDlg::CloseCard() {
   m_pageStatus.m_bWindowHidden = TRUE;
   ShowWindow(SW_HIDE);
 
-  ReleaseConfigDialog(m_pageSurvey.m_pConfigDlg, 4);
-  ReleaseConfigDialog(m_pageStatus.m_pConfigDlg, 5);
+  ReleaseConfigDialog(m_pageSurvey.m_pConfigDlg, m_surveyConfigDlg, 4);
+  ReleaseConfigDialog(m_pageStatus.m_pConfigDlg, m_statusConfigDlg, 5);
 
-  m_cards.clear();
-  delete m_pTrayProfileName;
-  m_pTrayProfileName = nullptr;
-  delete m_pCardManager;
-  m_pCardManager = nullptr;
+  m_card.cards.clear();
+  m_tray.profileName.reset();
+  m_pCardManager.reset();
 
   if (m_pAdapter) {
     MSG msg;
@@ -253,7 +260,7 @@ void CWcPanelDlg::CloseCard() {
     // runs (Site Survey, Station List) must not reach a deleted object.
     ReleaseAdapter();
   }
-  m_selectedCard.reset();
+  m_card.selected.reset();
 }
 
 // Gives every page and the access-control object the adapter, or takes it away.
@@ -268,45 +275,45 @@ void CWcPanelDlg::SetPagesCardRemoved(BOOL removed) {
 std::vector<CWcPage*> CWcPanelDlg::Pages() {
   std::vector<CWcPage*> pages{&m_pageStatus, &m_pageSurvey, &m_pageStations, &m_pageStatistics,
                               &m_pageRadio,  &m_pageQos,    &m_pageAbout};
-  if (m_pAccessControl) pages.push_back(m_pAccessControl);
+  if (m_pAccessControl) pages.push_back(m_pAccessControl.get());
   return pages;
 }
 
 BOOL CWcPanelDlg::OnDeviceChange(UINT eventType, DWORD_PTR data) {
   // The driver needs a moment after an arrival before it answers.
   Sleep(1000);
-  m_bDeviceEvent = TRUE;
+  m_card.deviceEvent = TRUE;
   const auto* header = reinterpret_cast<const wc::dev::DeviceBroadcastHeader*>(data);
   const bool isInterface = header && header->dbch_devicetype == wc::dev::DBT_DEVTYP_DEVICEINTERFACE;
 
   if (eventType == DBT_DEVICEREMOVECOMPLETE) {
-    m_bRemovalSeen = TRUE;
-    m_bLastEventRemoval = TRUE;
+    m_card.removalSeen = TRUE;
+    m_card.lastEventRemoval = TRUE;
     if (isInterface) {
       const auto* rec = reinterpret_cast<const wc::dev::DeviceBroadcastInterface*>(header);
       std::string name(rec->dbcc_name);
       GUID removed;
       // The name ends with the interface GUID in braces: 36 characters before the closing one.
       if (name.size() >= 37 && wc::UuidFromString(name.substr(name.size() - 37, 36), &removed) && CardOpen() &&
-          removed == m_guidCard) {
+          removed == m_card.guid) {
         CloseCard();
-        m_bCardRemoved = TRUE;
+        m_card.removed = TRUE;
         SetPagesCardRemoved(TRUE);
       }
     }
   } else if (eventType == DBT_DEVICEARRIVAL) {
-    m_bLastEventRemoval = FALSE;
+    m_card.lastEventRemoval = FALSE;
     if (isInterface || OsKind() <= OS_KIND_2000) {
       if (!CardOpen()) {
         if (OsKind() == OS_KIND_98) {
-          if (!m_bDiscoveryPending) {
-            m_bDiscoveryPending = TRUE;
+          if (!m_monitor.discoveryPending) {
+            m_monitor.discoveryPending = TRUE;
             SetTimer(TIMER_REDISCOVER, kRediscoverMs);
           }
         } else if (SelectCard()) {
-          if (m_bRadioOn) {
-            if (!m_bZeroConfigOwnsCard) {
-              m_bStartupRestoreDone = TRUE;
+          if (m_radio.on) {
+            if (!m_zeroConfig.ownsCard) {
+              m_radio.startupRestoreDone = TRUE;
               RestoreDriverState();
             }
             m_pageStatus.RefreshStatus(TRUE);
@@ -315,7 +322,7 @@ BOOL CWcPanelDlg::OnDeviceChange(UINT eventType, DWORD_PTR data) {
             ApplyAccessControl();
             if (m_sheet.GetSafeHwnd()) m_sheet.SetActivePage(0);
           }
-          m_bCardRemoved = FALSE;
+          m_card.removed = FALSE;
           SetPagesCardRemoved(FALSE);
         }
       }
@@ -328,13 +335,13 @@ BOOL CWcPanelDlg::OnDeviceChange(UINT eventType, DWORD_PTR data) {
 }
 
 void CWcPanelDlg::OnCardComboChange() {
-  m_bUserPickedCard = TRUE;
-  m_nCardIndex = m_cardCombo.GetCurSel();
-  m_nCardCountAtPick = static_cast<int>(m_cards.size());
+  m_card.userPicked = TRUE;
+  m_card.index = m_cardCombo.GetCurSel();
+  m_card.countAtPick = static_cast<int>(m_card.cards.size());
   if (SelectCard()) {
     m_pageStatus.RefreshStatus(TRUE);
-    if (!m_bStartupRestoreDone && CardOpen() &&
-        ((OsKind() == OS_KIND_XP && !m_bCardRemoved) || (OsKind() != OS_KIND_XP && !m_bLastEventRemoval)))
+    if (!m_radio.startupRestoreDone && CardOpen() &&
+        ((OsKind() == OS_KIND_XP && !m_card.removed) || (OsKind() != OS_KIND_XP && !m_card.lastEventRemoval)))
       RestoreDriverState();
     m_pageStatus.OnSetActive();
     SendMessage(WM_SET_PAGE_LAYOUT, m_pageStatus.m_iNetworkType == 2 ? 2 : 1);
@@ -342,6 +349,6 @@ void CWcPanelDlg::OnCardComboChange() {
     m_pageAbout.m_nShown = 0;
     if (m_pAdapter) m_pAdapter->SetCfbMode(0);
   }
-  m_bDeviceEvent = FALSE;
-  m_bUserPickedCard = FALSE;
+  m_card.deviceEvent = FALSE;
+  m_card.userPicked = FALSE;
 }

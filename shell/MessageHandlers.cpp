@@ -77,8 +77,8 @@ bool ParseStoredMac(const std::string& text, wc::drv::MacAddress* mac) {
 
 LRESULT CWcPanelDlg::OnStartLinkWatch(WPARAM, LPARAM) {
   if (m_pAdapter) m_pAdapter->StartScan();
-  m_bReapplying = FALSE;
-  m_nLinkWatchTicks = 0;
+  m_monitor.reapplying = FALSE;
+  m_monitor.linkWatchTicks = 0;
   SetTimer(TIMER_LINK_WATCH, kLinkWatchFirstMs);
   return 0;
 }
@@ -103,11 +103,11 @@ LRESULT CWcPanelDlg::OnProfileStore(WPARAM wParam, LPARAM lParam) {
 }
 
 void CWcPanelDlg::SaveProfile(const CWlanProfile& profile) {
-  if (wc::profiles::SaveProfile(profile, m_iChipFamily) && m_iChipFamily == 7)
+  if (wc::profiles::SaveProfile(profile, m_card.chipFamily) && m_card.chipFamily == 7)
     m_pageSurvey.m_iLastSavedBand = profile.m_iBand;
 }
 
-void CWcPanelDlg::LoadProfile(CWlanProfile& profile) { wc::profiles::LoadProfile(&profile, m_iChipFamily); }
+void CWcPanelDlg::LoadProfile(CWlanProfile& profile) { wc::profiles::LoadProfile(&profile, m_card.chipFamily); }
 
 void CWcPanelDlg::DeleteProfile(const CWlanProfile& profile) {
   // A name that cannot be one profile's key names no profile (an empty one would
@@ -156,14 +156,14 @@ LRESULT CWcPanelDlg::OnConnectProfile(WPARAM wParam, LPARAM lParam) {
   if (button) button->EnableWindow(FALSE);
   std::string name;
   if (wParam == 1) {
-    m_bConnectFromSurvey = TRUE;
-    m_nConnectIndex = static_cast<int>(lParam);
+    m_monitor.connectFromSurvey = TRUE;
+    m_monitor.connectIndex = static_cast<int>(lParam);
     name = m_pageSurvey.m_strConnectingSsid;
   } else {
-    m_bConnectFromSurvey = FALSE;
-    m_pConnectDlg = reinterpret_cast<CConfigurationDlg*>(lParam);
+    m_monitor.connectFromSurvey = FALSE;
+    m_monitor.connectDlg = reinterpret_cast<CConfigurationDlg*>(lParam);
     CConfigurationDlg* source =
-        m_pConnectDlg && m_pConnectDlg->m_iMode == CFG_MODE_CURRENT ? m_pageStatus.m_pConfigDlg : m_pageSurvey.m_pConfigDlg;
+        m_monitor.connectDlg && m_monitor.connectDlg->m_iMode == CFG_MODE_CURRENT ? m_pageStatus.m_pConfigDlg : m_pageSurvey.m_pConfigDlg;
     if (source && source->m_pPageGeneral) name = source->m_pPageGeneral->m_strSsid;
   }
   if (m_pageStatus.GetSafeHwnd()) {
@@ -176,7 +176,7 @@ LRESULT CWcPanelDlg::OnConnectProfile(WPARAM wParam, LPARAM lParam) {
     m_pageStatus.SetDlgItemText(wc::res::IDC_STATUS_CHANNEL, "");
     m_pageStatus.SetDlgItemText(wc::res::IDC_STATUS_TX_RATE, "");
   }
-  m_bConnectDone = FALSE;
+  m_monitor.connectDone = FALSE;
   SetTimer(TIMER_CONNECT, wParam == 1 ? kConnectFromSurveyMs : kConnectFromDialogMs);
   return 0;
 }
@@ -189,46 +189,43 @@ LRESULT CWcPanelDlg::OnSetRadio(WPARAM wParam, LPARAM) {
 LRESULT CWcPanelDlg::OnAclStore(WPARAM wParam, LPARAM lParam) {
   // A page's request travels with the message; the exchange members carry it otherwise.
   auto* request = reinterpret_cast<AclStoreRequest*>(wParam);
+  // The request's fields stand in for the exchange while the message is handled.
   struct Exchange {
-    CWcPanelDlg& d;
-    AclStoreRequest* r;
-    std::string list, entry;
-    WLAN_ACCESS_LIST* buffer;
-    BOOL trim;
-    Exchange(CWcPanelDlg& dlg, AclStoreRequest* req)
-        : d(dlg), r(req), list(dlg.m_strAclList), entry(dlg.m_strAclEntry), buffer(dlg.m_pAclBuffer),
-          trim(dlg.m_bAclTrim) {
+    AclExchange& acl;
+    const AclStoreRequest* r;
+    AclExchange saved;
+    Exchange(AclExchange& a, const AclStoreRequest* req) : acl(a), r(req), saved(a) {
       if (!r) return;
-      d.m_strAclList = r->list;
-      d.m_strAclEntry = r->entry;
-      d.m_pAclBuffer = r->buffer;
-      d.m_bAclTrim = r->trim;
+      acl.list = r->list;
+      acl.entry = r->entry;
+      acl.buffer = r->buffer;
+      acl.trim = r->trim;
     }
     ~Exchange() {
       if (!r) return;
-      d.m_strAclList = list;
-      d.m_strAclEntry = entry;
-      d.m_pAclBuffer = buffer;
-      d.m_bAclTrim = trim;
+      acl.list = saved.list;
+      acl.entry = saved.entry;
+      acl.buffer = saved.buffer;
+      acl.trim = saved.trim;
     }
-  } exchange(*this, request);
+  } exchange(m_acl, request);
   // Only the two lists exist; another name could reach other keys of the root.
-  if (!ValidAclList(m_strAclList)) return 0;
-  const std::string listKey = std::string(kAppRoot) + "\\AccessControl\\" + m_strAclList;
+  if (!ValidAclList(m_acl.list)) return 0;
+  const std::string listKey = std::string(kAppRoot) + "\\AccessControl\\" + m_acl.list;
   if (lParam == 1) {
-    if (!m_pAclBuffer) return 0;
+    if (!m_acl.buffer) return 0;
     Profile profile;
-    const int count = static_cast<int>(std::min<DWORD>(m_pAclBuffer->Count, WLAN_ACCESS_LIST::kMax));
+    const int count = static_cast<int>(std::min<DWORD>(m_acl.buffer->Count, WLAN_ACCESS_LIST::kMax));
     // One transaction: the list is stored whole or not at all, and a long list costs one commit.
     wc::reg::Transaction tx(wc::reg::HKEY_CURRENT_USER);
     for (int i = 0; i < count; ++i) {
-      const std::string section = AclSection(m_strAclList, i);
+      const std::string section = AclSection(m_acl.list, i);
       profile.WriteInt(section, "Index", i);
-      const auto& m = m_pAclBuffer->Entry[i];
+      const auto& m = m_acl.buffer->Entry[i];
       profile.WriteString(section, "Mac Address",
                           wc::Format("%02x%02x%02x%02x%02x%02x", m[0], m[1], m[2], m[3], m[4], m[5]));
     }
-    if (m_bAclTrim) {
+    if (m_acl.trim) {
       // Every other entry key goes: the one left over after a removal, and any a
       // hand-edited store holds past the end, between or under other names.
       std::set<std::string> written;
@@ -240,21 +237,21 @@ LRESULT CWcPanelDlg::OnAclStore(WPARAM wParam, LPARAM lParam) {
     }
     tx.Commit();
   } else if (lParam == 2) {
-    if (!m_pAclBuffer) return 0;
+    if (!m_acl.buffer) return 0;
     const int leftOut = LoadAclList();
     if (request) request->leftOut = leftOut;
   } else if (lParam == 3) {
     // One entry key directly below the list; an empty or nested name would delete more.
-    if (m_strAclEntry.empty() || m_strAclEntry.find('\\') != std::string::npos) return 0;
-    wc::reg::DeleteKeyTree(wc::reg::HKEY_CURRENT_USER, (listKey + "\\" + m_strAclEntry).c_str());
+    if (m_acl.entry.empty() || m_acl.entry.find('\\') != std::string::npos) return 0;
+    wc::reg::DeleteKeyTree(wc::reg::HKEY_CURRENT_USER, (listKey + "\\" + m_acl.entry).c_str());
   }
   return 0;
 }
 
 int CWcPanelDlg::LoadAclList() {
-  WLAN_ACCESS_LIST& list = *m_pAclBuffer;
+  WLAN_ACCESS_LIST& list = *m_acl.buffer;
   list.Count = 0;
-  const std::string listKey = std::string(kAppRoot) + "\\AccessControl\\" + m_strAclList;
+  const std::string listKey = std::string(kAppRoot) + "\\AccessControl\\" + m_acl.list;
   // A read snapshot: one look at the store for the whole list.
   wc::reg::Transaction tx(wc::reg::HKEY_CURRENT_USER, true);
   const std::vector<std::string> names = AclEntryNames(listKey);
@@ -265,28 +262,29 @@ int CWcPanelDlg::LoadAclList() {
     // Only twelve hexadecimal digits are an address; a value written otherwise by
     // hand is left out rather than sent as a different station's address.
     if (list.Count >= WLAN_ACCESS_LIST::kMax ||
-        !ParseStoredMac(profile.GetString("AccessControl\\" + m_strAclList + "\\" + name, "Mac Address"), &mac)) {
+        !ParseStoredMac(profile.GetString("AccessControl\\" + m_acl.list + "\\" + name, "Mac Address"), &mac)) {
       ++leftOut;
       continue;
     }
     list.Entry[list.Count++] = mac;
   }
-  if (!m_bAclApplying && m_pAccessControl) m_pAccessControl->m_nEntryCount = static_cast<int>(list.Count);
+  if (!m_acl.applying && m_pAccessControl) m_pAccessControl->m_nEntryCount = static_cast<int>(list.Count);
   return leftOut;
 }
 
 LRESULT CWcPanelDlg::OnAclAddStation(WPARAM wParam, LPARAM) {
-  std::unique_ptr<std::string> mac(reinterpret_cast<std::string*>(wParam));
+  // The sender's text, valid for the call: the message is sent, never posted.
+  const auto* mac = reinterpret_cast<const std::string*>(wParam);
   if (m_pAccessControl && mac) {
     m_pAccessControl->m_strStationToAdd = *mac;
     m_pAccessControl->m_bAddPending = TRUE;
     m_pAccessControl->m_bCreatedForAdd = TRUE;
-    if (m_sheet.GetPageIndex(m_pAccessControl) >= 0) {
+    if (m_sheet.GetPageIndex(m_pAccessControl.get()) >= 0) {
       // A page that is showing already is not activated again: it shows the station now.
-      if (m_sheet.GetActivePage() == m_pAccessControl && m_pAccessControl->GetSafeHwnd())
+      if (m_sheet.GetActivePage() == m_pAccessControl.get() && m_pAccessControl->GetSafeHwnd())
         m_pAccessControl->OnSetActive();
       else
-        m_sheet.SetActivePage(m_pAccessControl);
+        m_sheet.SetActivePage(m_pAccessControl.get());
     }
   }
   return 0;

@@ -14,15 +14,15 @@ void CWcPanelDlg::SetRadioPageFlags(BOOL on) {
 }
 
 BOOL CWcPanelDlg::SwitchRadio(BOOL on) {
-  const bool zcOwns = m_bZeroConfigOwnsCard && OsKind() >= OS_KIND_XP;
+  const bool zcOwns = m_zeroConfig.ownsCard && OsKind() >= OS_KIND_XP;
   if (on) {
     if (!CardOpen()) return TRUE;
-    m_bRadioOn = TRUE;
-    if (m_iChipFamily == 1) {
+    m_radio.on = TRUE;
+    if (m_card.chipFamily == 1) {
       m_pAdapter->WriteDriverParam("RadioOn", "1", FALSE);
       std::string ssid;
       m_pAdapter->ReadDriverParam("Ssid", &ssid, FALSE);
-      if (m_bZeroConfigOwnsCard && OsKind() == OS_KIND_XP) m_pAdapter->SetSsid(ssid, TRUE);
+      if (m_zeroConfig.ownsCard && OsKind() == OS_KIND_XP) m_pAdapter->SetSsid(ssid, TRUE);
       return TRUE;
     }
     m_pAdapter->WriteDriverParam("RadioOn", "1", TRUE);
@@ -31,24 +31,24 @@ BOOL CWcPanelDlg::SwitchRadio(BOOL on) {
     if (!zcOwns) {
       m_pageStatus.StartTimer(CConfig::TIMER_STATUS, CConfig::kStatusPeriodMs);
       m_pageStatus.StartTimer(CConfig::TIMER_SCAN_STATE, CConfig::kScanStatePeriodMs);
-      m_bReapplying = FALSE;
+      m_monitor.reapplying = FALSE;
     }
     return TRUE;
   }
 
   if (CardOpen()) {
-    if (m_bNot11b) {
+    if (m_card.not11b) {
       m_pAdapter->SetRadio(FALSE);
     } else {
       m_pAdapter->Disassociate();
     }
     m_pAdapter->WriteDriverParam("RadioOn", "0", TRUE);
   }
-  m_bRadioOn = FALSE;
+  m_radio.on = FALSE;
   m_pageStatus.m_bWindowHidden = TRUE;
   SetRadioPageFlags(FALSE);
   // An 802.11b card has nothing to show with its radio off.
-  if (!m_bNot11b) ShowWindow(SW_HIDE);
+  if (!m_card.not11b) ShowWindow(SW_HIDE);
   return TRUE;
 }
 
@@ -57,23 +57,23 @@ void CWcPanelDlg::RestoreDriverState() {
   int type = 0;
   const int answer = m_pAdapter->GetBssType(&type);
   const bool apAnswered = (answer & 1) == 0;
-  const bool zcOwns = m_bZeroConfigOwnsCard && OsKind() >= OS_KIND_XP;
+  const bool zcOwns = m_zeroConfig.ownsCard && OsKind() >= OS_KIND_XP;
 
   if (!zcOwns) {
-    if (m_bRadioOn) {
+    if (m_radio.on) {
       if (apAnswered && type == 2) {
         if (OsKind() == OS_KIND_98 || OsKind() == OS_KIND_ME) {
           // These systems run the card in infrastructure mode only.
           m_pAdapter->WriteDriverParam("BssType", "1", TRUE);
         } else {
           PostMessage(WM_SET_PAGE_LAYOUT, 2);
-          if (m_iChipFamily == 2) ApplyAccessControl();
+          if (m_card.chipFamily == 2) ApplyAccessControl();
         }
       } else {
         PostMessage(WM_SET_PAGE_LAYOUT, 1);
       }
     }
-    if (m_bRadioOn) {
+    if (m_radio.on) {
       WORD country = 0;
       const BOOL known = m_pAdapter->GetCountry(&country);
       m_pageRadio.m_iShowDomain = known ? 1 : 0;
@@ -82,25 +82,25 @@ void CWcPanelDlg::RestoreDriverState() {
     UpdateChannelRange();
   }
 
-  if (m_bRadioOn) {
-    if (m_iChipFamily == 1) {
+  if (m_radio.on) {
+    if (m_card.chipFamily == 1) {
       std::string ssid;
       m_pAdapter->ReadDriverParam("Ssid", &ssid, FALSE);
       m_pAdapter->SetSsid(ssid, TRUE);
     } else {
-      if (!zcOwns && m_bNot11b && m_pAdapter->SetRadio(TRUE)) SetRadioPageFlags(TRUE);
+      if (!zcOwns && m_card.not11b && m_pAdapter->SetRadio(TRUE)) SetRadioPageFlags(TRUE);
       m_pAdapter->SetSsid("RADIO_ON", FALSE);
     }
-    if (!m_bZeroConfigOwnsCard) SendMessage(WM_START_LINK_WATCH);
-  } else if (!zcOwns && m_bNot11b && m_pAdapter->SetRadio(FALSE)) {
+    if (!m_zeroConfig.ownsCard) SendMessage(WM_START_LINK_WATCH);
+  } else if (!zcOwns && m_card.not11b && m_pAdapter->SetRadio(FALSE)) {
     SetRadioPageFlags(FALSE);
   }
 }
 
 void CWcPanelDlg::UpdateChannelRange() {
-  if (m_pAdapter) m_pAdapter->GetRegulatoryDomain(&m_wRegDomain);
+  if (m_pAdapter) m_pAdapter->GetRegulatoryDomain(&m_radio.regDomain);
   int first = 1, last = 14;
-  switch (m_wRegDomain) {
+  switch (m_radio.regDomain) {
     case 0x10:
     case 0x20:
       last = 11;
@@ -139,7 +139,7 @@ LRESULT CWcPanelDlg::OnRegDomainChanged(WPARAM, LPARAM) {
 
 void CWcPanelDlg::ApplyAccessControl() {
   if (!CardOpen()) return;
-  m_bAclApplying = TRUE;
+  m_acl.applying = TRUE;
   if (m_pAccessControl) m_pAccessControl->m_bApplyPending = TRUE;
   std::string value;
   m_pAdapter->ReadDriverParam("AccEnable", &value, FALSE);
@@ -152,10 +152,10 @@ void CWcPanelDlg::ApplyAccessControl() {
   m_pAdapter->ReadDriverParam("AccDeny", &value, FALSE);
   const bool denyByDefault = wc::acl::ParamIsSet(value);
   WLAN_ACCESS_LIST list;
-  m_strAclList = denyByDefault ? wc::acl::kAcceptList : wc::acl::kDenyList;
-  m_pAclBuffer = &list;
+  m_acl.list = denyByDefault ? wc::acl::kAcceptList : wc::acl::kDenyList;
+  m_acl.buffer = &list;
   SendMessage(WM_ACL_STORE, 0, 2);
-  m_pAclBuffer = nullptr;
+  m_acl.buffer = nullptr;
   // The list in force for the default goes to the driver, an empty one too: a card
   // that starts knows no list, so with the default Deny an empty Accept list lets
   // no station in, and with the default Accept an empty Deny list lets every one in.

@@ -21,30 +21,30 @@ using ActiveWzcsvcFn = int (*)(int);
 }  // namespace
 
 void CWcPanelDlg::UpdateTrayIcon(const std::string& tip, UINT iconId, DWORD action) {
-  m_nid.cbSize = 488;
-  m_nid.hWnd = m_hWnd;
-  m_nid.uID = kTrayIconId;
-  m_nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-  m_nid.uCallbackMessage = WM_TRAY_CALLBACK;
+  m_tray.nid.cbSize = 488;
+  m_tray.nid.hWnd = m_hWnd;
+  m_tray.nid.uID = kTrayIconId;
+  m_tray.nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  m_tray.nid.uCallbackMessage = WM_TRAY_CALLBACK;
   if (iconId == IDR_MAINFRAME) {
-    m_nid.hIcon = m_hIcon;
-  } else if (iconId >= IDI_LINK_BEST && iconId <= IDI_LINK_NONE && m_hStateIcon[iconId - IDI_LINK_BEST]) {
-    m_nid.hIcon = m_hStateIcon[iconId - IDI_LINK_BEST];
+    m_tray.nid.hIcon = m_hIcon;
+  } else if (iconId >= IDI_LINK_BEST && iconId <= IDI_LINK_NONE && m_tray.stateIcons[iconId - IDI_LINK_BEST]) {
+    m_tray.nid.hIcon = m_tray.stateIcons[iconId - IDI_LINK_BEST];
   } else {
-    m_nid.hIcon = LoadIcon(iconId);
+    m_tray.nid.hIcon = LoadIcon(iconId);
   }
-  std::memset(m_nid.szTip, 0, sizeof m_nid.szTip);
-  std::memcpy(m_nid.szTip, tip.data(), std::min(tip.size(), sizeof m_nid.szTip - 1));
+  std::memset(m_tray.nid.szTip, 0, sizeof m_tray.nid.szTip);
+  std::memcpy(m_tray.nid.szTip, tip.data(), std::min(tip.size(), sizeof m_tray.nid.szTip - 1));
   if (action > NIM_DELETE) return;
-  Shell_NotifyIcon(action, &m_nid);
-  if (action == NIM_ADD) m_bTrayIconRemoved = FALSE;
-  if (action == NIM_DELETE) m_bTrayIconRemoved = TRUE;
+  Shell_NotifyIcon(action, &m_tray.nid);
+  if (action == NIM_ADD) m_tray.iconRemoved = FALSE;
+  if (action == NIM_DELETE) m_tray.iconRemoved = TRUE;
 }
 
 void CWcPanelDlg::DeleteTrayIcon() {
-  if (m_bTrayIconRemoved) return;
-  Shell_NotifyIcon(NIM_DELETE, &m_nid);
-  m_bTrayIconRemoved = TRUE;
+  if (m_tray.iconRemoved) return;
+  Shell_NotifyIcon(NIM_DELETE, &m_tray.nid);
+  m_tray.iconRemoved = TRUE;
 }
 
 BOOL CWcPanelDlg::DestroyWindow() {
@@ -54,7 +54,7 @@ BOOL CWcPanelDlg::DestroyWindow() {
 }
 
 LRESULT CWcPanelDlg::OnTrayCallback(WPARAM, LPARAM lParam) {
-  m_bTrayClick = TRUE;
+  m_tray.click = TRUE;
   if (lParam == WM_LBUTTONDOWN || lParam == WM_RBUTTONDOWN) PostMessage(static_cast<UINT>(lParam), 0, 0);
   return 0;
 }
@@ -64,29 +64,29 @@ void CWcPanelDlg::OnRButtonDown(UINT flags, CPoint pt) {
   if (pt.x != 0 || pt.y != 0) return;
   POINT cursor{};
   GetCursorPos(&cursor);
-  if (m_bTrayClick) {
+  if (m_tray.click) {
     ShowTrayMenu(cursor);
-    m_bTrayClick = FALSE;
+    m_tray.click = FALSE;
   }
   CDialog::OnRButtonDown(flags, pt);
 }
 
 void CWcPanelDlg::OpenFromTray() {
-  if (m_bNot11b) {
+  if (m_card.not11b) {
     ShowMainWindow();
     return;
   }
   // 802.11b cards: a window opened with the radio off would show nothing.
-  if (!m_bRadioOn && !m_bRadioPromptOpen) {
-    m_bRadioPromptOpen = TRUE;
-    const unsigned change = m_nCardChanges;
+  if (!m_radio.on && !m_tray.radioPromptOpen) {
+    m_tray.radioPromptOpen = TRUE;
+    const unsigned change = m_card.changes;
     int answer = AfxMessageBox("Radio Off now, would you like to turn it on?", MB_YESNO | MB_ICONQUESTION);
-    m_bRadioPromptOpen = FALSE;
+    m_tray.radioPromptOpen = FALSE;
     // The box ran the loop: an answer about a card closed or replaced meanwhile is dropped.
-    if (m_nCardChanges != change) return;
+    if (m_card.changes != change) return;
     SwitchRadio(answer == IDYES);
   }
-  if (m_bRadioOn) ShowMainWindow();
+  if (m_radio.on) ShowMainWindow();
 }
 
 void CWcPanelDlg::OnLButtonDown(UINT flags, CPoint pt) {
@@ -116,13 +116,13 @@ void CWcPanelDlg::ShowTrayMenu(POINT pt) {
       // range could be chosen and would do nothing.
       if (cmd > kLastProfileCommand) break;
       if (!connect->AppendMenu(MF_STRING, cmd, name)) AfxMessageBox("Fail to append string to menu");
-      if (xp && (!m_bRadioOn || m_bZeroConfigOwnsCard)) connect->EnableMenuItem(cmd, MF_GRAYED);
+      if (xp && (!m_radio.on || m_zeroConfig.ownsCard)) connect->EnableMenuItem(cmd, MF_GRAYED);
       ++cmd;
     }
   }
 
-  if (!m_bNot11b && radio)
-    radio->CheckMenuRadioItem(ID_RADIO_OFF, ID_RADIO_ON, m_bRadioOn ? ID_RADIO_ON : ID_RADIO_OFF, MF_BYCOMMAND);
+  if (!m_card.not11b && radio)
+    radio->CheckMenuRadioItem(ID_RADIO_OFF, ID_RADIO_ON, m_radio.on ? ID_RADIO_ON : ID_RADIO_OFF, MF_BYCOMMAND);
 
   // The customisation library stays loaded until the menu is done.
   std::optional<wc::sys::ScopedLibrary> lib;
@@ -130,15 +130,15 @@ void CWcPanelDlg::ShowTrayMenu(POINT pt) {
     lib.emplace(kZeroConfigLibrary);
     if (*lib) {
       auto active = lib->proc<ActiveWzcsvcFn>("ActiveWzcsvc");
-      m_bZeroConfigActive = active ? active(2) : 0;
+      m_zeroConfig.active = active ? active(2) : 0;
     } else {
       AfxMessageBox(wc::Format("%s is not found and is not loaded!", kZeroConfigLibrary), MB_OK | MB_ICONSTOP);
     }
-    if (wzc) wzc->CheckMenuRadioItem(ID_WZC_ON, ID_WZC_OFF, m_bZeroConfigActive ? ID_WZC_ON : ID_WZC_OFF, MF_BYCOMMAND);
+    if (wzc) wzc->CheckMenuRadioItem(ID_WZC_ON, ID_WZC_OFF, m_zeroConfig.active ? ID_WZC_ON : ID_WZC_OFF, MF_BYCOMMAND);
   }
 
-  if (m_bNot11b && popup->GetMenuItemCount() > 0) popup->DeleteMenu(2, MF_BYPOSITION);
-  if (!xp && popup->GetMenuItemCount() > 0) popup->DeleteMenu(m_bNot11b ? 2 : 3, MF_BYPOSITION);
+  if (m_card.not11b && popup->GetMenuItemCount() > 0) popup->DeleteMenu(2, MF_BYPOSITION);
+  if (!xp && popup->GetMenuItemCount() > 0) popup->DeleteMenu(m_card.not11b ? 2 : 3, MF_BYPOSITION);
 
   SetForegroundWindow();
   UINT cmd = static_cast<UINT>(popup->TrackPopupMenu(TPM_NONOTIFY | TPM_RETURNCMD, pt.x, pt.y, this));
@@ -148,7 +148,7 @@ void CWcPanelDlg::ShowTrayMenu(POINT pt) {
     auto active = lib->proc<ActiveWzcsvcFn>("ActiveWzcsvc");
     if (!active || !active(on)) return;
     if (m_pAdapter) m_pAdapter->WriteDriverParam("WZCOn", on ? "1" : "0", TRUE);
-    m_bZeroConfigOwnsCard = on ? TRUE : FALSE;
+    m_zeroConfig.ownsCard = on ? TRUE : FALSE;
   };
 
   if (cmd == ID_TRAY_EXIT) {
@@ -163,9 +163,9 @@ void CWcPanelDlg::ShowTrayMenu(POINT pt) {
   } else if (cmd == ID_RADIO_ON) {
     SwitchRadio(TRUE);
   } else if (cmd == ID_WZC_ON) {
-    if (!m_bZeroConfigActive) switchZeroConfig(1);
+    if (!m_zeroConfig.active) switchZeroConfig(1);
   } else if (cmd == ID_WZC_OFF) {
-    if (m_bZeroConfigActive) switchZeroConfig(0);
+    if (m_zeroConfig.active) switchZeroConfig(0);
   } else if (cmd >= kFirstProfileCommand && cmd <= kLastProfileCommand) {
     const std::size_t index = cmd - kFirstProfileCommand;
     if (index < names.size()) ConnectTrayProfile(names[index]);
@@ -175,11 +175,10 @@ void CWcPanelDlg::ShowTrayMenu(POINT pt) {
 }
 
 void CWcPanelDlg::ConnectTrayProfile(const std::string& name) {
-  delete m_pTrayProfileName;
-  m_pTrayProfileName = new std::string(name);
+  m_tray.profileName = name;
   m_pageStatus.SetProfileName(name);
   // A Configuration dialog (not shown) for the adapter applies the stored profile.
-  CConfigurationDlg dlg(m_pAdapter, 1, 14);
+  CConfigurationDlg dlg(m_pAdapter.get(), 1, 14);
   ApplyTrayProfile(dlg, name);
 }
 
@@ -189,6 +188,6 @@ void CWcPanelDlg::ApplyTrayProfile(CConfigurationDlg& dlg, const std::string& na
   dlg.SetProfile(profile);
   // SetProfile may have shown a message (an unknown encryption code), which runs
   // the loop: a card closed meanwhile takes the adapter the dialog was made for.
-  if (dlg.m_pAdapter != m_pAdapter) return;
+  if (dlg.m_pAdapter != m_pAdapter.get()) return;
   dlg.ApplyToAdapter();
 }

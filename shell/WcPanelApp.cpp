@@ -84,7 +84,7 @@ void CWcPanelApp::ParseCommandLine(CWcPanelDlg& dlg, const std::string& commandL
     work.erase(0, first == std::string::npos ? work.size() : first);
     return true;
   };
-  if (takeSwitch("/Test :p")) dlg.m_bTestMode = TRUE;
+  if (takeSwitch("/Test :p")) dlg.SetTestMode(TRUE);
   if (takeSwitch("/sos")) ClearStoredCardList();
 }
 

@@ -22,7 +22,7 @@ static_assert(sizeof kScmPropText == 17);
 }  // namespace
 
 CWcPanelDlg::CWcPanelDlg(CWnd* parent) : CDialog(IDD, parent) {
-  m_pCardManager = new CCardManager;
+  m_pCardManager = std::make_unique<CCardManager>();
   m_uOsKind = m_pCardManager->OsKind;
   m_hIcon = LoadIcon(IDR_MAINFRAME);
   ON_MESSAGE(WM_START_LINK_WATCH, &CWcPanelDlg::OnStartLinkWatch);
@@ -45,15 +45,14 @@ CWcPanelDlg::CWcPanelDlg(CWnd* parent) : CDialog(IDD, parent) {
 }
 
 CWcPanelDlg::~CWcPanelDlg() {
-  if (m_hDevNotify) wc::dev::UnregisterDeviceNotification(m_hDevNotify);
-  delete m_pCardManager;
-  delete m_pTrayProfileName;
-  delete m_pAdapter;
-  delete m_pAccessControl;
-  delete m_pageStatus.m_pConfigDlg;
+  if (m_card.devNotify) wc::dev::UnregisterDeviceNotification(m_card.devNotify);
+  m_pCardManager.reset();
+  m_pAdapter.reset();
+  m_pAccessControl.reset();
   m_pageStatus.m_pConfigDlg = nullptr;
-  delete m_pageSurvey.m_pConfigDlg;
   m_pageSurvey.m_pConfigDlg = nullptr;
+  m_statusConfigDlg.reset();
+  m_surveyConfigDlg.reset();
 }
 
 void CWcPanelDlg::DoDataExchange(CDataExchange* dx) {
@@ -85,15 +84,15 @@ BOOL CWcPanelDlg::OnInitDialog() {
 
   RegisterLanNotifications();
 
-  m_pAccessControl = new CAccessControl(this, m_pAdapter);
-  for (int i = 0; i < 4; ++i) m_hStateIcon[i] = LoadIcon(IDI_LINK_BEST + i);
+  m_pAccessControl = std::make_unique<CAccessControl>(this, m_pAdapter.get());
+  for (int i = 0; i < 4; ++i) m_tray.stateIcons[i] = LoadIcon(IDI_LINK_BEST + i);
 
   // Without a usable card the start goes on; the pages then show no driver data.
   SelectCard();
-  if (m_pAdapter && (!m_bZeroConfigOwnsCard || OsKind() < OS_KIND_XP)) {
-    m_bStartupRestoreDone = FALSE;
+  if (m_pAdapter && (!m_zeroConfig.ownsCard || OsKind() < OS_KIND_XP)) {
+    m_radio.startupRestoreDone = FALSE;
     RestoreDriverState();
-    m_bStartupRestoreDone = TRUE;
+    m_radio.startupRestoreDone = TRUE;
   }
 
   m_pageSurvey.m_profileNames.clear();
@@ -128,7 +127,7 @@ BOOL CWcPanelDlg::OnInitDialog() {
     m_sheet.SetWindowPos(nullptr, rc.left - 7, rc.top - 7, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
   }
 
-  if (!m_bRadioOn) {
+  if (!m_radio.on) {
     m_pageStatus.StopTimer(CConfig::TIMER_STATUS);
     m_pageStatus.StopTimer(CConfig::TIMER_SCAN_STATE);
   }
@@ -171,9 +170,9 @@ LRESULT CWcPanelDlg::OnCardSelected(WPARAM wParam, LPARAM) {
 void CWcPanelDlg::OnDestroy() {
   CDialog::OnDestroy();
   DeleteTrayIcon();
-  if (OsKind() != OS_KIND_98 && m_hDevNotify) {
-    wc::dev::UnregisterDeviceNotification(m_hDevNotify);
-    m_hDevNotify = nullptr;
+  if (OsKind() != OS_KIND_98 && m_card.devNotify) {
+    wc::dev::UnregisterDeviceNotification(m_card.devNotify);
+    m_card.devNotify = nullptr;
   }
   if (g_hMainWnd == m_hWnd) g_hMainWnd = 0;
 }
@@ -227,8 +226,8 @@ void CWcPanelDlg::removePage(CPropertyPage* page) {
 
 LRESULT CWcPanelDlg::OnSetPageLayout(WPARAM wParam, LPARAM) {
   UpdateData(TRUE);
-  if (m_iChipFamily == 2 || m_iChipFamily == 7) m_bGFamily = TRUE;
-  if (!m_bGFamily && m_bRadioQosPages) {
+  if (m_card.chipFamily == 2 || m_card.chipFamily == 7) m_card.gFamily = TRUE;
+  if (!m_card.gFamily && m_bRadioQosPages) {
     removePage(&m_pageRadio);
     removePage(&m_pageQos);
     m_bRadioQosPages = FALSE;
@@ -240,15 +239,15 @@ LRESULT CWcPanelDlg::OnSetPageLayout(WPARAM wParam, LPARAM) {
     if (statusDlg) statusDlg->m_bStation = 1;
     if (pageAt1() != &m_pageStations) return -1;
     removePage(&m_pageStations);
-    if (m_pAccessControl && m_iChipFamily == 2) removePage(m_pAccessControl);
-    if (m_bGFamily) {
+    if (m_pAccessControl && m_card.chipFamily == 2) removePage(m_pAccessControl.get());
+    if (m_card.gFamily) {
       removePage(&m_pageRadio);
       removePage(&m_pageQos);
     }
     removePage(&m_pageStatistics);
     removePage(&m_pageAbout);
     m_sheet.AddPage(&m_pageSurvey);
-    if (m_bGFamily) {
+    if (m_card.gFamily) {
       m_sheet.AddPage(&m_pageRadio);
       m_sheet.AddPage(&m_pageQos);
     }
@@ -263,15 +262,15 @@ LRESULT CWcPanelDlg::OnSetPageLayout(WPARAM wParam, LPARAM) {
   if (wParam != 2) return 0;
   if (pageAt1() != &m_pageSurvey) return -1;
   removePage(&m_pageSurvey);
-  if (m_bGFamily) {
+  if (m_card.gFamily) {
     removePage(&m_pageRadio);
     removePage(&m_pageQos);
   }
   removePage(&m_pageStatistics);
   removePage(&m_pageAbout);
   m_sheet.AddPage(&m_pageStations);
-  if (m_pAccessControl && m_iChipFamily == 2) m_sheet.AddPage(m_pAccessControl);
-  if (m_bGFamily) {
+  if (m_pAccessControl && m_card.chipFamily == 2) m_sheet.AddPage(m_pAccessControl.get());
+  if (m_card.gFamily) {
     m_sheet.AddPage(&m_pageRadio);
     m_sheet.AddPage(&m_pageQos);
   }

@@ -11,6 +11,7 @@
 
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,7 @@ class CWcPanelDlg : public CDialog {
   void ShowMainWindow();
 
   // ---- card discovery, selection and hot-plug ----
-  // Full discovery and selection of the card at m_nCardIndex; FALSE when no card
+  // Full discovery and selection of the card at Selection().index; FALSE when no card
   // passed the interface check (an open card then stays open) or the ME rule refused.
   BOOL SelectCard();
   // Undoes everything a selection set up (removal, a card that stopped answering).
@@ -131,82 +132,120 @@ class CWcPanelDlg : public CDialog {
 
   CPropertySheet& sheet() { return m_sheet; }
 
-  // ---- members ----
+  // ---- state, grouped by subject ----
+  // Card selection and device notifications (CardSelection.cpp).
+  struct SelectionState {
+    // The records of the cards that passed the interface check, in the combo box's order.
+    std::vector<std::unique_ptr<CCardInfo>> cards;
+    // The selected card's record, kept for the adapter object as long as it lives.
+    std::unique_ptr<CCardInfo> selected;
+    int index = 0;
+    BOOL userPicked = FALSE;
+    GUID guid{};
+    std::string guidText;
+    std::string driverKey;
+    wc::dev::HDEVNOTIFY devNotify = nullptr;
+    BOOL removalSeen = FALSE;
+    BOOL lastEventRemoval = FALSE;
+    BOOL deviceEvent = FALSE;
+    int countAtPick = 0;
+    // Counts the changes of the open card: every selection and every close. A message
+    // box or modal loop runs the loop, and a device event or a timer meanwhile may
+    // close the card or select one again; work that shows one compares the count
+    // before and after, and drops the rest of what it was doing for a card that
+    // changed under it.
+    unsigned changes = 0;
+    // What the selected card is.
+    int chipFamily = 0;
+    BOOL not11b = FALSE;
+    BOOL gFamily = FALSE;
+    BOOL dualBand = FALSE;
+    // The open card was removed (cleared when one is selected again).
+    BOOL removed = FALSE;
+  };
+  // Monitor: timers 254-258 (Monitor.cpp).
+  struct MonitorState {
+    int linkWatchTicks = 0;
+    int mediaStatus = 0;
+    BOOL reapplying = FALSE;
+    BOOL connectFromSurvey = FALSE;
+    int connectIndex = 0;
+    // The dialog whose connection timer 257 waits for; one of the pages' dialogs, not owned.
+    CConfigurationDlg* connectDlg = nullptr;
+    // The dialogs whose connections timer 257 is carrying out (innermost last); each
+    // is kept alive like a running one until its connection is done.
+    std::vector<CConfigurationDlg*> applyingDlgs;
+    BOOL connectDone = FALSE;
+    BOOL discoveryPending = FALSE;
+  };
+  // Notification icon and tray menu (TrayIcon.cpp).
+  struct TrayState {
+    NOTIFYICONDATA nid{};
+    HICON stateIcons[4] = {};
+    BOOL iconRemoved = TRUE;
+    BOOL click = FALSE;
+    BOOL radioPromptOpen = FALSE;
+    // The profile last connected from the menu, while the card stays open.
+    std::optional<std::string> profileName;
+  };
+  // Wireless Zero Configuration (ZeroConfig.cpp).
+  struct ZeroConfigState {
+    BOOL active = FALSE;
+    BOOL ownsCard = FALSE;
+    BOOL locked = FALSE;
+  };
+  // Radio and driver state (RadioControl.cpp).
+  struct RadioState {
+    BOOL on = FALSE;
+    BOOL startupRestoreDone = FALSE;
+    WORD regDomain = 0;
+  };
+  // The exchange of WM_ACL_STORE: what a store or load works on when the message
+  // carries no request of its own (MessageHandlers.cpp).
+  struct AclExchange {
+    std::string list;
+    std::string entry;
+    WLAN_ACCESS_LIST* buffer = nullptr;  // the caller's
+    BOOL trim = FALSE;
+    BOOL applying = FALSE;
+  };
+
+  const SelectionState& Selection() const { return m_card; }
+  const MonitorState& Monitor() const { return m_monitor; }
+  const TrayState& Tray() const { return m_tray; }
+  const ZeroConfigState& ZeroConfig() const { return m_zeroConfig; }
+  const RadioState& Radio() const { return m_radio; }
+  const AclExchange& Acl() const { return m_acl; }
+  CWlanAdapter* Adapter() const { return m_pAdapter.get(); }
+  CAccessControl* AccessControl() const { return m_pAccessControl.get(); }
+  const CCardManager* CardManager() const { return m_pCardManager.get(); }
+  CComboBox& CardCombo() { return m_cardCombo; }
+  BOOL TestMode() const { return m_bTestMode; }
+  void SetTestMode(BOOL on) { m_bTestMode = on; }
+  BOOL RadioQosPages() const { return m_bRadioQosPages; }
+  // The profile last connected from the tray menu, nullptr when none.
+  const std::string* TrayProfileName() const { return m_tray.profileName ? &*m_tray.profileName : nullptr; }
+
+  // Test-only: arrange state a test cannot reach through the window's messages.
+  void SetChipFamilyForTest(int family) { m_card.chipFamily = family; }
+  AclExchange& AclExchangeForTest() { return m_acl; }
+
+ private:
+  // Declared before the pages: the sheet outlives nothing it shows.
   BOOL m_bTestMode = FALSE;
   HICON m_hIcon = nullptr;
-  HICON m_hStateIcon[4] = {};
   CComboBox m_cardCombo;
   CPropertySheet m_sheet;
+
+ public:
+  // The adapter's pages (member objects of the window, reached through Pages() by the shell).
   CConfig m_pageStatus;
   CScanResult m_pageSurvey;
   CScanResultApList m_pageStations;
   CStatistics m_pageStatistics;
   CRadio m_pageRadio;
   CQos m_pageQos;
-  CAccessControl* m_pAccessControl = nullptr;
   CAbout m_pageAbout;
-  CCardManager* m_pCardManager = nullptr;
-  CWlanAdapter* m_pAdapter = nullptr;
-  int m_iChipFamily = 0;
-  BOOL m_bNot11b = FALSE;
-  BOOL m_bGFamily = FALSE;
-  BOOL m_bDualBand = FALSE;
-  BOOL m_bRadioQosPages = FALSE;
-  BOOL m_bRadioOn = FALSE;
-  BOOL m_bCardRemoved = FALSE;
-  BOOL m_bTrayIconRemoved = TRUE;
-  NOTIFYICONDATA m_nid;
-  BOOL m_bZeroConfigActive = FALSE;
-  BOOL m_bZeroConfigOwnsCard = FALSE;
-  BOOL m_bWzcLocked = FALSE;
-  BOOL m_bStartupRestoreDone = FALSE;
-  std::string* m_pTrayProfileName = nullptr;
-
-  // Card selection and device notifications.
-  std::list<CCardInfo*> m_cards;
-  int m_nCardIndex = 0;
-  BOOL m_bUserPickedCard = FALSE;
-  GUID m_guidCard;
-  std::string m_szCardGuid;
-  std::string m_strDriverKey;
-  wc::dev::HDEVNOTIFY m_hDevNotify = nullptr;
-  BOOL m_bRemovalSeen = FALSE;
-  BOOL m_bLastEventRemoval = FALSE;
-  BOOL m_bDeviceEvent = FALSE;
-  int m_nCardCountAtPick = 0;
-  // Counts the changes of the open card: every selection and every close. A message
-  // box or modal loop runs the loop, and a device event or a timer meanwhile may
-  // close the card or select one again; work that shows one compares the count
-  // before and after, and drops the rest of what it was doing for a card that
-  // changed under it.
-  unsigned m_nCardChanges = 0;
-
-  // Monitor (timers 254-258).
-  int m_nLinkWatchTicks = 0;
-  int m_iMediaStatus = 0;
-  BOOL m_bReapplying = FALSE;
-  BOOL m_bConnectFromSurvey = FALSE;
-  int m_nConnectIndex = 0;
-  CConfigurationDlg* m_pConnectDlg = nullptr;
-  // The dialogs whose connections timer 257 is carrying out (innermost last); each
-  // is kept alive like a running one until its connection is done.
-  std::vector<CConfigurationDlg*> m_applyingDlgs;
-  BOOL m_bConnectDone = FALSE;
-  BOOL m_bDiscoveryPending = FALSE;
-
-  // Notification icon.
-  BOOL m_bTrayClick = FALSE;
-  BOOL m_bRadioPromptOpen = FALSE;
-
-  // Radio and driver state.
-  WORD m_wRegDomain = 0;
-
-  // Exchange members of WM_ACL_STORE (filled by the sender).
-  std::string m_strAclList;
-  std::string m_strAclEntry;
-  WLAN_ACCESS_LIST* m_pAclBuffer = nullptr;
-  BOOL m_bAclTrim = FALSE;
-  BOOL m_bAclApplying = FALSE;
 
   unsigned OsKind() const { return m_uOsKind; }
 
@@ -240,8 +279,14 @@ class CWcPanelDlg : public CDialog {
   void DeleteTrayIcon();
   // Replaces the Status and Site Survey pages' Configuration dialogs (selection step 14).
   void RecreateConfigDialogs();
-  // Ends a running Configuration dialog with result, then releases it.
-  void ReleaseConfigDialog(CConfigurationDlg*& dlg, int result);
+  // Ends a running Configuration dialog with result, or releases it (owned: this
+  // window's dialog for that page).
+  void ReleaseConfigDialog(CConfigurationDlg*& dlg, std::unique_ptr<CConfigurationDlg>& owned, int result);
+  // The dialog a page's slot shows, as an owner: this window's own, or a running
+  // Site Survey editor the page gives up.
+  std::unique_ptr<CConfigurationDlg> TakeConfigDialog(CConfigurationDlg* slot, std::unique_ptr<CConfigurationDlg>& owned);
+  // Keeps a dialog still in use (without its adapter) until the next selection; drops it otherwise.
+  void RetireOrRelease(std::unique_ptr<CConfigurationDlg> dlg);
   // A dialog still in use: its modal run goes on, or a connection runs through it.
   bool ConfigDialogInUse(const CConfigurationDlg* dlg) const;
   // Deletes the adapter object; every page, Configuration dialog and waiting
@@ -252,7 +297,7 @@ class CWcPanelDlg : public CDialog {
   void OpenFromTray();
   // Connects the stored profile of that name from the tray menu.
   void ConnectTrayProfile(const std::string& name);
-  // Loads an access-control list (section "AccessControl\<list>") into m_pAclBuffer:
+  // Loads an access-control list (section "AccessControl\<list>") into the exchange's buffer:
   // at most 128 entries that hold an address, in the store's order. Returns how
   // many stored entries were left out.
   int LoadAclList();
@@ -260,8 +305,26 @@ class CWcPanelDlg : public CDialog {
   // Shows the driver layer's messages while the window lives.
   CDriverNotifier m_driverNotifier;
   unsigned m_uOsKind = 0;
-  // The selected card's record, kept for the adapter object as long as it lives.
-  std::unique_ptr<CCardInfo> m_selectedCard;
+  // The Radio and QoS pages are in the sheet.
+  BOOL m_bRadioQosPages = FALSE;
+  // Made when the window starts and kept; the sheet and Pages() hold plain pointers to it.
+  std::unique_ptr<CAccessControl> m_pAccessControl;
+  // Gone while no card is open; made again by the next selection or device event.
+  std::unique_ptr<CCardManager> m_pCardManager;
+  // The open card's driver-control object; every page holds a plain pointer to it.
+  std::unique_ptr<CWlanAdapter> m_pAdapter;
+
+  SelectionState m_card;
+  MonitorState m_monitor;
+  TrayState m_tray;
+  ZeroConfigState m_zeroConfig;
+  RadioState m_radio;
+  AclExchange m_acl;
+  // The Configuration dialogs this window made for the Status and Site Survey pages;
+  // each page's m_pConfigDlg shows the same one (the Site Survey page's running
+  // editor in its place while it runs).
+  std::unique_ptr<CConfigurationDlg> m_statusConfigDlg;
+  std::unique_ptr<CConfigurationDlg> m_surveyConfigDlg;
   // Configuration dialogs still running when the card closed; released once they end.
   std::vector<std::unique_ptr<CConfigurationDlg>> m_retiredDialogs;
 };

@@ -44,21 +44,21 @@ void CWcPanelDlg::ZeroConfigReapplyStoredChoice() {
 }
 
 void CWcPanelDlg::ZeroConfigQueryAtSelection() {
-  const unsigned change = m_nCardChanges;
+  const unsigned change = m_card.changes;
   bool loaded = false;
   {
     wc::sys::ScopedLibrary lib(kLibrary);
     if (lib) {
       loaded = true;
-      m_bZeroConfigActive = CallActive(lib, 2);
-      if (m_bZeroConfigActive == 1) m_bZeroConfigOwnsCard = CallCheck(lib, m_szCardGuid);
+      m_zeroConfig.active = CallActive(lib, 2);
+      if (m_zeroConfig.active == 1) m_zeroConfig.ownsCard = CallCheck(lib, m_card.guidText);
     }
   }
   if (!loaded) ReportMissingLibrary();
   // The poll starts after the box (started before, it could open more boxes on top
   // of it), and only for the card this selection opened: one closed or chosen again
   // meanwhile has the poll of its own selection, or none.
-  if (m_nCardChanges == change) SetTimer(TIMER_ZERO_CONFIG, kZeroConfigPollMs);
+  if (m_card.changes == change) SetTimer(TIMER_ZERO_CONFIG, kZeroConfigPollMs);
 }
 
 void CWcPanelDlg::SetZeroConfigPageFlags(BOOL managed) { m_pageSurvey.m_bReadOnly = managed; }
@@ -73,22 +73,22 @@ void CWcPanelDlg::ZeroConfigPoll() {
     return;
   }
   CWnd* button = m_pageStatus.GetDlgItem(wc::res::IDC_STATUS_CONFIGURATION);
-  m_bZeroConfigActive = CallActive(lib, 2);
-  if (m_bZeroConfigActive == 1) {
-    m_bZeroConfigOwnsCard = CallCheck(lib, m_szCardGuid);
-    if (m_bZeroConfigOwnsCard == 1) {
+  m_zeroConfig.active = CallActive(lib, 2);
+  if (m_zeroConfig.active == 1) {
+    m_zeroConfig.ownsCard = CallCheck(lib, m_card.guidText);
+    if (m_zeroConfig.ownsCard == 1) {
       if (button) button->EnableWindow(FALSE);
       SetZeroConfigPageFlags(TRUE);
-      m_bWzcLocked = TRUE;
+      m_zeroConfig.locked = TRUE;
     } else {
       if (button) button->EnableWindow(TRUE);
-      if (m_bWzcLocked) OnSetPageLayout(m_pageStatus.m_iNetworkType >= 2 ? 2 : 1, 0);
+      if (m_zeroConfig.locked) OnSetPageLayout(m_pageStatus.m_iNetworkType >= 2 ? 2 : 1, 0);
       SetZeroConfigPageFlags(FALSE);
-      m_bWzcLocked = FALSE;
+      m_zeroConfig.locked = FALSE;
     }
   } else {
     if (button) button->EnableWindow(TRUE);
     SetZeroConfigPageFlags(FALSE);
-    m_bWzcLocked = FALSE;
+    m_zeroConfig.locked = FALSE;
   }
 }

@@ -53,12 +53,12 @@ class Fixture {
     driver_ = std::make_shared<wc::sim::SimDriver>(wc::sim::ParseScenario(kAir, "bench.json"));
     wc::ndis::installDriver(driver_);
     main_ = std::make_unique<CWcPanelDlg>();
-    if (!main_->Create(CWcPanelDlg::IDD) || !main_->m_pAdapter) {
+    if (!main_->Create(CWcPanelDlg::IDD) || !main_->Adapter()) {
       std::fprintf(stderr, "bench_access_control: no access point\n");
       std::exit(1);
     }
     main_->KillTimer(CWcPanelDlg::TIMER_HIDE);
-    page_ = std::make_unique<CAccessControl>(main_.get(), main_->m_pAdapter);
+    page_ = std::make_unique<CAccessControl>(main_.get(), main_->Adapter());
     page_->Create(CAccessControl::IDD);
     page_->ShowWindow(SW_SHOW);
     page_->OnSetActive();

@@ -42,11 +42,7 @@ class RecordingMain : public CDialog {
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
     if (msg >= WM_START_LINK_WATCH && msg <= WM_ACL_ADD_STATION) {
       SentMessage s{msg, wParam, lParam, {}};
-      if (msg == WM_ACL_ADD_STATION) {
-        // Ownership travels with the message, as it does to the real main window.
-        std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(wParam));
-        if (text) s.text = *text;
-      } else if (msg == WM_SHOW_PROFILE && wParam) {
+      if ((msg == WM_ACL_ADD_STATION || msg == WM_SHOW_PROFILE) && wParam) {
         s.text = *reinterpret_cast<const std::string*>(wParam);
       }
       sent.push_back(s);

@@ -138,13 +138,13 @@ class AccessControlPage : public LiveShell {
     return out;
   }
 
-  static CAccessControl& Page(CWcPanelDlg& d) { return *d.m_pAccessControl; }
+  static CAccessControl& Page(CWcPanelDlg& d) { return *d.AccessControl(); }
   // Brings the access-point layout up and shows the page (its first activation
   // applies once); the requests recorded so far are dropped.
   void Show(CWcPanelDlg& d) {
     loop_.runPending();
-    ASSERT_GE(d.sheet().GetPageIndex(d.m_pAccessControl), 0) << "access-point layout";
-    ASSERT_TRUE(d.sheet().SetActivePage(d.m_pAccessControl));
+    ASSERT_GE(d.sheet().GetPageIndex(d.AccessControl()), 0) << "access-point layout";
+    ASSERT_TRUE(d.sheet().SetActivePage(d.AccessControl()));
     loop_.runPending();
   }
   static std::vector<std::string> Column(CAccessControl& p, int column, int rows) {
@@ -157,7 +157,7 @@ class AccessControlPage : public LiveShell {
     loop_.advance(1000);
     WLAN_STATION_DETAILS details;
     std::set<std::string> out;
-    if (!d.m_pAdapter || !d.m_pAdapter->GetStationDetails(&details)) return out;
+    if (!d.Adapter() || !d.Adapter()->GetStationDetails(&details)) return out;
     for (DWORD i = 0; i < details.Count; ++i) out.insert(wc::acl::MacText(details.Station[i].Mac));
     return out;
   }
@@ -435,12 +435,12 @@ TEST_F(AccessControlPage, TheFirstActivationAppliesOnce) {
       EXPECT_EQ(recorder_->requests, c.first) << "the first activation";
       recorder_->requests.clear();
       d.sheet().SetActivePage(0);
-      d.sheet().SetActivePage(d.m_pAccessControl);
+      d.sheet().SetActivePage(d.AccessControl());
       EXPECT_TRUE(recorder_->requests.empty()) << "later activations";
       d.ApplyAccessControl();
       recorder_->requests.clear();
       d.sheet().SetActivePage(0);
-      d.sheet().SetActivePage(d.m_pAccessControl);
+      d.sheet().SetActivePage(d.AccessControl());
       EXPECT_EQ(recorder_->requests, c.first) << "after the main window applied the lists again";
       EXPECT_FALSE(Page(d).m_bApplyPending);
     });
@@ -547,9 +547,9 @@ TEST_F(AccessControlPage, AStationFromTheStationListWaitsForSave) {
   Run(dlg, [&](CWcPanelDlg& d) {
     loop_.runPending();
     recorder_->requests.clear();
-    d.SendMessage(WM_ACL_ADD_STATION, reinterpret_cast<WPARAM>(new std::string(kNear)));
+    AddStation(d, kNear);
     CAccessControl& p = Page(d);
-    ASSERT_EQ(d.sheet().GetActivePage(), d.m_pAccessControl);
+    ASSERT_EQ(d.sheet().GetActivePage(), d.AccessControl());
     EXPECT_EQ(p.GetDlgItemText(IDC_ACL_APPLY), "Save");
     EXPECT_EQ(recorder_->requests, (std::vector<AclRequest>{Mode(2), Deny({kS1})}));
     EXPECT_EQ(Column(p, 1, 3), (std::vector<std::string>{kS1, kNear, ""}));
@@ -561,11 +561,11 @@ TEST_F(AccessControlPage, AStationFromTheStationListWaitsForSave) {
     EXPECT_EQ(Stored("Deny"), Numbered({kS1, kNear}));
 
     // Sent again while the page shows: not added twice, its row marked.
-    d.SendMessage(WM_ACL_ADD_STATION, reinterpret_cast<WPARAM>(new std::string(kNear)));
+    AddStation(d, kNear);
     EXPECT_EQ(Column(p, 1, 3), (std::vector<std::string>{kS1, kNear, ""}));
     EXPECT_EQ(p.m_list.GetSelectionMark(), 1);
     // A new one while the page shows goes in at once.
-    d.SendMessage(WM_ACL_ADD_STATION, reinterpret_cast<WPARAM>(new std::string(kFar)));
+    AddStation(d, kFar);
     EXPECT_EQ(Column(p, 1, 3), (std::vector<std::string>{kS1, kNear, kFar}));
     EXPECT_TRUE(boxes_.texts().empty());
   });
@@ -579,7 +579,7 @@ TEST_F(AccessControlPage, AStationFindsNoRoomInAFullListAndTheUserIsTold) {
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
     loop_.runPending();
-    d.SendMessage(WM_ACL_ADD_STATION, reinterpret_cast<WPARAM>(new std::string(kNear)));
+    AddStation(d, kNear);
     loop_.runPending();
     CAccessControl& p = Page(d);
     EXPECT_EQ(p.m_list.GetItemText(127, 1), full[127]);
@@ -595,7 +595,7 @@ TEST_F(AccessControlPage, AStationSentWhileOffIsShownOnEnable) {
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
     loop_.runPending();
-    d.SendMessage(WM_ACL_ADD_STATION, reinterpret_cast<WPARAM>(new std::string(kFar)));
+    AddStation(d, kFar);
     CAccessControl& p = Page(d);
     EXPECT_EQ(p.m_list.GetItemCount(), 0);
     EXPECT_TRUE(p.m_bAddPending);
@@ -667,7 +667,7 @@ TEST_F(AccessControlPage, ADeniedStationIsRefusedAcrossRestartAndReplug) {
       loop_.runPending();
       ASSERT_TRUE(sim().plug("card0"));
       loop_.runPending();
-      ASSERT_NE(d.m_pAdapter, nullptr);
+      ASSERT_NE(d.Adapter(), nullptr);
       EXPECT_EQ(Associated(d), (std::set<std::string>{kFar, kOld})) << "still refused after the replug";
       Show(d);
       EXPECT_EQ(Page(d).m_list.GetItemText(0, 1), kNear);
@@ -713,7 +713,7 @@ TEST_F(AccessControlPage, AStationAddedFromTheStationListIsRefusedAfterSave) {
     loop_.runPending();
     EXPECT_EQ(Associated(d), (std::set<std::string>{kNear, kFar, kOld}));
     // The Station List's "Add to" sends the address as it lists it.
-    d.SendMessage(WM_ACL_ADD_STATION, reinterpret_cast<WPARAM>(new std::string(kOld)));
+    AddStation(d, kOld);
     CAccessControl& p = Page(d);
     EXPECT_EQ(p.GetDlgItemText(IDC_ACL_APPLY), "Save");
     EXPECT_EQ(Associated(d), (std::set<std::string>{kNear, kFar, kOld})) << "not before Save";

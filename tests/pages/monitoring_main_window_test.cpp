@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pages/AccessControl.h"
 #include "profiles/ConfigurationDlg.h"
@@ -97,7 +98,7 @@ TEST_F(MonitoringInMainWindow, ConnectingFromTheSurveyJoinsTheChosenAccessPoint)
     });
     DoubleClick(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, row);
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(d.m_pConnectDlg, editor);
+    EXPECT_EQ(d.Monitor().connectDlg, editor);
     EXPECT_EQ(d.m_pageStatus.GetDlgItemText(IDC_STATUS_LINK), "Connecting......");
     EXPECT_EQ(d.m_pageStatus.GetDlgItemText(IDC_STATUS_SSID), "velmor-home");
     EXPECT_EQ(d.sheet().GetActiveIndex(), 0) << "WM_SHOW_PROFILE shows the Status page";
@@ -109,7 +110,7 @@ TEST_F(MonitoringInMainWindow, ConnectingFromTheSurveyJoinsTheChosenAccessPoint)
     EXPECT_EQ(survey.KeptEditorCount(), 1u);
     loop_.advance(20);
     EXPECT_EQ(survey.KeptEditorCount(), 0u);
-    EXPECT_EQ(d.m_pConnectDlg, nullptr);
+    EXPECT_EQ(d.Monitor().connectDlg, nullptr);
     loop_.advance(6000);
     const wc::sim::CardStatus card = sim().cards().at(0);
     EXPECT_TRUE(card.associated);
@@ -285,6 +286,46 @@ TEST_F(MonitoringInMainWindow, ProfileButtonsChangeTheStoreAsWcregShowsItAndStop
   });
 }
 
+// Records the connections timer 257 would carry out through a dialog, without using it.
+class ConnectRecordingWindow : public CWcPanelDlg {
+ public:
+  std::vector<CConfigurationDlg*> applied;
+
+ protected:
+  void ApplyConnectDialog(CConfigurationDlg* dlg) override { applied.push_back(dlg); }
+};
+
+// A connection waits on the Site Survey page's own dialog while an editor runs in
+// its place, and the card is chosen again meanwhile: the window's dialog, made for
+// the adapter just deleted, is released with the selection, and the waiting
+// connection is dropped rather than carried out through it.
+TEST_F(MonitoringInMainWindow, AConnectionWaitingOnTheDialogAnEditorStoodInForIsDropped) {
+  DefaultAir();
+  ConnectRecordingWindow dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    loop_.advance(6000);
+    ASSERT_TRUE(d.sheet().SetActivePage(&d.m_pageSurvey));
+    CScanResult& survey = d.m_pageSurvey;
+    CConfigurationDlg* own = survey.m_pConfigDlg;
+    ASSERT_NE(own, nullptr);
+    d.SendMessage(WM_CONNECT_PROFILE, 0, reinterpret_cast<LPARAM>(own));
+    ASSERT_EQ(d.Monitor().connectDlg, own);
+    CConfigurationDlg* running = nullptr;
+    loop_.respondToDialog(CConfigurationDlg::IDD, [&](CDialog& base) {
+      running = &static_cast<CConfigurationDlg&>(base);
+      loop_.callAfter(500, [&] { d.OnCardComboChange(); });
+      loop_.callAfter(1000, [&] { running->PressButton(IDC_CFG_CANCEL); });
+    });
+    DoubleClick(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, 0);
+    ASSERT_NE(running, nullptr);
+    ASSERT_NE(d.Adapter(), nullptr);
+    EXPECT_EQ(d.Monitor().connectDlg, nullptr);
+    loop_.advance(CWcPanelDlg::kConnectFromDialogMs + 1000);
+    EXPECT_TRUE(dlg.applied.empty()) << "nothing is carried out through the released dialog";
+    EXPECT_EQ(survey.m_pConfigDlg->m_pAdapter, d.Adapter());
+  });
+}
+
 TEST_F(MonitoringInMainWindow, TheCardGoingWhileAnEditorRunsEndsItAndLeaksNothing) {
   DefaultAir();
   CWcPanelDlg dlg;
@@ -303,9 +344,9 @@ TEST_F(MonitoringInMainWindow, TheCardGoingWhileAnEditorRunsEndsItAndLeaksNothin
     EXPECT_EQ(survey.KeptEditorCount(), 0u);
     EXPECT_NE(survey.m_pConfigDlg, nullptr);
     loop_.advance(5000);
-    ASSERT_NE(d.m_pAdapter, nullptr) << "the card came back";
-    EXPECT_EQ(survey.Adapter(), d.m_pAdapter);
-    EXPECT_EQ(survey.m_pConfigDlg->m_pAdapter, d.m_pAdapter);
+    ASSERT_NE(d.Adapter(), nullptr) << "the card came back";
+    EXPECT_EQ(survey.Adapter(), d.Adapter());
+    EXPECT_EQ(survey.m_pConfigDlg->m_pAdapter, d.Adapter());
 
     // The card is selected anew while an editor runs: the main window takes the
     // running editor into its keeping; the page's dialog is the new one after it.
@@ -318,7 +359,7 @@ TEST_F(MonitoringInMainWindow, TheCardGoingWhileAnEditorRunsEndsItAndLeaksNothin
     DoubleClick(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, 0);
     ASSERT_NE(running, nullptr);
     EXPECT_NE(survey.m_pConfigDlg, running);
-    EXPECT_EQ(survey.m_pConfigDlg->m_pAdapter, d.m_pAdapter);
+    EXPECT_EQ(survey.m_pConfigDlg->m_pAdapter, d.Adapter());
     EXPECT_EQ(survey.KeptEditorCount(), 0u);
     // A further editor still works.
     loop_.respondToDialog(CConfigurationDlg::IDD, [](CDialog& base) { base.PressButton(IDC_CFG_CANCEL); });
@@ -344,13 +385,13 @@ TEST_F(MonitoringInMainWindow, TheStationListHandsAStationToAccessControl) {
     ASSERT_TRUE(d.sheet().SetActivePage(&d.m_pageStations));
     CScanResultApList& stations = d.m_pageStations;
     EXPECT_EQ(Items(stations.m_list), (std::vector<std::string>{"00-0c-f1-10-20-01", "00-40-96-10-20-03"}));
-    ASSERT_NE(d.m_pAccessControl, nullptr);
+    ASSERT_NE(d.AccessControl(), nullptr);
     stations.m_list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     stations.m_list.SetSelectionMark(1);
     stations.PressButton(IDC_STATIONS_ADD_TO);
-    EXPECT_EQ(d.m_pAccessControl->m_strStationToAdd, "00-40-96-10-20-03");
-    EXPECT_TRUE(d.m_pAccessControl->m_bAddPending);
-    EXPECT_EQ(d.sheet().GetActivePage(), d.m_pAccessControl);
+    EXPECT_EQ(d.AccessControl()->m_strStationToAdd, "00-40-96-10-20-03");
+    EXPECT_TRUE(d.AccessControl()->m_bAddPending);
+    EXPECT_EQ(d.sheet().GetActivePage(), d.AccessControl());
 
     // Back in the station layout and out again: the list reads the air anew.
     wc::sim::StationSpec s;

@@ -59,7 +59,7 @@ TEST_F(RadioIntegration, SoftwareRadioOffDisassociatesAndOnRejoins) {
     Click(Page(d), IDC_RADIO_OFF);
     EXPECT_FALSE(Card0().softwareRadio);
     EXPECT_FALSE(Card0().associated);
-    EXPECT_FALSE(d.m_bRadioOn);
+    EXPECT_FALSE(d.Radio().on);
     EXPECT_EQ(DriverParam(d, "RadioOn"), "0");
     EXPECT_EQ(Page(d).m_iRadioFlag, 0);
     loop_.advance(3000);
@@ -72,7 +72,7 @@ TEST_F(RadioIntegration, SoftwareRadioOffDisassociatesAndOnRejoins) {
 
     Click(Page(d), IDC_RADIO_ON);
     EXPECT_TRUE(Card0().softwareRadio);
-    EXPECT_TRUE(d.m_bRadioOn);
+    EXPECT_TRUE(d.Radio().on);
     EXPECT_EQ(DriverParam(d, "RadioOn"), "1");
     loop_.advance(8000);
     EXPECT_TRUE(Card0().associated);
@@ -93,7 +93,7 @@ TEST_F(RadioIntegration, HardwareSwitchTurnsTheLampOffWhileTheSoftwareSettingSta
     loop_.advance(1000);
     EXPECT_TRUE(Shown(Page(d), IDC_RADIO_LAMP_OFF));
     EXPECT_FALSE(Card0().associated);
-    EXPECT_TRUE(d.m_bRadioOn);
+    EXPECT_TRUE(d.Radio().on);
     EXPECT_EQ(Page(d).m_iRadioFlag, 1);
     EXPECT_EQ(static_cast<CButton*>(Page(d).GetDlgItem(IDC_RADIO_ON))->GetCheck(), 1);
 
@@ -138,7 +138,7 @@ TEST_F(RadioIntegration, CountryChangeFromTheUnitedStatesToJapan) {
       // The main window read the card's range again and gave it to the
       // Configuration dialogs (the EEPROM domain of this card stays 0x10).
       EXPECT_GT(driver_->queries(OID_WLAN_EEPROM_READ), eepromReads);
-      EXPECT_EQ(d.m_wRegDomain, 0x10);
+      EXPECT_EQ(d.Radio().regDomain, 0x10);
       for (CConfigurationDlg* cfg : {d.m_pageStatus.m_pConfigDlg, d.m_pageSurvey.m_pConfigDlg}) {
         ASSERT_NE(cfg, nullptr);
         EXPECT_EQ(cfg->m_iFirstChannel, d.m_pageStatus.m_iFirstChannel);
@@ -191,7 +191,7 @@ TEST_F(RadioIntegration, AboutPageShowsTheDriverOfTheCardPickedInTheList) {
     EXPECT_EQ(first, "5.16.00.0000");
     // Twice through the card list: each pick shows that card's driver.
     for (int pick : {1, 0, 1}) {
-      d.m_cardCombo.SetCurSel(pick);
+      d.CardCombo().SetCurSel(pick);
       d.OnCardComboChange();
       EXPECT_EQ(d.m_pageAbout.GetDlgItemText(IDC_ABOUT_DRIVER), pick == 1 ? "6.02.00.0000" : "5.16.00.0000") << pick;
     }

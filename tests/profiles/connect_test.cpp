@@ -164,7 +164,7 @@ TEST_F(Connect, FromTheStatusPageToAnotherNetwork) {
       if (c.auth >= 0) {
         const std::string stored = [&] {
           std::string v;
-          wc::reg::ReadString(wc::reg::HKEY_LOCAL_MACHINE, d.m_strDriverKey, "WepDefaultKey0", &v);
+          wc::reg::ReadString(wc::reg::HKEY_LOCAL_MACHINE, d.Selection().driverKey, "WepDefaultKey0", &v);
           return v;
         }();
         EXPECT_EQ(stored.size(), 32u);
@@ -198,7 +198,7 @@ TEST_F(Connect, AChosenAccessPointAmongTwoOfOneNetwork) {
     loop_.advance(6000);
     ASSERT_EQ(Card().bssid, "00-0F-66-A1-10-01") << "the stronger one";
     // As the Site Survey page connects to one scanned access point.
-    CConfigurationDlg cfg(d.m_pAdapter, 1, 11);
+    CConfigurationDlg cfg(d.Adapter(), 1, 11);
     cfg.m_pMainWnd = &d;
     cfg.m_iMode = CFG_MODE_CONNECT;
     CWlanProfile p("velmor-home");
@@ -254,7 +254,7 @@ TEST_F(Connect, AStoredProfileSurvivesARestartAndJoinsFromTheTrayMenu) {
         p.m_iPowerLimit = 4;
         c.fill(p);
         if (p.m_iEncryption) {
-          ASSERT_TRUE(d.m_pAdapter->EncodeKey("0a1b2c3d4e", 5, &p.m_strKey[0]));
+          ASSERT_TRUE(d.Adapter()->EncodeKey("0a1b2c3d4e", 5, &p.m_strKey[0]));
         }
         d.SendMessage(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&p), 1);
       });
@@ -286,8 +286,8 @@ TEST_F(Connect, AProfileSavedOnOneCardJoinsOnAnother) {
           "}");
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
-    ASSERT_EQ(d.m_cards.size(), 2u);
-    const std::string firstKey = d.m_strDriverKey;
+    ASSERT_EQ(d.Selection().cards.size(), 2u);
+    const std::string firstKey = d.Selection().driverKey;
     CWlanProfile p("Kestrel");
     p.m_strSsid = "kestrel-office";
     p.m_iEncryption = 1;
@@ -296,12 +296,12 @@ TEST_F(Connect, AProfileSavedOnOneCardJoinsOnAnother) {
     p.m_iRtsThreshold = 2347;
     p.m_iRcvAnt = 2;
     p.m_iPowerLimit = 4;
-    ASSERT_TRUE(d.m_pAdapter->EncodeKey("0a1b2c3d4e", 5, &p.m_strKey[0]));
+    ASSERT_TRUE(d.Adapter()->EncodeKey("0a1b2c3d4e", 5, &p.m_strKey[0]));
     d.SendMessage(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&p), 1);
 
-    d.m_cardCombo.SetCurSel(1);
-    d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CARD_COMBO, CBN_SELCHANGE), static_cast<LPARAM>(d.m_cardCombo.GetSafeHwnd()));
-    ASSERT_NE(d.m_strDriverKey, firstKey) << "the other card is selected";
+    d.CardCombo().SetCurSel(1);
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CARD_COMBO, CBN_SELCHANGE), static_cast<LPARAM>(d.CardCombo().GetSafeHwnd()));
+    ASSERT_NE(d.Selection().driverKey, firstKey) << "the other card is selected";
     loop_.advance(6000);
     ChooseFromTray(d, "Kestrel");
     loop_.advance(12000);
@@ -380,7 +380,7 @@ TEST_F(Connect, ATrayApplyWhoseMessageOutlivesTheCardSendsNothing) {
     ChooseFromTray(d, "Odd");
     SetMessageBoxHandler(previous);
     EXPECT_EQ(shown, std::vector<std::string>{"Reg Encryption Mode Value Error"});
-    EXPECT_EQ(d.m_pAdapter, nullptr);
+    EXPECT_EQ(d.Adapter(), nullptr);
     for (const auto& s : driver_->sets) EXPECT_NE(s.oid, DWORD(OID_WLAN_SSID)) << "nothing applied";
   });
 }
@@ -445,7 +445,7 @@ TEST_F(Connect, WhileTheLinkIsDownTheStoredParametersAreSentAgain) {
     EXPECT_EQ(next, order.size()) << "the re-apply's requests in their order";
     EXPECT_FALSE(Card().associated);
     std::string ssid;
-    wc::reg::ReadString(wc::reg::HKEY_LOCAL_MACHINE, d.m_strDriverKey, "Ssid", &ssid);
+    wc::reg::ReadString(wc::reg::HKEY_LOCAL_MACHINE, d.Selection().driverKey, "Ssid", &ssid);
     EXPECT_EQ(ssid, "far-away");
   });
 }

@@ -104,8 +104,12 @@ class LiveShell : public ShellFixture {
 
   static std::string DriverParam(CWcPanelDlg& d, const std::string& name) {
     std::string v;
-    wc::reg::ReadString(wc::reg::HKEY_LOCAL_MACHINE, d.m_strDriverKey, name, &v);
+    wc::reg::ReadString(wc::reg::HKEY_LOCAL_MACHINE, d.Selection().driverKey, name, &v);
     return v;
+  }
+  // The Station List's "Add to": the address travels as the sender's text, valid for the call.
+  static LRESULT AddStation(CWcPanelDlg& d, const std::string& mac) {
+    return d.SendMessage(WM_ACL_ADD_STATION, reinterpret_cast<WPARAM>(&mac));
   }
   static bool MainTimer(CWcPanelDlg& d, UINT id) { return uiLoop().hasTimer(d.GetSafeHwnd(), id); }
   static TrayIconState Tray(CWcPanelDlg& d) { return CurrentTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId); }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/Notifier.h"
+#include "platform/ndis/recovery.h"
 #include "platform/ui/resource.h"
 #include "profiles/ConfigurationDlg.h"
 #include "res/dialog_136_status.h"
@@ -18,23 +19,23 @@ TEST_F(Cards, StartFindsTheCardAddsTheIconAndHidesOnTheFirstTick) {
   InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "velmor-home", "RadioOn": "1")")));
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
-    ASSERT_NE(d.m_pAdapter, nullptr);
-    EXPECT_EQ(d.m_iChipFamily, 2);
-    EXPECT_TRUE(d.m_bRadioOn);
+    ASSERT_NE(d.Adapter(), nullptr);
+    EXPECT_EQ(d.Selection().chipFamily, 2);
+    EXPECT_TRUE(d.Radio().on);
     TrayIconState tray = Tray(d);
     EXPECT_TRUE(tray.exists);
     EXPECT_EQ(tray.tip, "velmor WcPanel UI");
     EXPECT_EQ(tray.iconId, IDR_MAINFRAME);
-    EXPECT_FALSE(d.m_bTrayIconRemoved);
+    EXPECT_FALSE(d.Tray().iconRemoved);
     EXPECT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_HIDE));
     loop_.advance(10);
     EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_HIDE));
     // Without a tray host the window stays where the user can reach it.
     EXPECT_EQ(d.IsWindowVisible() != FALSE, IsNotificationAreaAvailable() == FALSE);
-    EXPECT_EQ(d.m_cardCombo.GetCount(), 1);
-    EXPECT_FALSE(d.m_cardCombo.IsWindowEnabled());
-    EXPECT_EQ(d.m_szCardGuid.size(), 36u);
-    EXPECT_EQ(d.m_pageStatus.m_strAdapterGuid, d.m_szCardGuid);
+    EXPECT_EQ(d.CardCombo().GetCount(), 1);
+    EXPECT_FALSE(d.CardCombo().IsWindowEnabled());
+    EXPECT_EQ(d.Selection().guidText.size(), 36u);
+    EXPECT_EQ(d.m_pageStatus.m_strAdapterGuid, d.Selection().guidText);
   });
 }
 
@@ -60,11 +61,11 @@ TEST_F(Cards, ChipFamilyFromHardwareIdAndModelCode) {
     InstallScenario(Scenario(Card("card0", c.family, R"("RadioOn": "1")", c.extra)));
     CWcPanelDlg dlg;
     Run(dlg, [&](CWcPanelDlg& d) {
-      ASSERT_NE(d.m_pAdapter, nullptr) << c.family << " " << c.extra;
-      EXPECT_EQ(d.m_iChipFamily, c.chip) << c.extra;
-      EXPECT_EQ(d.m_bNot11b != FALSE, c.not11b) << c.extra;
-      EXPECT_EQ(d.m_bGFamily != FALSE, c.gFamily) << c.extra;
-      EXPECT_EQ(d.m_bDualBand != FALSE, c.dualBand) << c.extra;
+      ASSERT_NE(d.Adapter(), nullptr) << c.family << " " << c.extra;
+      EXPECT_EQ(d.Selection().chipFamily, c.chip) << c.extra;
+      EXPECT_EQ(d.Selection().not11b != FALSE, c.not11b) << c.extra;
+      EXPECT_EQ(d.Selection().gFamily != FALSE, c.gFamily) << c.extra;
+      EXPECT_EQ(d.Selection().dualBand != FALSE, c.dualBand) << c.extra;
     });
   }
 }
@@ -91,14 +92,14 @@ TEST_F(Cards, InterfaceVersionMismatchIsReportedAndTheCardLeftOut) {
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(boxes.shown()[0].text, c.message);
         EXPECT_EQ(boxes.shown()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONSTOP));
-        EXPECT_EQ(d.m_pAdapter, nullptr);
+        EXPECT_EQ(d.Adapter(), nullptr);
         EXPECT_FALSE(Tray(d).exists);
         // With no card the hide timer keeps ticking and the window stays as it is.
         loop_.advance(100);
         EXPECT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_HIDE));
       } else {
         EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
-        EXPECT_NE(d.m_pAdapter, nullptr);
+        EXPECT_NE(d.Adapter(), nullptr);
       }
     });
   }
@@ -147,7 +148,7 @@ TEST_F(Cards, DeviceEventsWhileAnInterfaceBoxIsUpLeaveOneWholeState) {
     Run(dlg, [&](CWcPanelDlg& d) {
       loop_.runPending();
       if (!c.atStart) {
-        ASSERT_NE(d.m_pAdapter, nullptr) << c.name;
+        ASSERT_NE(d.Adapter(), nullptr) << c.name;
         armed = true;
         Pick(d, 0);
       }
@@ -156,16 +157,16 @@ TEST_F(Cards, DeviceEventsWhileAnInterfaceBoxIsUpLeaveOneWholeState) {
       EXPECT_EQ(boxes.texts(),
                 std::vector<std::string>(static_cast<std::size_t>(c.boxes), "[Interface Version Mismatched!] UI > driver"))
           << c.name;
-      EXPECT_EQ(d.m_pAdapter != nullptr, c.openAfter) << c.name;
+      EXPECT_EQ(d.Adapter() != nullptr, c.openAfter) << c.name;
       EXPECT_EQ(Tray(d).exists, c.openAfter) << c.name;
-      EXPECT_EQ(d.m_bCardRemoved != FALSE, !c.openAfter) << c.name;
-      EXPECT_EQ(d.m_pageStatus.Adapter(), d.m_pAdapter) << c.name;
-      EXPECT_EQ(d.m_pageSurvey.Adapter(), d.m_pAdapter) << c.name;
-      if (d.m_pAdapter) {
+      EXPECT_EQ(d.Selection().removed != FALSE, !c.openAfter) << c.name;
+      EXPECT_EQ(d.m_pageStatus.Adapter(), d.Adapter()) << c.name;
+      EXPECT_EQ(d.m_pageSurvey.Adapter(), d.Adapter()) << c.name;
+      if (d.Adapter()) {
         ASSERT_NE(d.m_pageStatus.m_pConfigDlg, nullptr);
-        EXPECT_EQ(d.m_pageStatus.m_pConfigDlg->m_pAdapter, d.m_pAdapter) << c.name;
+        EXPECT_EQ(d.m_pageStatus.m_pConfigDlg->m_pAdapter, d.Adapter()) << c.name;
       }
-      EXPECT_FALSE(d.m_bUserPickedCard) << c.name;
+      EXPECT_FALSE(d.Selection().userPicked) << c.name;
     });
   }
 }
@@ -175,7 +176,7 @@ TEST_F(Cards, UnplugClosesTheCardAndPlugSelectsItAgain) {
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
     loop_.advance(20);
-    ASSERT_NE(d.m_pAdapter, nullptr);
+    ASSERT_NE(d.Adapter(), nullptr);
     ASSERT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH));
     ASSERT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_ZERO_CONFIG));
     d.ShowMainWindow();
@@ -184,12 +185,12 @@ TEST_F(Cards, UnplugClosesTheCardAndPlugSelectsItAgain) {
     ASSERT_TRUE(sim().unplug("card0"));
     loop_.runPending();
     EXPECT_GE(loop_.nowMs() - before, 1000u) << "every device event waits a second";
-    EXPECT_EQ(d.m_pAdapter, nullptr);
-    EXPECT_TRUE(d.m_bCardRemoved);
-    EXPECT_TRUE(d.m_bRemovalSeen);
-    EXPECT_TRUE(d.m_bLastEventRemoval);
+    EXPECT_EQ(d.Adapter(), nullptr);
+    EXPECT_TRUE(d.Selection().removed);
+    EXPECT_TRUE(d.Selection().removalSeen);
+    EXPECT_TRUE(d.Selection().lastEventRemoval);
     EXPECT_FALSE(Tray(d).exists);
-    EXPECT_TRUE(d.m_bTrayIconRemoved);
+    EXPECT_TRUE(d.Tray().iconRemoved);
     EXPECT_FALSE(d.IsWindowVisible());
     for (UINT id : {254u, 255u, 256u, 257u, 258u}) EXPECT_FALSE(MainTimer(d, id)) << id;
     EXPECT_FALSE(uiLoop().hasTimer(d.m_pageStatus.GetSafeHwnd(), CConfig::TIMER_STATUS));
@@ -198,16 +199,16 @@ TEST_F(Cards, UnplugClosesTheCardAndPlugSelectsItAgain) {
     EXPECT_TRUE(d.m_pageSurvey.CardRemoved());
     EXPECT_TRUE(d.m_pageRadio.CardRemoved());
     EXPECT_EQ(d.m_pageSurvey.Adapter(), nullptr);
-    EXPECT_NE(d.m_pCardManager, nullptr) << "re-created after the removal";
+    EXPECT_NE(d.CardManager(), nullptr) << "re-created after the removal";
 
     ASSERT_TRUE(sim().plug("card0"));
     loop_.runPending();
-    ASSERT_NE(d.m_pAdapter, nullptr);
-    EXPECT_FALSE(d.m_bCardRemoved);
+    ASSERT_NE(d.Adapter(), nullptr);
+    EXPECT_FALSE(d.Selection().removed);
     EXPECT_FALSE(d.m_pageStatus.CardRemoved());
-    EXPECT_FALSE(d.m_bLastEventRemoval);
+    EXPECT_FALSE(d.Selection().lastEventRemoval);
     EXPECT_TRUE(Tray(d).exists);
-    EXPECT_EQ(d.m_pageStatus.Adapter(), d.m_pAdapter);
+    EXPECT_EQ(d.m_pageStatus.Adapter(), d.Adapter());
     EXPECT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH)) << "the driver state was restored";
   });
 }
@@ -216,14 +217,14 @@ TEST_F(Cards, RemovalOfAnotherDeviceOnlyChangesTheEventFlags) {
   InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")") + "," + Card("card1", 7, R"("RadioOn": "1")")));
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
-    ASSERT_EQ(d.m_iChipFamily, 2);
-    CWlanAdapter* open = d.m_pAdapter;
+    ASSERT_EQ(d.Selection().chipFamily, 2);
+    CWlanAdapter* open = d.Adapter();
     ASSERT_TRUE(sim().unplug("card1"));
     loop_.runPending();
-    EXPECT_EQ(d.m_pAdapter, open);
-    EXPECT_TRUE(d.m_bRemovalSeen);
-    EXPECT_TRUE(d.m_bLastEventRemoval);
-    EXPECT_FALSE(d.m_bCardRemoved);
+    EXPECT_EQ(d.Adapter(), open);
+    EXPECT_TRUE(d.Selection().removalSeen);
+    EXPECT_TRUE(d.Selection().lastEventRemoval);
+    EXPECT_FALSE(d.Selection().removed);
     EXPECT_TRUE(Tray(d).exists);
   });
 }
@@ -235,17 +236,69 @@ TEST_F(Cards, ACardThatStopsAnsweringIsClosed) {
     ASSERT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH));
     ASSERT_TRUE(sim().hang("card0"));
     loop_.advance(3000);
-    EXPECT_EQ(d.m_pAdapter, nullptr);
+    EXPECT_EQ(d.Adapter(), nullptr);
     EXPECT_FALSE(Tray(d).exists);
     EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH));
-    EXPECT_EQ(d.m_pCardManager, nullptr);
+    EXPECT_EQ(d.CardManager(), nullptr);
   });
+}
+
+// A driver that stops answering closes the card; once it answers again the request
+// library reports the device arrived, and the window selects the card by itself:
+// the Status page's timers and the notification icon come back with it.
+TEST_F(Cards, ACardWhoseDriverAnswersAgainIsFoundByItself) {
+  wc::ndis::recovery::forgetAll();
+  InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "velmor-home", "RadioOn": "1")")));
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    const HWND status = d.m_pageStatus.GetSafeHwnd();
+    auto pageTimer = [&](UINT id) { return uiLoop().hasTimer(status, id); };
+    // The icon shows the link of the Status page's last look at the card.
+    auto showsLink = [&] {
+      const TrayIconState t = Tray(d);
+      return t.exists && t.iconId >= IDI_LINK_BEST && t.iconId <= IDI_LINK_NONE &&
+             t.tip.rfind("Connect to: velmor-home", 0) == 0;
+    };
+    loop_.advance(6000);
+    ASSERT_NE(d.Adapter(), nullptr);
+    ASSERT_TRUE(pageTimer(CConfig::TIMER_STATUS));
+    ASSERT_TRUE(pageTimer(CConfig::TIMER_REFRESH));
+    ASSERT_TRUE(showsLink()) << Tray(d).tip;
+    const std::string guid = d.Selection().guidText;
+
+    ASSERT_TRUE(sim().hang("card0"));
+    loop_.advance(3000);
+    ASSERT_EQ(d.Adapter(), nullptr) << "the card that stopped answering is closed";
+    for (UINT id : {CConfig::TIMER_STATUS, CConfig::TIMER_REFRESH, CConfig::TIMER_SCAN_STATE})
+      EXPECT_FALSE(pageTimer(id)) << id;
+    EXPECT_FALSE(Tray(d).exists);
+    EXPECT_TRUE(d.Tray().iconRemoved);
+    EXPECT_FALSE(d.Selection().removed) << "closed, not removed";
+    // Silent for a while: nothing comes back.
+    loop_.advance(10000);
+    EXPECT_EQ(d.Adapter(), nullptr);
+    EXPECT_FALSE(Tray(d).exists);
+
+    ASSERT_TRUE(sim().wake("card0"));
+    loop_.advance(3000);
+    ASSERT_NE(d.Adapter(), nullptr) << "found again once it answers";
+    EXPECT_EQ(d.Selection().guidText, guid);
+    EXPECT_EQ(d.m_pageStatus.Adapter(), d.Adapter());
+    EXPECT_TRUE(Tray(d).exists);
+    EXPECT_FALSE(d.Tray().iconRemoved);
+    EXPECT_TRUE(pageTimer(CConfig::TIMER_STATUS));
+    EXPECT_TRUE(pageTimer(CConfig::TIMER_REFRESH));
+    loop_.advance(3000);
+    EXPECT_TRUE(showsLink()) << Tray(d).tip;
+    EXPECT_EQ(wc::ndis::recovery::watchedCount(), 0u);
+  });
+  wc::ndis::recovery::forgetAll();
 }
 
 // Picks combo entry index as the user would.
 void Pick(CWcPanelDlg& d, int index) {
-  d.m_cardCombo.SetCurSel(index);
-  d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CARD_COMBO, CBN_SELCHANGE), static_cast<LPARAM>(d.m_cardCombo.GetSafeHwnd()));
+  d.CardCombo().SetCurSel(index);
+  d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CARD_COMBO, CBN_SELCHANGE), static_cast<LPARAM>(d.CardCombo().GetSafeHwnd()));
 }
 
 TEST_F(Cards, TwoCardsFillTheComboAndThePickFollowsTheRules) {
@@ -266,9 +319,9 @@ TEST_F(Cards, TwoCardsFillTheComboAndThePickFollowsTheRules) {
     InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")") + "," + Card("card1", 7, R"("RadioOn": "1")")));
     CWcPanelDlg dlg;
     Run(dlg, [&](CWcPanelDlg& d) {
-      EXPECT_EQ(d.m_cardCombo.GetCount(), 2);
-      EXPECT_TRUE(d.m_cardCombo.IsWindowEnabled());
-      EXPECT_EQ(d.m_cardCombo.GetCurSel(), 0);
+      EXPECT_EQ(d.CardCombo().GetCount(), 2);
+      EXPECT_TRUE(d.CardCombo().IsWindowEnabled());
+      EXPECT_EQ(d.CardCombo().GetCurSel(), 0);
       for (const Step& s : c.steps) {
         std::string a = s.action;
         std::string card = "card" + a.substr(a.size() - 1);
@@ -280,12 +333,12 @@ TEST_F(Cards, TwoCardsFillTheComboAndThePickFollowsTheRules) {
           ASSERT_TRUE(sim().plug(card));
         }
         loop_.runPending();
-        EXPECT_EQ(d.m_pAdapter ? d.m_iChipFamily : 0, s.chipAfter) << c.name << ": " << a;
-        if (d.m_pAdapter) {
-          EXPECT_EQ(d.m_cardCombo.GetCount(), s.comboCount) << c.name << ": " << a;
+        EXPECT_EQ(d.Adapter() ? d.Selection().chipFamily : 0, s.chipAfter) << c.name << ": " << a;
+        if (d.Adapter()) {
+          EXPECT_EQ(d.CardCombo().GetCount(), s.comboCount) << c.name << ": " << a;
         }
       }
-      EXPECT_FALSE(d.m_bUserPickedCard);
+      EXPECT_FALSE(d.Selection().userPicked);
     });
   }
 }
@@ -322,17 +375,17 @@ TEST_F(Cards, AConnectionWaitingOnAReleasedDialogIsDropped) {
                                                      : &own;
       ASSERT_NE(asked, nullptr);
       d.SendMessage(WM_CONNECT_PROFILE, 0, reinterpret_cast<LPARAM>(asked));
-      ASSERT_EQ(d.m_pConnectDlg, asked);
+      ASSERT_EQ(d.Monitor().connectDlg, asked);
       if (c.unplug) {
         ASSERT_TRUE(sim().unplug("card0"));
         loop_.runPending();
-        ASSERT_EQ(d.m_pAdapter, nullptr);
+        ASSERT_EQ(d.Adapter(), nullptr);
       } else {
         Pick(d, 0);
-        ASSERT_NE(d.m_pAdapter, nullptr);
+        ASSERT_NE(d.Adapter(), nullptr);
       }
       const bool kept = asker == "own";
-      EXPECT_EQ(d.m_pConnectDlg, kept ? asked : nullptr) << c.name;
+      EXPECT_EQ(d.Monitor().connectDlg, kept ? asked : nullptr) << c.name;
       loop_.advance(5000);
       // Only a dialog that still exists is applied; a released one's connection is dropped.
       std::vector<CConfigurationDlg*> expected;
@@ -371,11 +424,11 @@ TEST_F(Cards, AConnectionWaitingOnTheOldAdapterIsDroppedBeforeTheSelectionShowsA
       Pick(d, 0);
       armed = false;
       ASSERT_GE(boxesDuringChoice, 1) << asker;
-      ASSERT_NE(d.m_pAdapter, nullptr);
+      ASSERT_NE(d.Adapter(), nullptr);
       EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_CONNECT)) << asker << ": the tick came during the box";
       loop_.advance(5000);
       EXPECT_TRUE(dlg.applied.empty()) << asker;
-      EXPECT_EQ(d.m_pConnectDlg, nullptr) << asker;
+      EXPECT_EQ(d.Monitor().connectDlg, nullptr) << asker;
     });
   }
 }
@@ -413,7 +466,7 @@ TEST_F(Cards, ARunningConfigurationDialogLetsGoOfTheReplacedAdapter) {
       auto slot = [&]() { return c.survey ? d.m_pageSurvey.m_pConfigDlg : d.m_pageStatus.m_pConfigDlg; };
       CConfigurationDlg* running = slot();
       ASSERT_NE(running, nullptr);
-      ASSERT_EQ(running->m_pAdapter, d.m_pAdapter);
+      ASSERT_EQ(running->m_pAdapter, d.Adapter());
       bool reached = false;
       CWlanAdapter* during = nullptr;
       CWlanAdapter* openDuring = nullptr;
@@ -426,7 +479,7 @@ TEST_F(Cards, ARunningConfigurationDialogLetsGoOfTheReplacedAdapter) {
           Pick(d, 0);
         }
         during = static_cast<CConfigurationDlg&>(cfg).m_pAdapter;
-        openDuring = d.m_pAdapter;
+        openDuring = d.Adapter();
         cfg.EndDialog(IDCANCEL);
       });
       running->DoModal();
@@ -434,7 +487,7 @@ TEST_F(Cards, ARunningConfigurationDialogLetsGoOfTheReplacedAdapter) {
       ASSERT_NE(openDuring, nullptr) << c.name;
       EXPECT_EQ(during, nullptr) << c.name << ": the adapter it was made for is deleted";
       EXPECT_NE(slot(), running) << c.name;
-      EXPECT_EQ(slot()->m_pAdapter, d.m_pAdapter) << c.name;
+      EXPECT_EQ(slot()->m_pAdapter, d.Adapter()) << c.name;
     });
   }
 }
@@ -476,7 +529,7 @@ TEST_F(Cards, TheRadioQuestionIsDroppedWhenTheCardChangesWhileItIsUp) {
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
     loop_.advance(20);
-    ASSERT_FALSE(d.m_bRadioOn);
+    ASSERT_FALSE(d.Radio().on);
     boxes.WhileOpen([&](const MessageBoxRequest& r) {
       EXPECT_EQ(r.text, "Radio Off now, would you like to turn it on?");
       Pick(d, 1);
@@ -485,11 +538,11 @@ TEST_F(Cards, TheRadioQuestionIsDroppedWhenTheCardChangesWhileItIsUp) {
     ClickTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId, WM_LBUTTONDOWN);
     loop_.runPending();
     ASSERT_EQ(boxes.shown().size(), 1u);
-    ASSERT_NE(d.m_pAdapter, nullptr);
-    EXPECT_EQ(d.m_cardCombo.GetCurSel(), 1);
-    EXPECT_FALSE(d.m_bRadioOn);
+    ASSERT_NE(d.Adapter(), nullptr);
+    EXPECT_EQ(d.CardCombo().GetCurSel(), 1);
+    EXPECT_FALSE(d.Radio().on);
     EXPECT_EQ(DriverParam(d, "RadioOn"), "0");
-    EXPECT_FALSE(d.m_bRadioPromptOpen);
+    EXPECT_FALSE(d.Tray().radioPromptOpen);
   });
 }
 
@@ -499,11 +552,11 @@ TEST_F(Cards, WindowsMeDoesNotReselectTheSameSingleCard) {
     InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")")));
     CWcPanelDlg dlg;
     Run(dlg, [&](CWcPanelDlg& d) {
-      ASSERT_NE(d.m_pAdapter, nullptr);
-      d.m_iChipFamily = 99;  // a selection that runs writes the card's family again
+      ASSERT_NE(d.Adapter(), nullptr);
+      d.SetChipFamilyForTest(99);  // a selection that runs writes the card's family again
       Pick(d, 0);
-      EXPECT_EQ(d.m_iChipFamily, version == wc::sys::kVersionME ? 99 : 2) << std::hex << version;
-      d.m_iChipFamily = 2;
+      EXPECT_EQ(d.Selection().chipFamily, version == wc::sys::kVersionME ? 99 : 2) << std::hex << version;
+      d.SetChipFamilyForTest(2);
     });
   }
 }
@@ -513,9 +566,9 @@ TEST_F(Cards, OldSystemsNameTheDeviceByItsInstanceNumber) {
   InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")", R"("instance": "0003")")));
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
-    ASSERT_NE(d.m_pAdapter, nullptr);
+    ASSERT_NE(d.Adapter(), nullptr);
     EXPECT_EQ(d.OsKind(), OS_KIND_98);
-    EXPECT_EQ(d.m_szCardGuid, "0003");
+    EXPECT_EQ(d.Selection().guidText, "0003");
     EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_ZERO_CONFIG));
   });
 }
@@ -537,16 +590,16 @@ TEST_F(Cards, DriverMessagesAreShownOnceTheDriverCallHasReturned) {
   Run(*dlg, [&](CWcPanelDlg& d) {
     loop_.runPending();
     boxes.clear();
-    ASSERT_NE(d.m_pAdapter, nullptr);
+    ASSERT_NE(d.Adapter(), nullptr);
     armed = true;
     std::string value = "unchanged";
-    EXPECT_FALSE(d.m_pAdapter->ReadDriverParam("NoSuchParameter", &value, TRUE));
+    EXPECT_FALSE(d.Adapter()->ReadDriverParam("NoSuchParameter", &value, TRUE));
     EXPECT_EQ(value, "unchanged");
     EXPECT_TRUE(boxes.shown().empty()) << "no box inside the driver call";
     loop_.runPending();
     ASSERT_EQ(boxes.texts(), std::vector<std::string>{"registry of the item named 'NoSuchParameter' can't be read"});
     EXPECT_EQ(boxes.shown()[0].type, static_cast<UINT>(MB_OK));
-    EXPECT_EQ(d.m_pAdapter, nullptr) << "the card went while the box was up";
+    EXPECT_EQ(d.Adapter(), nullptr) << "the card went while the box was up";
   });
   // The main window's notifier goes with it.
   dlg.reset();
@@ -559,7 +612,7 @@ TEST(CardManager, SelectedCardIsTheIndexOrTheLast) {
   EXPECT_EQ(CCardManager::GetSelectedCard(cards, 0), &a);
   EXPECT_EQ(CCardManager::GetSelectedCard(cards, 2), &c);
   EXPECT_EQ(CCardManager::GetSelectedCard(cards, 7), &c);
-  EXPECT_EQ(CCardManager::GetSelectedCard({}, 0), nullptr);
+  EXPECT_EQ(CCardManager::GetSelectedCard(std::list<CCardInfo*>{}, 0), nullptr);
 }
 
 TEST(CardManager, OsKindAndFamilyTables) {

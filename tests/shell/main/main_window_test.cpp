@@ -61,7 +61,7 @@ TEST_F(MainWindow, CommandLineSwitchesAreCaseSensitiveSubstrings) {
     CWcPanelApp app;
     CWcPanelDlg dlg;
     app.ParseCommandLine(dlg, c.line);
-    EXPECT_EQ(dlg.m_bTestMode != FALSE, c.testMode) << c.line;
+    EXPECT_EQ(dlg.TestMode() != FALSE, c.testMode) << c.line;
     EXPECT_EQ(!UserKeyExists("Available Card\\card0"), c.cleared) << c.line;
   }
 }
@@ -81,7 +81,7 @@ TEST_F(MainWindow, InitialPagesSystemMenuAndHideTimer) {
   CWcPanelDlg dlg;
   RunMainWindow(dlg, [&](CWcPanelDlg& d) {
     EXPECT_EQ(PageTitles(d), kInitial);
-    EXPECT_TRUE(d.m_bRadioQosPages);
+    EXPECT_TRUE(d.RadioQosPages());
     CMenu* sys = d.GetSystemMenu(FALSE);
     ASSERT_NE(sys, nullptr);
     std::string text;
@@ -132,7 +132,7 @@ TEST_F(MainWindow, PageLayoutSwitch) {
   for (const Case& c : cases) {
     CWcPanelDlg dlg;
     RunMainWindow(dlg, [&](CWcPanelDlg& d) {
-      d.m_iChipFamily = c.family;
+      d.SetChipFamilyForTest(c.family);
       for (const Step& s : c.steps) {
         EXPECT_EQ(d.SendMessage(WM_SET_PAGE_LAYOUT, s.layout), s.result) << "family " << c.family << " layout " << s.layout;
         EXPECT_EQ(PageTitles(d), s.titles) << "family " << c.family << " layout " << s.layout;
@@ -146,7 +146,7 @@ TEST_F(MainWindow, LayoutSwitchSetsTheStatusEditorsStationFlag) {
   CConfigurationDlg editor(nullptr, 1, 11);
   CWcPanelDlg dlg;
   RunMainWindow(dlg, [&](CWcPanelDlg& d) {
-    d.m_iChipFamily = 2;
+    d.SetChipFamilyForTest(2);
     d.m_pageStatus.m_pConfigDlg = &editor;
     d.SendMessage(WM_SET_PAGE_LAYOUT, 2);
     EXPECT_FALSE(editor.m_bStation);

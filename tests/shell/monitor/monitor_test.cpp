@@ -31,10 +31,10 @@ TEST_F(Monitor, LinkWatchReappliesAt3_6_9SecondsThenEvery30WhileTheLinkIsDown) {
     for (const Step& s : steps) {
       loop_.advance(s.advanceMs);
       EXPECT_EQ(driver_->sets(OID_WLAN_SSID), s.reapplied) << "after +" << s.advanceMs;
-      EXPECT_EQ(d.m_nLinkWatchTicks, s.ticks);
+      EXPECT_EQ(d.Monitor().linkWatchTicks, s.ticks);
     }
     EXPECT_EQ(driver_->lastSsid(), "nowhere");
-    EXPECT_FALSE(d.m_bReapplying);
+    EXPECT_FALSE(d.Monitor().reapplying);
   });
 }
 
@@ -47,7 +47,7 @@ TEST_F(Monitor, LinkWatchStopsAtTheFirstTickThatFindsTheLinkUp) {
     loop_.advance(3000);
     ASSERT_TRUE(sim().cards()[0].associated);
     EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH));
-    EXPECT_EQ(d.m_nLinkWatchTicks, 0);
+    EXPECT_EQ(d.Monitor().linkWatchTicks, 0);
     EXPECT_EQ(driver_->sets(OID_WLAN_SSID), 0) << "nothing re-applied";
   });
 }
@@ -87,7 +87,7 @@ TEST_F(Monitor, LinkWatchReappliesTheDriverParametersBeforeItSendsTheStoredSsid)
       const int n = c.ssidPerTick;
       EXPECT_EQ(ssidSetsAtReapply, (std::vector<int>{0, n, 2 * n})) << "family " << c.family;
       EXPECT_EQ(driver_->sets(OID_WLAN_SSID), 3 * n) << "family " << c.family;
-      EXPECT_EQ(d.m_nLinkWatchTicks, 3);
+      EXPECT_EQ(d.Monitor().linkWatchTicks, 3);
     });
   }
 }
@@ -111,7 +111,7 @@ TEST_F(Monitor, ReapplyThatKeepsTheLoopRunningIsNotStartedAgainByTheTicksMeanwhi
       ASSERT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH));
       loop_.advance(3000 + c.pumpMs + 1);
       EXPECT_EQ(dlg.calls, 1) << "pump " << c.pumpMs;
-      EXPECT_FALSE(d.m_bReapplying) << "pump " << c.pumpMs;
+      EXPECT_FALSE(d.Monitor().reapplying) << "pump " << c.pumpMs;
       loop_.advance(36000);
       EXPECT_EQ(dlg.calls, c.callsAfter36s) << "pump " << c.pumpMs;
       EXPECT_EQ(dlg.mostAtOnce, 1) << "pump " << c.pumpMs;
@@ -127,7 +127,7 @@ TEST_F(Monitor, LinkWatchSendsNothingMoreWhenTheCardChangedDuringItsReapply) {
   ReapplyRecordingDlg dlg;
   dlg.onReapply = [&] {
     if (dlg.calls != 1) return;
-    dlg.m_cardCombo.SetCurSel(0);
+    dlg.CardCombo().SetCurSel(0);
     dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CARD_COMBO, CBN_SELCHANGE), 0);
     driver_->reset();
   };
@@ -136,7 +136,7 @@ TEST_F(Monitor, LinkWatchSendsNothingMoreWhenTheCardChangedDuringItsReapply) {
     loop_.advance(CWcPanelDlg::kLinkWatchFirstMs);
     ASSERT_EQ(dlg.calls, 1);
     EXPECT_EQ(driver_->sets(OID_WLAN_SSID), 0);
-    EXPECT_FALSE(d.m_bReapplying);
+    EXPECT_FALSE(d.Monitor().reapplying);
   });
 }
 
@@ -222,7 +222,7 @@ TEST_F(Monitor, AConnectionWhoseBoxRunsTheLoopLeavesTheCardAsTheChangeMeanwhileM
         if (unplug) {
           EXPECT_TRUE(sim().unplug("card0"));
         } else {
-          d.m_cardCombo.SetCurSel(0);
+          d.CardCombo().SetCurSel(0);
           d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CARD_COMBO, CBN_SELCHANGE), 0);
         }
         loop_.runWhileOpen(100);
@@ -233,12 +233,12 @@ TEST_F(Monitor, AConnectionWhoseBoxRunsTheLoopLeavesTheCardAsTheChangeMeanwhileM
       EXPECT_EQ(dlg.modeAfterBox, CFG_MODE_CURRENT) << unplug << ": the dialog outlived its replacement";
       EXPECT_NE(d.m_pageStatus.m_pConfigDlg, asked) << unplug;
       if (unplug) {
-        EXPECT_EQ(d.m_pAdapter, nullptr);
+        EXPECT_EQ(d.Adapter(), nullptr);
         EXPECT_FALSE(uiLoop().hasTimer(d.m_pageStatus.GetSafeHwnd(), CConfig::TIMER_STATUS))
             << "a closed card's page stays stopped";
         EXPECT_FALSE(uiLoop().hasTimer(d.m_pageStatus.GetSafeHwnd(), CConfig::TIMER_SCAN_STATE));
       } else {
-        EXPECT_NE(d.m_pAdapter, nullptr);
+        EXPECT_NE(d.Adapter(), nullptr);
         EXPECT_TRUE(uiLoop().hasTimer(d.m_pageStatus.GetSafeHwnd(), CConfig::TIMER_STATUS));
       }
     });
@@ -329,11 +329,11 @@ class AclStore : public LiveShell {
     return l;
   }
   static LRESULT Store(CWcPanelDlg& d, const std::string& listName, WLAN_ACCESS_LIST* buf, int op, BOOL trim = FALSE) {
-    d.m_strAclList = listName;
-    d.m_pAclBuffer = buf;
-    d.m_bAclTrim = trim;
+    d.AclExchangeForTest().list = listName;
+    d.AclExchangeForTest().buffer = buf;
+    d.AclExchangeForTest().trim = trim;
     LRESULT r = d.SendMessage(WM_ACL_STORE, 0, op);
-    d.m_pAclBuffer = nullptr;
+    d.AclExchangeForTest().buffer = nullptr;
     return r;
   }
   static std::string Stored(const std::string& section, const std::string& value) {
@@ -366,20 +366,20 @@ TEST_F(AclStore, SaveTrimLoadAndDelete) {
     EXPECT_FALSE(UserKeyExists("AccessControl\\Accept\\0011"));
 
     WLAN_ACCESS_LIST loaded = List(3);
-    d.m_bAclApplying = FALSE;
+    d.AclExchangeForTest().applying = FALSE;
     Store(d, "Accept", &loaded, 2);
     ASSERT_EQ(loaded.Count, 11u);
     EXPECT_EQ(loaded.Entry[10], (wc::drv::MacAddress{0x00, 0x0C, 0xF1, 0xAB, 0x10, 0x0A}));
-    EXPECT_EQ(d.m_pAccessControl->m_nEntryCount, 11);
+    EXPECT_EQ(d.AccessControl()->m_nEntryCount, 11);
 
     // While the lists are applied to the driver the page's count stays.
     WLAN_ACCESS_LIST empty;
-    d.m_bAclApplying = TRUE;
+    d.AclExchangeForTest().applying = TRUE;
     Store(d, "Deny", &empty, 2);
     EXPECT_EQ(empty.Count, 0u);
-    EXPECT_EQ(d.m_pAccessControl->m_nEntryCount, 11);
+    EXPECT_EQ(d.AccessControl()->m_nEntryCount, 11);
 
-    d.m_strAclEntry = "0003";
+    d.AclExchangeForTest().entry = "0003";
     Store(d, "Accept", nullptr, 3);
     EXPECT_FALSE(UserKeyExists("AccessControl\\Accept\\0003"));
     EXPECT_TRUE(UserKeyExists("AccessControl\\Accept\\0004"));
@@ -397,7 +397,7 @@ TEST_F(AclStore, NamesThatWouldReachOtherKeysAreRefused) {
       const char* entry;
     } cases[] = {{"Accept", ""}, {"Accept", "0000\\..\\0001"}, {"..\\..\\Profile", "office"}, {"", "Accept"}};
     for (const Case& c : cases) {
-      d.m_strAclEntry = c.entry;
+      d.AclExchangeForTest().entry = c.entry;
       Store(d, c.list, nullptr, 3);
     }
     EXPECT_TRUE(UserKeyExists("AccessControl\\Accept\\0000"));
@@ -406,12 +406,12 @@ TEST_F(AclStore, NamesThatWouldReachOtherKeysAreRefused) {
   });
 }
 
-TEST_F(Monitor, AddStationGoesToTheAccessControlPageAndTheStringIsFreed) {
+TEST_F(Monitor, AddStationGoesToTheAccessControlPageWithACopyOfTheText) {
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
-    d.SendMessage(WM_ACL_ADD_STATION, reinterpret_cast<WPARAM>(new std::string("00-0c-f1-10-20-01")));
-    EXPECT_EQ(d.m_pAccessControl->m_strStationToAdd, "00-0c-f1-10-20-01");
-    EXPECT_TRUE(d.m_pAccessControl->m_bAddPending);
+    AddStation(d, "00-0c-f1-10-20-01");
+    EXPECT_EQ(d.AccessControl()->m_strStationToAdd, "00-0c-f1-10-20-01");
+    EXPECT_TRUE(d.AccessControl()->m_bAddPending);
     EXPECT_EQ(d.sheet().GetActiveIndex(), 0) << "the page is not in the sheet";
   });
 }
@@ -424,10 +424,10 @@ TEST_F(ZeroConfig, ManagedCardIsLeftAloneAndTheConfigurationButtonFollowsThePoll
   MessageBoxRecorder boxes;
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
-    ASSERT_NE(d.m_pAdapter, nullptr);
+    ASSERT_NE(d.Adapter(), nullptr);
     EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
-    EXPECT_TRUE(d.m_bZeroConfigActive);
-    EXPECT_TRUE(d.m_bZeroConfigOwnsCard);
+    EXPECT_TRUE(d.ZeroConfig().active);
+    EXPECT_TRUE(d.ZeroConfig().ownsCard);
     EXPECT_EQ(driver_->sets(OID_WLAN_SSID), 0) << "the driver state is not touched";
     EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH));
     CWnd* button = d.m_pageStatus.GetDlgItem(1330);
@@ -435,15 +435,15 @@ TEST_F(ZeroConfig, ManagedCardIsLeftAloneAndTheConfigurationButtonFollowsThePoll
     loop_.advance(3000);
     EXPECT_FALSE(button->IsWindowEnabled());
     EXPECT_TRUE(d.m_pageSurvey.m_bReadOnly);
-    EXPECT_TRUE(d.m_bWzcLocked);
+    EXPECT_TRUE(d.ZeroConfig().locked);
 
     ASSERT_TRUE(sim().setZeroConfigManaged("card0", false));
-    d.m_iChipFamily = 2;
+    d.SetChipFamilyForTest(2);
     loop_.advance(3000);
     EXPECT_TRUE(button->IsWindowEnabled());
     EXPECT_FALSE(d.m_pageSurvey.m_bReadOnly);
-    EXPECT_FALSE(d.m_bWzcLocked);
-    EXPECT_FALSE(d.m_bZeroConfigOwnsCard);
+    EXPECT_FALSE(d.ZeroConfig().locked);
+    EXPECT_FALSE(d.ZeroConfig().ownsCard);
   });
 }
 
@@ -465,7 +465,7 @@ TEST_F(ZeroConfig, ReleasedCardGetsTheLayoutOfItsNetworkType) {
     CWcPanelDlg dlg;
     Run(dlg, [&](CWcPanelDlg& d) {
       loop_.advance(3000);
-      ASSERT_TRUE(d.m_bWzcLocked);
+      ASSERT_TRUE(d.ZeroConfig().locked);
       if (c.layoutWhileLocked) {
         ASSERT_EQ(d.SendMessage(WM_SET_PAGE_LAYOUT, c.layoutWhileLocked), 0);
       }
@@ -475,7 +475,7 @@ TEST_F(ZeroConfig, ReleasedCardGetsTheLayoutOfItsNetworkType) {
       loop_.advance(3000);
       EXPECT_EQ(d.m_pageStatus.m_iNetworkType, c.networkType);
       EXPECT_EQ(d.sheet().GetPage(1)->GetTitle(), c.page1) << c.params;
-      EXPECT_FALSE(d.m_bWzcLocked);
+      EXPECT_FALSE(d.ZeroConfig().locked);
       // Once unlocked, later polls leave the layout alone.
       d.SendMessage(WM_SET_PAGE_LAYOUT, c.networkType >= 2 ? 1 : 2);
       const std::string switched = d.sheet().GetPage(1)->GetTitle();
@@ -490,7 +490,7 @@ TEST_F(ZeroConfig, StoredOffIsReappliedAtEverySelection) {
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
     EXPECT_FALSE(wc::sys::ZeroConfigActive());
-    EXPECT_FALSE(d.m_bZeroConfigActive);
+    EXPECT_FALSE(d.ZeroConfig().active);
   });
 }
 
@@ -543,7 +543,7 @@ TEST_F(ZeroConfig, OtherSystemsNeverLoadTheLibrary) {
     loop_.advance(6000);
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_ZERO_CONFIG));
-    EXPECT_FALSE(d.m_bZeroConfigOwnsCard);
+    EXPECT_FALSE(d.ZeroConfig().ownsCard);
     EXPECT_TRUE(d.m_pageStatus.GetDlgItem(1330)->IsWindowEnabled());
   });
 }

@@ -31,7 +31,7 @@ TEST_F(Radio, SwitchingOffDependsOnTheFamily) {
       EXPECT_EQ(driver_->sets(OID_WLAN_DISASSOCIATE), c.disassociates ? 1 : 0) << c.family;
       EXPECT_EQ(driver_->sets(OID_WLAN_SW_RADIO), c.disassociates ? 0 : 1) << c.family;
       EXPECT_EQ(DriverParam(d, "RadioOn"), "0");
-      EXPECT_FALSE(d.m_bRadioOn);
+      EXPECT_FALSE(d.Radio().on);
       EXPECT_EQ(d.m_pageRadio.m_iRadioFlag, 0);
       EXPECT_EQ(d.m_pageRadio.m_iRadioIndex, 0);
       EXPECT_TRUE(d.m_pageStatus.m_bWindowHidden);
@@ -44,11 +44,11 @@ TEST_F(Radio, SwitchingOnRestoresTheDriverStateAndWatchesTheLink) {
   InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "nowhere", "RadioOn": "0")")));
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
-    ASSERT_FALSE(d.m_bRadioOn);
+    ASSERT_FALSE(d.Radio().on);
     EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH)) << "no link watch with the radio off";
     driver_->reset();
     d.SendMessage(WM_SET_RADIO, 1);
-    EXPECT_TRUE(d.m_bRadioOn);
+    EXPECT_TRUE(d.Radio().on);
     EXPECT_EQ(DriverParam(d, "RadioOn"), "1");
     EXPECT_GE(driver_->sets(OID_WLAN_SW_RADIO), 1);
     EXPECT_EQ(driver_->lastSsid(), "RADIO_ON");
@@ -70,7 +70,7 @@ TEST_F(Radio, StoredRadioStateAtSelection) {
     InstallScenario(Scenario(Card("card0", c.family, params)));
     CWcPanelDlg dlg;
     Run(dlg, [&](CWcPanelDlg& d) {
-      EXPECT_EQ(d.m_bRadioOn != FALSE, c.on) << c.family << " '" << (c.stored ? c.stored : "(none)") << "'";
+      EXPECT_EQ(d.Radio().on != FALSE, c.on) << c.family << " '" << (c.stored ? c.stored : "(none)") << "'";
     });
   }
 }
@@ -84,7 +84,7 @@ TEST_F(Radio, ChannelRangeFollowsTheRegulatoryDomain) {
     InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")", R"("regDomain": )" + std::to_string(c.domain))));
     CWcPanelDlg dlg;
     Run(dlg, [&](CWcPanelDlg& d) {
-      EXPECT_EQ(d.m_wRegDomain, c.domain);
+      EXPECT_EQ(d.Radio().regDomain, c.domain);
       EXPECT_EQ(d.m_pageStatus.m_iFirstChannel, c.first) << std::hex << c.domain;
       EXPECT_EQ(d.m_pageStatus.m_iLastChannel, c.last) << std::hex << c.domain;
       EXPECT_EQ(d.m_pageSurvey.m_iFirstChannel, c.first);
@@ -135,16 +135,16 @@ TEST_F(Radio, AccessControlListsGoToTheDriver) {
                            "Mac Address", "000cf1ab200" + std::to_string(i));
     CWcPanelDlg dlg;
     Run(dlg, [&](CWcPanelDlg& d) {
-      d.m_pAdapter->WriteDriverParam("AccEnable", c.enable, FALSE);
-      d.m_pAdapter->WriteDriverParam("AccDeny", c.deny, FALSE);
+      d.Adapter()->WriteDriverParam("AccEnable", c.enable, FALSE);
+      d.Adapter()->WriteDriverParam("AccDeny", c.deny, FALSE);
       driver_->reset();
       d.ApplyAccessControl();
       EXPECT_EQ(DriverParam(d, "ApAcMode"), std::to_string(c.mode)) << c.enable << c.deny << c.acceptEntries;
       EXPECT_EQ(driver_->sets(OID_WLAN_ACCEPT_LIST), c.acceptSets);
       EXPECT_EQ(driver_->sets(OID_WLAN_DENY_LIST), c.denySets);
-      EXPECT_TRUE(d.m_bAclApplying);
-      EXPECT_TRUE(d.m_pAccessControl->m_bApplyPending);
-      EXPECT_EQ(d.m_pAclBuffer, nullptr);
+      EXPECT_TRUE(d.Acl().applying);
+      EXPECT_TRUE(d.AccessControl()->m_bApplyPending);
+      EXPECT_EQ(d.Acl().buffer, nullptr);
     });
     wc::reg::DeleteKeyTree(wc::reg::HKEY_CURRENT_USER, "Software\\velmor\\wcpanel\\AccessControl");
   }
@@ -173,7 +173,7 @@ TEST_F(Radio, DriverParameterReadAsNumber) {
   Run(dlg, [&](CWcPanelDlg& d) {
     for (const Case& c : cases) {
       const std::string name = c.stored ? "Number" : "NoSuchNumber";
-      if (c.stored) d.m_pAdapter->WriteDriverParam(name, c.stored, FALSE);
+      if (c.stored) d.Adapter()->WriteDriverParam(name, c.stored, FALSE);
       int value = 12345;
       EXPECT_TRUE(d.ReadDriverParamInt(name, &value));
       EXPECT_EQ(value, c.expected) << (c.stored ? c.stored : "(none)");
@@ -191,7 +191,7 @@ TEST_F(Radio, LeftClickOnAn11bCardWithTheRadioOffAsksOnce) {
     CWcPanelDlg dlg;
     Run(dlg, [&](CWcPanelDlg& d) {
       loop_.advance(20);
-      ASSERT_FALSE(d.m_bRadioOn);
+      ASSERT_FALSE(d.Radio().on);
       std::vector<std::string> asked;
       auto previous = SetMessageBoxHandler([&](const MessageBoxRequest& r) {
         asked.push_back(r.text);
@@ -204,7 +204,7 @@ TEST_F(Radio, LeftClickOnAn11bCardWithTheRadioOffAsksOnce) {
       loop_.runPending();
       SetMessageBoxHandler(previous);
       EXPECT_EQ(asked, std::vector<std::string>{"Radio Off now, would you like to turn it on?"});
-      EXPECT_EQ(d.m_bRadioOn != FALSE, c.on);
+      EXPECT_EQ(d.Radio().on != FALSE, c.on);
       // No switches the radio off, which hides an 802.11b card's window.
       EXPECT_EQ(d.IsWindowVisible() != FALSE, c.shown);
       EXPECT_EQ(DriverParam(d, "RadioOn"), c.on ? "1" : "0");
@@ -251,7 +251,7 @@ TEST_F(Radio, TrayMenuByFamilyAndSystem) {
       ClickTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId, WM_RBUTTONDOWN);
       loop_.runPending();
       EXPECT_EQ(seen, c.items) << std::hex << c.version << " family " << c.family;
-      EXPECT_FALSE(d.m_bTrayClick);
+      EXPECT_FALSE(d.Tray().click);
     });
   }
 }
@@ -298,8 +298,8 @@ TEST_F(Radio, TrayMenuProfilesGrayedAndConnected) {
       }
       EXPECT_EQ(dlg.applied, c.applied) << c.command;
       if (!c.applied.empty()) {
-        ASSERT_NE(d.m_pTrayProfileName, nullptr);
-        EXPECT_EQ(*d.m_pTrayProfileName, c.applied[0]);
+        ASSERT_NE(d.TrayProfileName(), nullptr);
+        EXPECT_EQ(*d.TrayProfileName(), c.applied[0]);
         EXPECT_EQ(d.m_pageStatus.ProfileName(), c.applied[0]);
       }
     });
@@ -346,15 +346,15 @@ TEST_F(Radio, TrayMenuCommands) {
     EXPECT_FALSE(d.IsWindowVisible());
     EXPECT_TRUE(d.m_pageStatus.m_bWindowHidden);
     choose(ID_RADIO_OFF);
-    EXPECT_FALSE(d.m_bRadioOn);
+    EXPECT_FALSE(d.Radio().on);
     choose(ID_RADIO_ON);
-    EXPECT_TRUE(d.m_bRadioOn);
+    EXPECT_TRUE(d.Radio().on);
     // Zero Configuration on: the library switches the service and the choice is stored.
     choose(ID_WZC_ON);
-    EXPECT_TRUE(d.m_bZeroConfigOwnsCard);
+    EXPECT_TRUE(d.ZeroConfig().ownsCard);
     EXPECT_EQ(DriverParam(d, "WZCOn"), "1");
     choose(ID_WZC_OFF);
-    EXPECT_FALSE(d.m_bZeroConfigOwnsCard);
+    EXPECT_FALSE(d.ZeroConfig().ownsCard);
     EXPECT_EQ(DriverParam(d, "WZCOn"), "0");
     choose(ID_TRAY_EXIT);
   });
@@ -452,8 +452,8 @@ TEST_F(Radio, TrayMenuZeroConfigCommands) {
     MessageBoxRecorder boxes;
     CWcPanelDlg dlg;
     Run(dlg, [&](CWcPanelDlg& d) {
-      ASSERT_EQ(d.m_bZeroConfigActive != FALSE, c.active);
-      ASSERT_EQ(d.m_bZeroConfigOwnsCard != FALSE, c.managed);
+      ASSERT_EQ(d.ZeroConfig().active != FALSE, c.active);
+      ASSERT_EQ(d.ZeroConfig().ownsCard != FALSE, c.managed);
       if (!c.library) setenv("WCPANEL_LIBDIR", "/nonexistent", 1);
       std::string mark;
       loop_.answerMenu([&](const CMenu& m) {
@@ -467,9 +467,9 @@ TEST_F(Radio, TrayMenuZeroConfigCommands) {
       EXPECT_EQ(mark, c.mark);
       EXPECT_EQ(wc::sys::ZeroConfigActive(), c.activeAfter);
       EXPECT_EQ(DriverParam(d, "WZCOn"), c.stored);
-      EXPECT_EQ(d.m_bZeroConfigOwnsCard != FALSE, c.ownsAfter);
+      EXPECT_EQ(d.ZeroConfig().ownsCard != FALSE, c.ownsAfter);
       // The menu's query, or the value kept when the library is missing.
-      EXPECT_EQ(d.m_bZeroConfigActive != FALSE, c.active);
+      EXPECT_EQ(d.ZeroConfig().active != FALSE, c.active);
       if (c.library) {
         EXPECT_TRUE(boxes.shown().empty());
       } else {

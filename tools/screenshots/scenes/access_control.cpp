@@ -94,9 +94,9 @@ std::unique_ptr<CWnd> BuildPage(const Setup& setup) {
     auto driver = std::make_shared<wc::sim::SimDriver>(wc::sim::ParseScenario(air, "access-point.json"));
     wc::ndis::installDriver(driver);
     auto main = std::make_unique<CWcPanelDlg>();
-    if (main->Create(CWcPanelDlg::IDD) && main->m_pAdapter) {
+    if (main->Create(CWcPanelDlg::IDD) && main->Adapter()) {
       main->KillTimer(CWcPanelDlg::TIMER_HIDE);
-      page = std::make_unique<CAccessControl>(main.get(), main->m_pAdapter);
+      page = std::make_unique<CAccessControl>(main.get(), main->Adapter());
       if (!setup.stationToAdd.empty()) {
         page->m_strStationToAdd = setup.stationToAdd;
         page->m_bAddPending = TRUE;
