@@ -17,6 +17,8 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QWidget>
+
+class QMenu;
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,5 +223,19 @@ bool KeyPressModifiers(BYTE* mods);
 bool TopLevelDisabled(HWND hwnd);
 // Every window record (diagnostics).
 std::size_t WindowCount();
+
+// A StatusNotifier host draws the tray menu itself, from a menu the icon exports.
+// When the host is about to show it, the tray asks the program for its menu with a
+// right click, and the program's next TrackPopupMenu fills that exported menu in
+// place of a popup of its own (and chooses nothing). A choice made in the host's
+// menu comes back as a second right click, whose TrackPopupMenu returns the chosen
+// command at once. Taking the request clears it.
+struct HostMenuRequest {
+  QMenu* fill = nullptr;
+  UINT answer = 0;
+};
+HostMenuRequest TakeHostMenuRequest();
+// Builds a Qt menu from a CMenu (each action carries its command id).
+void BuildQMenu(QMenu* q, const CMenu& menu);
 
 }  // namespace wc::ui

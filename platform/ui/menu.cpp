@@ -30,7 +30,9 @@ void fillFromTemplate(CMenu& menu, const std::vector<MenuItemTemplate>& items) {
   }
 }
 
-void buildQMenu(QMenu* q, const CMenu& menu) {
+}  // namespace
+
+void BuildQMenu(QMenu* q, const CMenu& menu) {
   for (const CMenu::Item& it : menu.items()) {
     if (it.flags & MF_SEPARATOR) {
       q->addSeparator();
@@ -39,7 +41,7 @@ void buildQMenu(QMenu* q, const CMenu& menu) {
     if (it.popup) {
       QMenu* sub = q->addMenu(ToQ(it.text));
       sub->setEnabled(!(it.flags & (MF_GRAYED | MF_DISABLED)));
-      buildQMenu(sub, *it.popup);
+      BuildQMenu(sub, *it.popup);
       continue;
     }
     QAction* a = q->addAction(ToQ(it.text));
@@ -57,7 +59,6 @@ void buildQMenu(QMenu* q, const CMenu& menu) {
     }
   }
 }
-}  // namespace
 
 CMenu::CMenu() = default;
 CMenu::~CMenu() = default;
@@ -234,14 +235,22 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT) {
   if (!valid_) return FALSE;
   UINT cmd = 0;
   UiLoop& loop = uiLoop();
-  if (VirtualLoop* vl = virtualLoop()) {
+  HostMenuRequest host = TakeHostMenuRequest();
+  if (host.fill) {
+    // A tray host shows this menu itself: hand it the items, choose nothing.
+    host.fill->clear();
+    BuildQMenu(host.fill, *this);
+  } else if (host.answer) {
+    // The choice made in the host's menu.
+    cmd = isSelectable(host.answer) ? host.answer : 0;
+  } else if (VirtualLoop* vl = virtualLoop()) {
     cmd = vl->takeMenuAnswer(*this);
     // The user cannot choose an item that is grayed or not there.
     if (cmd && !isSelectable(cmd)) cmd = 0;
   } else {
     EnsureQtApplication();
     QMenu q;
-    buildQMenu(&q, *this);
+    BuildQMenu(&q, *this);
     loop.enterModal();
     QAction* chosen = q.exec(QPoint(x, y));
     loop.leaveModal();

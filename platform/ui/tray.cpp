@@ -29,6 +29,7 @@
 #include <QStyleHints>
 #include <QWidget>
 #include <QIcon>
+#include <QMenu>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <cstdlib>
@@ -56,6 +57,8 @@ const char kNoBusAddress[] = "unix:path=/dev/null/no-session-bus";
 
 struct TrayEntry {
   NOTIFYICONDATA nid;
+  // The menu exported to a StatusNotifier host; it outlives the icon that shows it.
+  std::unique_ptr<QMenu> hostMenu;
   std::unique_ptr<QSystemTrayIcon> icon;
   // What the host was last given, so that a record set again unchanged costs nothing.
   HICON shownIcon = nullptr;
@@ -76,6 +79,37 @@ struct TrayState {
   bool busChecked = false;
   std::optional<QDBusConnection> bus;
 };
+
+HostMenuRequest& hostMenuRequest() {
+  static HostMenuRequest r;
+  return r;
+}
+
+// On a StatusNotifier host the icon exports a menu that the host draws; it is
+// filled from the program's own tray menu whenever the host is about to show it.
+void exportHostMenu(TrayEntry& e) {
+  if (!e.hostMenu) e.hostMenu = std::make_unique<QMenu>();
+  QMenu* menu = e.hostMenu.get();
+
+  menu->disconnect();
+  const HWND hwnd = e.nid.hWnd;
+  const UINT id = e.nid.uID;
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [hwnd, id, menu] {
+    hostMenuRequest() = {menu, 0};
+    ClickTrayIcon(hwnd, id, WM_RBUTTONDOWN);
+  });
+  QObject::connect(menu, &QMenu::triggered, menu, [hwnd, id](QAction* a) {
+    const UINT cmd = a ? a->data().toUInt() : 0;
+    if (!cmd) return;
+    hostMenuRequest() = {nullptr, cmd};
+    ClickTrayIcon(hwnd, id, WM_RBUTTONDOWN);
+  });
+  e.icon->setContextMenu(menu);
+  // Hosts offer a menu only when it has items, and size it when it opens: it is
+  // filled once now, and again whenever the host is about to show it.
+  hostMenuRequest() = {menu, 0};
+  ClickTrayIcon(hwnd, id, WM_RBUTTONDOWN);
+}
 
 TrayState& state() {
   static TrayState s;
@@ -360,8 +394,13 @@ void showEntry(TrayEntry& e) {
     e.shownTip = tip;
   }
   if (fresh) {
+    // The host reads the menu when the icon registers, so it is set before; an
+    // icon that went to an XEmbed tray instead gives it up again: its clicks come
+    // to the program, which shows its menu itself.
+    if (state().lastSni) exportHostMenu(e);
     e.icon->show();
     if (state().xevents) e.xembedWindow = unclaimedXembedWindow();
+    if (e.xembedWindow && e.hostMenu) e.icon->setContextMenu(nullptr);
   }
 }
 
@@ -443,6 +482,12 @@ BOOL Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data) {
     default:
       return FALSE;
   }
+}
+
+HostMenuRequest TakeHostMenuRequest() {
+  HostMenuRequest r = hostMenuRequest();
+  hostMenuRequest() = {};
+  return r;
 }
 
 TrayIconState CurrentTrayIcon(HWND hwnd, UINT id) {
