@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
 #include <cstdlib>
@@ -228,7 +230,7 @@ TEST_F(TrayHostTest, HostCallsReachTheProgramWhileAModalDialogIsOpen) {
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
       if (msg != kCallback) return CDialog::WindowProc(msg, wParam, lParam);
       clicks.push_back(lParam);
-      if (clicks.size() == 2) EndDialog(IDOK);
+      if (clicks.size() == 3) EndDialog(IDOK);
       return 0;
     }
   } dlg;
@@ -258,7 +260,100 @@ TEST_F(TrayHostTest, HostCallsReachTheProgramWhileAModalDialogIsOpen) {
   ASSERT_FALSE(item.isEmpty()) << "the icon never reached the host: " << host.output().constData();
   EXPECT_TRUE(modalWhenCalled) << "the dialog was not modal when the host called";
   EXPECT_EQ(result, IDOK);
-  EXPECT_EQ(dlg.clicks, (std::vector<LPARAM>{WM_LBUTTONDOWN, WM_RBUTTONDOWN}));
+  // The first right click is the tray's own request for the menu the icon exports
+  // to the host, made when the icon reaches it.
+  EXPECT_EQ(dlg.clicks, (std::vector<LPARAM>{WM_RBUTTONDOWN, WM_LBUTTONDOWN, WM_RBUTTONDOWN}));
+}
+
+// Runs a command to its end while this process keeps answering the bus (the
+// command may be asking this process).
+QString RunWhileServing(const QStringList& args) {
+  QProcess p;
+  p.start(args.front(), args.mid(1));
+  if (!p.waitForStarted(5000)) return {};
+  QElapsedTimer clock;
+  clock.start();
+  while (p.state() != QProcess::NotRunning && clock.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    p.waitForFinished(10);
+  }
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A StatusNotifier host draws the icon's menu itself: the icon exports the
+// program's tray menu, asked for with a right click when the icon reaches the host
+// (the program's TrackPopupMenu then fills it and chooses nothing). A choice made
+// in a real panel's menu was checked by hand (docs/TOOLKIT.md).
+TEST_F(TrayHostTest, TheHostReadsTheProgramsMenuFromTheIcon) {
+  if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+  if (!sessionBusFree()) GTEST_SKIP() << "a StatusNotifier host runs on this desktop";
+  if (QStandardPaths::findExecutable(QStringLiteral("dbus-send")).isEmpty()) GTEST_SKIP() << "no dbus-send";
+  Resources::instance().addIcon(9913, [] {
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(Qt::blue);
+    return img;
+  });
+  Resources::instance().addDialog(MakeTemplate(kModalDlg + 2, {{ControlKind::Button, IDOK, "OK", 5, 5, 50, 14, BS_DEFPUSHBUTTON}}));
+  StandInHost host;
+  ASSERT_TRUE(host.start()) << "the stand-in host did not start: " << host.output().constData();
+
+  struct Dlg : CDialog {
+    Dlg() : CDialog(kModalDlg + 2) {}
+    std::vector<UINT> chosen;
+    BOOL OnInitDialog() override {
+      CDialog::OnInitDialog();
+      NOTIFYICONDATA nid;
+      nid.hWnd = m_hWnd;
+      nid.uID = 79;
+      nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+      nid.uCallbackMessage = kCallback;
+      nid.hIcon = LoadIcon(9913);
+      std::strcpy(nid.szTip, "menu test");
+      Shell_NotifyIcon(NIM_ADD, &nid);
+      return TRUE;
+    }
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+      if (msg != kCallback || lParam != WM_RBUTTONDOWN) return CDialog::WindowProc(msg, wParam, lParam);
+      CMenu menu;
+      menu.CreatePopupMenu();
+      menu.AppendMenu(MF_STRING, 601, "First");
+      menu.AppendMenu(MF_STRING, 602, "Second");
+      chosen.push_back(static_cast<UINT>(menu.TrackPopupMenu(TPM_NONOTIFY | TPM_RETURNCMD, 0, 0, this)));
+      return 0;
+    }
+  } dlg;
+
+  QString item, layout;
+  QTimer::singleShot(0, [&] {
+    item = host.waitForItem();
+    if (item.isEmpty()) return;
+    const QString reply = RunWhileServing({QStringLiteral("dbus-send"), QStringLiteral("--session"),
+                                           QStringLiteral("--print-reply"), QStringLiteral("--dest=") + item,
+                                           QStringLiteral("/StatusNotifierItem"),
+                                           QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                                           QStringLiteral("string:org.kde.StatusNotifierItem"),
+                                           QStringLiteral("string:Menu")});
+    QRegularExpressionMatch path = QRegularExpression(QStringLiteral("object path \"([^\"]+)\"")).match(reply);
+    if (!path.hasMatch() || path.captured(1) == QStringLiteral("/NO_DBUSMENU")) return;
+    QElapsedTimer clock;
+    clock.start();
+    while (!layout.contains(QStringLiteral("\"Second\"")) && clock.elapsed() < 15000) {
+      layout = RunWhileServing({QStringLiteral("dbus-send"), QStringLiteral("--session"),
+                                QStringLiteral("--print-reply"), QStringLiteral("--dest=") + item, path.captured(1),
+                                QStringLiteral("com.canonical.dbusmenu.GetLayout"), QStringLiteral("int32:0"),
+                                QStringLiteral("int32:-1"), QStringLiteral("array:string:")});
+    }
+    dlg.EndDialog(IDOK);
+  });
+  QTimer::singleShot(40000, [&] { dlg.EndDialog(-1); });
+  INT_PTR result = dlg.DoModal();
+  RemoveAllTrayIcons();
+  ASSERT_FALSE(item.isEmpty()) << "the icon never reached the host: " << host.output().constData();
+  EXPECT_TRUE(layout.contains(QStringLiteral("\"First\""))) << layout.toStdString();
+  EXPECT_TRUE(layout.contains(QStringLiteral("\"Second\""))) << layout.toStdString();
+  EXPECT_EQ(result, IDOK);
+  // TrackPopupMenu filled the exported menu and chose nothing.
+  EXPECT_EQ(dlg.chosen, std::vector<UINT>{0u});
 }
 
 TEST_F(TrayHostTest, AnUnchangedRecordSendsTheHostNothing) {
