@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 xvfb xauth x11-utils fonts-dejavu-core
   qt6-svg-dev lintian desktop-file-utils appstream dpkg-dev
-  trayer xdotool
+  trayer xdotool xfce4-panel xfconf
 )
 
 missing=()
