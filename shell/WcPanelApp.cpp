@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ipc/InstanceBus.h"
+#include "platform/base/strutil.h"
 #include "platform/registry/registry.h"
 #include "res/resource.h"
 #include "res/messages.h"
@@ -90,6 +91,20 @@ void CWcPanelApp::ParseCommandLine(CWcPanelDlg& dlg, const std::string& commandL
 
 void CWcPanelApp::BeforeModal(CWcPanelDlg&) {}
 
+BOOL CheckUserSettingsWritable() {
+  // A write transaction begun and rolled back takes the store's write lock and
+  // changes nothing.
+  wc::reg::Transaction probe(HKEY_CURRENT_USER);
+  const LONG rc = probe.status();
+  probe.Rollback();
+  if (rc == ERROR_SUCCESS) return TRUE;
+  AfxMessageBox(wc::Format("Your settings cannot be saved: %s cannot be written (%s). Profiles and access "
+                           "control lists changed now will not be kept.",
+                           wc::reg::HiveFile(HKEY_CURRENT_USER).c_str(), wc::reg::ErrorText(rc).c_str()),
+                MB_OK | MB_ICONEXCLAMATION);
+  return FALSE;
+}
+
 BOOL CWcPanelApp::InitInstance() {
   m_hAccel = LoadAccelerators(wc::res::IDR_ACCELERATOR);
   ConnectInstanceBus();
@@ -97,6 +112,7 @@ BOOL CWcPanelApp::InitInstance() {
   m_pMainWnd = &dlg;
   SetRegistryKey("velmor");
   ParseCommandLine(dlg, m_lpCmdLine);
+  CheckUserSettingsWritable();
   ClearStoredCardList();
   BeforeModal(dlg);
   NotifyReadyWhenRunning();

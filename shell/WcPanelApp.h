@@ -36,3 +36,8 @@ extern HWND g_hMainWnd;
 // Opens HKCU\Software\velmor\wcpanel\Available Card and deletes all its subkeys;
 // the key itself stays.
 void ClearStoredCardList();
+
+// A per-user store that cannot be written (a read-only home, file or folder) would
+// silently lose every profile and list the user edits: says so once at start, in a
+// box naming the file. FALSE when the store cannot be written. Writes nothing.
+BOOL CheckUserSettingsWritable();

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,27 @@ TEST_F(MainWindow, EveryStartClearsTheStoredCardListButKeepsItsKey) {
   EXPECT_TRUE(UserKeyExists("Available Card"));
   EXPECT_FALSE(UserKeyExists("Available Card\\first"));
   EXPECT_FALSE(UserKeyExists("Available Card\\Second"));
+}
+
+// A store that cannot be written is named in a box at start; one that can is left
+// as it was (the check writes nothing).
+TEST_F(MainWindow, AStoreThatCannotBeWrittenIsNamedAtStart) {
+  {
+    MessageBoxRecorder boxes;
+    EXPECT_TRUE(CheckUserSettingsWritable());
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_FALSE(UserKeyExists(""));
+  }
+  // A folder in place of a file's parent: the store can be neither made nor written.
+  const std::string blocked = (dir_ / "not-a-folder").string();
+  { std::ofstream(blocked) << "x"; }
+  ASSERT_EQ(wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, blocked + "/hkcu.db"), ERROR_SUCCESS);
+  MessageBoxRecorder boxes;
+  EXPECT_FALSE(CheckUserSettingsWritable());
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_NE(boxes.texts()[0].find("Your settings cannot be saved: " + blocked + "/hkcu.db cannot be written"),
+            std::string::npos)
+      << boxes.texts()[0];
 }
 
 TEST_F(MainWindow, InitialPagesSystemMenuAndHideTimer) {
