@@ -90,7 +90,8 @@ std::unique_ptr<CWnd> BuildPage(const Setup& setup) {
   std::unique_ptr<CAccessControl> page;
   {
     std::string air = kAir;
-    air.replace(air.find("%ENABLE%"), 8, setup.enabled ? "1" : "0");
+    if (const std::size_t at = air.find("%ENABLE%"); at != std::string::npos)
+      air.replace(at, 8, setup.enabled ? "1" : "0");
     auto driver = std::make_shared<wc::sim::SimDriver>(wc::sim::ParseScenario(air, "access-point.json"));
     wc::ndis::installDriver(driver);
     auto main = std::make_unique<CWcPanelDlg>();
