@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <QWidget>
+
 #include "platform/base/strutil.h"
 
 CPercentBar::CPercentBar() : m_clrBk(GetSysColor(COLOR_BTNFACE)) {}
@@ -30,9 +32,20 @@ LRESULT CPercentBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case PBM_SETPOS: {
       const int previous = m_nPos;
+      // Status pages set the position every tick; an unchanged one changes no pixel
+      // (nor the underlying control's, which a range change may have left elsewhere).
+      if (static_cast<int>(wParam) == previous &&
+          CProgressCtrl::WindowProc(PBM_GETPOS, 0, 0) == static_cast<LRESULT>(previous))
+        return previous;
       m_nPos = static_cast<int>(wParam);
+      // The underlying Qt bar repaints at once on a new value; the bar is painted
+      // here, once, at the next paint instead.
+      QWidget* w = widget();
+      const bool updates = w && w->updatesEnabled();
+      if (updates) w->setUpdatesEnabled(false);
       CProgressCtrl::WindowProc(msg, wParam, lParam);
-      // The underlying control does not repaint when its clamped value stays the same.
+      if (updates) w->setUpdatesEnabled(true);
+      // Also where the underlying control's clamped value stays the same.
       Invalidate(FALSE);
       return previous;
     }

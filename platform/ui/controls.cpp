@@ -159,13 +159,19 @@ void ApplyWindowText(WindowData* d) {
       break;
     case static_cast<int>(ControlKind::Edit):
       if (auto* le = qobject_cast<QLineEdit*>(w)) {
+        QString t = ToQ(d->text);
+        // Re-setting a read-only edit's unchanged text would only lay it out again
+        // (and drop the user's selection): pages refresh their values every tick,
+        // hidden or shown, and most of them stay the same.
+        if (le->isReadOnly() && le->text() == t) return;
         EditRules* rules = EditRulesOf(le);
         if (rules) rules->settingText = true;
-        le->setText(ToQ(d->text));
+        le->setText(t);
         if (rules) rules->settingText = false;
       } else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) {
         QString t = ToQ(d->text);
         t.replace("\r\n", "\n");
+        if (pe->isReadOnly() && pe->toPlainText() == t) return;
         pe->setPlainText(t);
       }
       return;  // an edit's text is its content, not its name

@@ -21,6 +21,17 @@ COLORREF colorref(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
 QRect qrect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 }  // namespace
 
+std::string StripPrefixMarks(const std::string& text) {
+  if (text.find('&') == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && (i + 1 >= text.size() || text[i + 1] != '&')) continue;
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
 COLORREF GetSysColor(int index) {
   QPalette p = QGuiApplication::instance() ? QGuiApplication::palette() : QPalette();
   switch (index) {
@@ -401,8 +412,7 @@ int CDC::DrawText(const std::string& text, LPRECT rc, UINT format) {
   QFont f = painter_ ? painter_->font() : (font_ && font_->valid() ? font_->qfont() : QApplication::font());
   if (font_ && font_->valid()) f = font_->qfont();
   QFontMetrics fm(f);
-  QString t = ToQ(text);
-  if (!(format & DT_NOPREFIX)) t.remove(QRegularExpression("&(?!&)"));
+  QString t = ToQ((format & DT_NOPREFIX) ? text : StripPrefixMarks(text));
   int flags = 0;
   flags |= (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
   if (format & DT_SINGLELINE) {

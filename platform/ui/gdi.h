@@ -18,6 +18,11 @@ namespace wc::ui {
 
 class CWnd;
 
+// DrawText's prefix handling: every '&' goes except one directly followed by
+// another '&' ("&File" -> "File", "a&&b" -> "a&b"). A plain scan; DrawText runs on
+// every paint.
+std::string StripPrefixMarks(const std::string& text);
+
 inline constexpr int TRANSPARENT = 1;
 inline constexpr int OPAQUE = 2;
 inline constexpr DWORD SRCCOPY = 0x00CC0020;

@@ -238,3 +238,76 @@ TEST_F(PercentBarTest, BorderedBarPaintsInsideItsFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the paints the toolkit delivers to the bar.
+class CountingBar : public CPercentBar {
+ public:
+  void OnPaint() override {
+    ++paints;
+    CPercentBar::OnPaint();
+  }
+  int paints = 0;
+};
+
+class PercentBarRepaintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureQtApplication();
+    InstallLoop(&loop_);
+    DialogTemplate t;
+    t.id = kTemplate + 1;
+    t.cx = 200;
+    t.cy = 40;
+    t.style = WS_POPUP;
+    t.controls = {{ControlKind::Progress, kBarId, "", 5, 5, 150, 10}};
+    Resources::instance().addDialog(t);
+    ASSERT_TRUE(dlg_.Create(kTemplate + 1));
+    ASSERT_TRUE(bar_.SubclassDlgItem(kBarId, &dlg_));
+    dlg_.widget()->show();
+    Flush();
+  }
+  void TearDown() override {
+    dlg_.DestroyWindow();
+    InstallLoop(nullptr);
+  }
+  static void Flush() {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
+  }
+  VirtualLoop loop_;
+  CDialog dlg_{kTemplate + 1};
+  CountingBar bar_;
+};
+
+TEST_F(PercentBarRepaintTest, NewPositionPaintsOnceAtTheNextPaintAndTheSameOneNotAtAll) {
+  bar_.SetPos(40);
+  Flush();
+  bar_.paints = 0;
+
+  // A new position: nothing painted during the call, one paint when the loop runs.
+  EXPECT_EQ(bar_.SetPos(41), 40);
+  EXPECT_EQ(bar_.paints, 0);
+  Flush();
+  EXPECT_EQ(bar_.paints, 1);
+
+  // The same position again: no repaint requested.
+  bar_.paints = 0;
+  EXPECT_EQ(bar_.SetPos(41), 41);
+  Flush();
+  EXPECT_EQ(bar_.paints, 0);
+  EXPECT_EQ(bar_.GetPos(), 41);
+}
+
+TEST_F(PercentBarRepaintTest, SamePositionAfterARangeChangeStillReachesTheUnderlyingControl) {
+  bar_.SetPos(70);
+  bar_.SetRange(50, 200);
+  ASSERT_EQ(bar_.GetPos(), 50);
+  bar_.SetPos(50);
+  EXPECT_EQ(static_cast<CProgressCtrl&>(bar_).GetPos(), 50);
+}
+
+}  // namespace

@@ -625,3 +625,71 @@ TEST_F(UiTest, CheckBoxClicksFollowTheirStyle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StripPrefixMarks, DropsEachAmpersandNotFollowedByAnother) {
+  struct Case {
+    const char* name;
+    std::string in, out;
+  } cases[] = {
+      {"no mark", "Status", "Status"},
+      {"leading mark", "&File", "File"},
+      {"inner mark", "Sa&ve", "Save"},
+      {"doubled mark", "a&&b", "a&b"},
+      {"trailing mark", "end&", "end"},
+      {"three in a row", "&&&", "&&"},
+      {"four in a row", "&&&&x", "&&&x"},
+      {"empty", "", ""},
+      {"non-ASCII around a mark", "\xc3\xa9&t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StripPrefixMarks(c.in), c.out) << c.name;
+}
+
+constexpr UINT kReadOnlyEdits = 9560;
+enum : int { IDC_RO_LINE = 1, IDC_RO_MULTI = 2, IDC_RW_LINE = 3 };
+
+// Pages refresh their read-only edits every tick: the same text again leaves the
+// edit as the user has it (a selection made in it stays); a new text replaces it.
+TEST_F(UiTest, ReadOnlyEditKeepsItsSelectionWhenTheSameTextIsSetAgain) {
+  AddTemplate(MakeTemplate(kReadOnlyEdits, {{ControlKind::Edit, IDC_RO_LINE, "", 5, 5, 100, 12, ES_READONLY},
+                                            {ControlKind::Edit, IDC_RO_MULTI, "", 5, 20, 100, 30,
+                                             ES_READONLY | ES_MULTILINE},
+                                            {ControlKind::Edit, IDC_RW_LINE, "", 5, 55, 100, 12}}));
+  CDialog dlg(kReadOnlyEdits);
+  ASSERT_TRUE(dlg.Create(kReadOnlyEdits));
+  for (bool shown : {false, true}) {
+    dlg.ShowWindow(shown ? SW_SHOW : SW_HIDE);
+    auto* line = static_cast<CEdit*>(dlg.GetDlgItem(IDC_RO_LINE));
+    line->SetWindowText("54 Mbps");
+    line->SetSel(0, 2);
+    line->SetWindowText("54 Mbps");
+    int start = -1, end = -1;
+    line->GetSel(start, end);
+    EXPECT_EQ(start, 0) << shown;
+    EXPECT_EQ(end, 2) << shown;
+    line->SetWindowText("48 Mbps");
+    EXPECT_EQ(line->GetWindowText(), "48 Mbps") << shown;
+    line->GetSel(start, end);
+    EXPECT_EQ(start, end) << shown;
+
+    auto* multi = static_cast<CEdit*>(dlg.GetDlgItem(IDC_RO_MULTI));
+    multi->SetWindowText("one\r\ntwo");
+    multi->SetWindowText("one\r\ntwo");
+    EXPECT_EQ(multi->GetWindowText(), "one\r\ntwo") << shown;
+    EXPECT_EQ(multi->GetLineCount(), 2) << shown;
+    multi->SetWindowText("three");
+    EXPECT_EQ(multi->GetWindowText(), "three") << shown;
+
+    // An edit the user types in still has its text set afresh (the caret goes to its end).
+    auto* rw = static_cast<CEdit*>(dlg.GetDlgItem(IDC_RW_LINE));
+    rw->SetWindowText("abc");
+    rw->SetSel(0, 1);
+    rw->SetWindowText("abc");
+    rw->GetSel(start, end);
+    EXPECT_EQ(start, 3) << shown;
+    EXPECT_EQ(end, 3) << shown;
+  }
+}
+
+}  // namespace
