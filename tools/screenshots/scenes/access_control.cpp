@@ -90,8 +90,10 @@ std::unique_ptr<CWnd> BuildPage(const Setup& setup) {
   std::unique_ptr<CAccessControl> page;
   {
     std::string air = kAir;
+    // Spliced rather than replaced in place: g++ 12 warns about replace() here
+    // without cause (-Wrestrict).
     if (const std::size_t at = air.find("%ENABLE%"); at != std::string::npos)
-      air.replace(at, 8, setup.enabled ? "1" : "0");
+      air = air.substr(0, at) + (setup.enabled ? "1" : "0") + air.substr(at + 8);
     auto driver = std::make_shared<wc::sim::SimDriver>(wc::sim::ParseScenario(air, "access-point.json"));
     wc::ndis::installDriver(driver);
     auto main = std::make_unique<CWcPanelDlg>();
