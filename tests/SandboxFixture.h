@@ -56,7 +56,9 @@ class SandboxFixture : public ::testing::Test {
   }
   // The test ends with no message box shown.
   void ExpectNoBoxes() const {
-    if (boxes_) EXPECT_TRUE(boxes_->texts().empty()) << boxes_->texts().front();
+    if (boxes_) {
+      EXPECT_TRUE(boxes_->texts().empty()) << boxes_->texts().front();
+    }
   }
   // Registers the template of a stand-in main window.
   static void AddMainTemplate(UINT id) {
