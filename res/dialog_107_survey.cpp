@@ -2,6 +2,7 @@
 // button, and the stored profiles with New, Edit and Delete.
 #include "platform/ui/resource.h"
 #include "res/dialog_107_survey.h"
+#include "res/dialog_frame.h"
 #include "res/resources.h"
 
 namespace wc::res {
@@ -11,13 +12,8 @@ using namespace wc::ui;
 namespace {
 
 DialogTemplate siteSurveyPage() {
-  DialogTemplate t;
-  t.id = IDD_SITE_SURVEY_PAGE;
-  t.caption = "Site Survey";
-  t.cx = 246;
-  t.cy = 206;
-  t.style = WS_CHILD | WS_CAPTION | DS_3DLOOK;
-  const ControlKind S = ControlKind::Static, L = ControlKind::ListView, B = ControlKind::Button;
+  DialogTemplate t = PageFrame(IDD_SITE_SURVEY_PAGE, "Site Survey");
+  using namespace kinds;
   //  kind id                    text                  x    y    cx   cy  style
   t.controls = {
       {S, -1, "Available Networks", 6, 5, 120, 8, SS_LEFT},

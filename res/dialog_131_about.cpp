@@ -2,6 +2,7 @@
 // page and the support address, and the notice line; with their strings.
 #include "platform/ui/resource.h"
 #include "res/dialog_131_about.h"
+#include "res/dialog_frame.h"
 #include "res/resources.h"
 
 namespace wc::res {
@@ -11,15 +12,10 @@ using namespace wc::ui;
 namespace {
 
 DialogTemplate aboutPage() {
-  DialogTemplate t;
-  t.id = IDD_ABOUT_PAGE;
-  t.caption = "About";
-  t.cx = 246;
-  t.cy = 206;
+  DialogTemplate t = PageFrame(IDD_ABOUT_PAGE, "About");
   t.fontName = "Arial";
   t.fontSize = 8;
-  t.style = WS_CHILD | WS_CAPTION | DS_3DLOOK;
-  const ControlKind S = ControlKind::Static, B = ControlKind::Button;
+  using namespace kinds;
   constexpr DWORD kLink = SS_LEFTNOWORDWRAP | SS_NOTIFY;
   t.controls = {
       {S, IDC_ABOUT_COMPANY, "Input your company name here", 8, 8, 230, 10, SS_LEFTNOWORDWRAP},

@@ -4,6 +4,7 @@
 // phrase controls are never shown.
 #include "platform/ui/resource.h"
 #include "res/dialog_132_encryption.h"
+#include "res/dialog_frame.h"
 #include "res/resources.h"
 
 namespace wc::res {
@@ -13,22 +14,15 @@ using namespace wc::ui;
 namespace {
 
 DialogTemplate encryptionPage() {
-  DialogTemplate t;
-  t.id = IDD_ENCRYPTION_PAGE;
-  t.caption = "Encryption";
-  t.cx = 233;
-  t.cy = 185;
-  t.style = WS_CHILD | WS_CAPTION | DS_3DLOOK;
-  const ControlKind S = ControlKind::Static, E = ControlKind::Edit, B = ControlKind::Button,
-                    C = ControlKind::ComboBox;
-  constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL;
+  DialogTemplate t = PageFrame(IDD_ENCRYPTION_PAGE, "Encryption", 233, 185);
+  using namespace kinds;
   constexpr DWORD kHidden = WS_VISIBLE;
   //  kind id                       text                         x    y    cx   cy  style       notStyle
   t.controls = {
       {S, -1, "Encryption Mode:", 10, 12, 76, 8, SS_LEFT},
-      {C, IDC_WEP_MODE, "", 90, 10, 132, 50, kList},
+      {C, IDC_WEP_MODE, "", 90, 10, 132, 50, kDropList},
       {S, -1, "Authentication Type:", 10, 30, 76, 8, SS_LEFT},
-      {C, IDC_WEP_AUTH, "", 90, 28, 132, 60, kList},
+      {C, IDC_WEP_AUTH, "", 90, 28, 132, 60, kDropList},
       {B, IDC_WEP_KEY_GROUP, "WEP Key Entry (Hex/Ascii)", 6, 48, 221, 92, BS_GROUPBOX, WS_TABSTOP},
       {S, -1, "Default Key:", 14, 60, 60, 8, SS_LEFT},
       {B, IDC_WEP_DEFAULT_KEY1, "Key 1:", 14, 73, 38, 10, BS_AUTORADIOBUTTON | WS_GROUP},

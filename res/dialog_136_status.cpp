@@ -3,6 +3,7 @@
 // bars, and the adapter's network address block.
 #include "platform/ui/resource.h"
 #include "res/dialog_136_status.h"
+#include "res/dialog_frame.h"
 #include "res/resources.h"
 
 namespace wc::res {
@@ -16,15 +17,8 @@ constexpr DWORD kLabel = SS_LEFT;
 constexpr DWORD kValue = SS_LEFT | SS_SUNKEN | SS_CENTERIMAGE;
 
 DialogTemplate statusPage() {
-  DialogTemplate t;
-  t.id = IDD_STATUS_PAGE;
-  t.caption = "Status";
-  // The size of every page of the main window's sheet.
-  t.cx = 246;
-  t.cy = 206;
-  t.style = WS_CHILD | WS_CAPTION | DS_3DLOOK;
-  const ControlKind S = ControlKind::Static, E = ControlKind::Edit, B = ControlKind::Button,
-                    P = ControlKind::Progress;
+  DialogTemplate t = PageFrame(IDD_STATUS_PAGE, "Status");
+  using namespace kinds;
   //  kind id                          text                   x    y    cx   cy  style                   notStyle
   t.controls = {
       {S, -1, "Profile:", 8, 8, 52, 8, kLabel},

@@ -4,6 +4,7 @@
 // environment and power-limit controls are never shown.
 #include "platform/ui/resource.h"
 #include "res/dialog_144_advanced.h"
+#include "res/dialog_frame.h"
 #include "res/resources.h"
 
 namespace wc::res {
@@ -13,25 +14,16 @@ using namespace wc::ui;
 namespace {
 
 DialogTemplate advancedPage() {
-  DialogTemplate t;
-  t.id = IDD_ADVANCED_PAGE;
-  t.caption = "Advanced";
-  t.fontName = "System";
-  t.fontSize = 10;
-  t.cx = 200;
-  t.cy = 150;
-  t.style = WS_CHILD | WS_CAPTION | DS_3DLOOK;
-  const ControlKind S = ControlKind::Static, E = ControlKind::Edit, B = ControlKind::Button,
-                    C = ControlKind::ComboBox, U = ControlKind::UpDown;
-  constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL;
+  DialogTemplate t = ConfigPageFrame(IDD_ADVANCED_PAGE, "Advanced");
+  using namespace kinds;
   constexpr DWORD kSpin = UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS | UDS_NOTHOUSANDS;
   constexpr DWORD kHidden = WS_VISIBLE;
   //  kind id                         text                      x    y    cx   cy  style     notStyle
   t.controls = {
       {S, IDC_ADV_PS_LABEL, "Power Saving:", 8, 10, 84, 10, SS_LEFT},
-      {C, IDC_ADV_PS_MODE, "", 96, 8, 96, 60, kList},
+      {C, IDC_ADV_PS_MODE, "", 96, 8, 96, 60, kDropList},
       {S, -1, "Preamble Type:", 8, 27, 84, 10, SS_LEFT},
-      {C, IDC_ADV_PREAMBLE, "", 96, 25, 96, 60, kList},
+      {C, IDC_ADV_PREAMBLE, "", 96, 25, 96, 60, kDropList},
       {S, -1, "Fragment Threshold:", 8, 44, 84, 10, SS_LEFT},
       {E, IDC_ADV_FRAG, "", 96, 42, 60, 13, ES_NUMBER},
       {U, IDC_ADV_FRAG_SPIN, "", 156, 42, 10, 13, kSpin},
@@ -39,9 +31,9 @@ DialogTemplate advancedPage() {
       {E, IDC_ADV_RTS, "", 96, 59, 60, 13, ES_NUMBER},
       {U, IDC_ADV_RTS_SPIN, "", 156, 59, 10, 13, kSpin},
       {S, -1, "Receive Antenna:", 8, 78, 84, 10, SS_LEFT},
-      {C, IDC_ADV_RX_ANTENNA, "", 96, 76, 96, 60, kList},
+      {C, IDC_ADV_RX_ANTENNA, "", 96, 76, 96, 60, kDropList},
       {S, IDC_ADV_BASIC_RATE_LABEL, "Basic Rate", 8, 95, 84, 10, SS_LEFT},
-      {C, IDC_ADV_BASIC_RATE, "", 96, 93, 96, 60, kList},
+      {C, IDC_ADV_BASIC_RATE, "", 96, 93, 96, 60, kDropList},
       {S, IDC_ADV_BEACON_LABEL, "Beacon interval", 8, 112, 84, 10, SS_LEFT},
       {E, IDC_ADV_BEACON, "", 96, 110, 60, 13, ES_NUMBER},
       {U, IDC_ADV_BEACON_SPIN, "", 156, 110, 10, 13, kSpin},
@@ -50,9 +42,9 @@ DialogTemplate advancedPage() {
       {U, IDC_ADV_DTIM_SPIN, "", 156, 127, 10, 13, kSpin},
       // Carried with profiles, never shown.
       {S, -1, "Radio:", 8, 10, 40, 10, SS_LEFT, kHidden},
-      {C, IDC_ADV_RADIO, "", 50, 8, 40, 40, kList, kHidden},
+      {C, IDC_ADV_RADIO, "", 50, 8, 40, 40, kDropList, kHidden},
       {S, IDC_ADV_ENV_LABEL, "Environment Condition:", 8, 27, 84, 10, SS_LEFT, kHidden},
-      {C, IDC_ADV_ENVIRONMENT, "", 96, 25, 96, 40, kList, kHidden},
+      {C, IDC_ADV_ENVIRONMENT, "", 96, 25, 96, 40, kDropList, kHidden},
       {B, IDC_ADV_POWER_GROUP, "Tx Power Limit", 8, 40, 184, 24, BS_GROUPBOX, kHidden | WS_TABSTOP},
       {B, IDC_ADV_POWER_1MW, "1 mW", 14, 50, 30, 10, BS_AUTORADIOBUTTON | WS_GROUP, kHidden},
       {B, 1494, "5 mW", 48, 50, 30, 10, BS_AUTORADIOBUTTON, kHidden},

@@ -2,6 +2,7 @@
 // baseline, the throughput of each direction, and the Reset button.
 #include "platform/ui/resource.h"
 #include "res/dialog_146_statistics.h"
+#include "res/dialog_frame.h"
 #include "res/resources.h"
 
 namespace wc::res {
@@ -14,13 +15,8 @@ constexpr DWORD kField = ES_READONLY | ES_RIGHT | ES_AUTOHSCROLL;
 constexpr DWORD kLabel = SS_LEFT;
 
 DialogTemplate statisticsPage() {
-  DialogTemplate t;
-  t.id = IDD_STATISTICS_PAGE;
-  t.caption = "Statistics";
-  t.cx = 246;
-  t.cy = 206;
-  t.style = WS_CHILD | WS_CAPTION | DS_3DLOOK;
-  const ControlKind S = ControlKind::Static, E = ControlKind::Edit, B = ControlKind::Button;
+  DialogTemplate t = PageFrame(IDD_STATISTICS_PAGE, "Statistics");
+  using namespace kinds;
   //  kind id                        text                      x    y    cx   cy  style             notStyle
   t.controls = {
       {B, -1, "Tx Statistics", 6, 6, 234, 74, BS_GROUPBOX, WS_TABSTOP},

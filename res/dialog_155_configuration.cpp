@@ -2,6 +2,7 @@
 // profiles. Its pages sit in a sheet placed from the hidden control 1361.
 #include "platform/ui/resource.h"
 #include "res/dialog_155_configuration.h"
+#include "res/dialog_frame.h"
 #include "res/resources.h"
 
 namespace wc::res {
@@ -11,12 +12,7 @@ using namespace wc::ui;
 namespace {
 
 DialogTemplate configurationDialog() {
-  DialogTemplate t;
-  t.id = IDD_CONFIGURATION;
-  t.caption = "Configuration";
-  t.cx = 252;
-  t.cy = 236;
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_3DLOOK;
+  DialogTemplate t = ModalFrame(IDD_CONFIGURATION, "Configuration", 252, 236);
   //  kind                   id                    text     x    y    cx   cy  style                          notStyle
   t.controls = {
       {ControlKind::TabControl, IDC_CFG_SHEET_PLACE, "Tab1", 10, 10, 60, 40, 0, WS_VISIBLE},

@@ -3,6 +3,7 @@
 // lists of its network types and rates.
 #include "platform/ui/resource.h"
 #include "res/dialog_156_general.h"
+#include "res/dialog_frame.h"
 #include "res/resources.h"
 
 namespace wc::res {
@@ -12,30 +13,21 @@ using namespace wc::ui;
 namespace {
 
 DialogTemplate generalPage() {
-  DialogTemplate t;
-  t.id = IDD_GENERAL_PAGE;
-  t.caption = "General";
-  t.fontName = "System";
-  t.fontSize = 10;
-  t.cx = 200;
-  t.cy = 150;
-  t.style = WS_CHILD | WS_CAPTION | DS_3DLOOK;
-  const ControlKind S = ControlKind::Static, E = ControlKind::Edit, B = ControlKind::Button,
-                    C = ControlKind::ComboBox;
-  constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL;
+  DialogTemplate t = ConfigPageFrame(IDD_GENERAL_PAGE, "General");
+  using namespace kinds;
   //  kind id                     text               x    y    cx   cy  style                          notStyle
   t.controls = {
       {S, -1, "Profile Name:", 8, 12, 60, 10, SS_LEFT},
       {E, IDC_GEN_PROFILE_NAME, "", 70, 10, 122, 13, ES_AUTOHSCROLL},
       {S, -1, "Network Type:", 8, 32, 60, 10, SS_LEFT},
-      {C, IDC_GEN_NETWORK_TYPE, "", 70, 30, 122, 90, kList},
+      {C, IDC_GEN_NETWORK_TYPE, "", 70, 30, 122, 90, kDropList},
       {S, -1, "SSID:", 8, 52, 60, 10, SS_LEFT},
       {E, IDC_GEN_SSID, "", 70, 50, 122, 13, ES_AUTOHSCROLL},
       {B, IDC_GEN_SSID_HIDDEN, "SSID Hidden", 70, 66, 80, 10, BS_AUTOCHECKBOX},
       {S, -1, "Channel:", 8, 84, 60, 10, SS_LEFT},
-      {C, IDC_GEN_CHANNEL, "", 70, 82, 122, 120, kList},
+      {C, IDC_GEN_CHANNEL, "", 70, 82, 122, 120, kDropList},
       {S, -1, "Desired Rate:", 8, 104, 60, 10, SS_LEFT},
-      {C, IDC_GEN_RATE, "", 70, 102, 122, 120, kList},
+      {C, IDC_GEN_RATE, "", 70, 102, 122, 120, kDropList},
       {S, IDC_GEN_BAND_LABEL, "Operation Band:", 8, 126, 60, 10, SS_LEFT, WS_VISIBLE},
       {B, IDC_GEN_BAND_24, "2.4 GHz", 70, 125, 40, 11, BS_AUTORADIOBUTTON | WS_GROUP, WS_VISIBLE},
       {B, IDC_GEN_BAND_5, "5 GHz", 114, 125, 36, 11, BS_AUTORADIOBUTTON, WS_VISIBLE},

@@ -3,6 +3,7 @@
 // to the access-control list.
 #include "platform/ui/resource.h"
 #include "res/dialog_157_stations.h"
+#include "res/dialog_frame.h"
 #include "res/resources.h"
 
 namespace wc::res {
@@ -12,13 +13,8 @@ using namespace wc::ui;
 namespace {
 
 DialogTemplate stationListPage() {
-  DialogTemplate t;
-  t.id = IDD_STATION_LIST_PAGE;
-  t.caption = "Station List";
-  t.cx = 246;
-  t.cy = 206;
-  t.style = WS_CHILD | WS_CAPTION | DS_3DLOOK;
-  const ControlKind L = ControlKind::ListView, B = ControlKind::Button;
+  DialogTemplate t = PageFrame(IDD_STATION_LIST_PAGE, "Station List");
+  using namespace kinds;
   //  kind id                     text         x    y    cx   cy  style                                     notStyle
   t.controls = {
       {L, IDC_STATIONS_LIST, "", 6, 6, 234, 172, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS},

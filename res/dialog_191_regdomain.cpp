@@ -3,6 +3,7 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/resource.h"
 #include "res/dialog_191_regdomain.h"
+#include "res/dialog_frame.h"
 #include "res/resources.h"
 
 namespace wc::res {
@@ -12,12 +13,7 @@ using namespace wc::ui;
 namespace {
 
 DialogTemplate regDomainDialog() {
-  DialogTemplate t;
-  t.id = IDD_REG_DOMAIN;
-  t.caption = "Regulatory Domain Selection";
-  t.cx = 186;
-  t.cy = 66;
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_3DLOOK;
+  DialogTemplate t = ModalFrame(IDD_REG_DOMAIN, "Regulatory Domain Selection", 186, 66);
   t.controls = {
       {ControlKind::Static, -1, "Change Regulatory Domain to :", 10, 10, 166, 8, SS_LEFT},
       {ControlKind::ComboBox, IDC_REG_DOMAIN_LIST, "", 10, 22, 166, 120,

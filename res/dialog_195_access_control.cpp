@@ -4,6 +4,7 @@
 #include "res/dialog_195_access_control.h"
 
 #include "platform/ui/resource.h"
+#include "res/dialog_frame.h"
 
 namespace wc::res {
 
@@ -12,14 +13,8 @@ using namespace wc::ui;
 namespace {
 
 DialogTemplate accessControlPage() {
-  DialogTemplate t;
-  t.id = IDD_ACCESS_CONTROL_PAGE;
-  t.caption = "Access Control";
-  // The size of every page of the main window's sheet.
-  t.cx = 246;
-  t.cy = 206;
-  t.style = WS_CHILD | WS_CAPTION | DS_3DLOOK;
-  const ControlKind S = ControlKind::Static, B = ControlKind::Button, L = ControlKind::ListView;
+  DialogTemplate t = PageFrame(IDD_ACCESS_CONTROL_PAGE, "Access Control");
+  using namespace kinds;
   constexpr DWORD kRadio = BS_AUTORADIOBUTTON;
   //  kind id                 text             x    y    cx   cy  style
   t.controls = {

@@ -3,6 +3,7 @@
 // button, and the channels the card supports in each band.
 #include "platform/ui/resource.h"
 #include "res/dialog_196_radio.h"
+#include "res/dialog_frame.h"
 #include "res/resources.h"
 
 namespace wc::res {
@@ -15,14 +16,8 @@ constexpr DWORD kField = ES_READONLY | ES_AUTOHSCROLL;
 constexpr DWORD kLabel = SS_LEFT;
 
 DialogTemplate radioPage() {
-  DialogTemplate t;
-  t.id = IDD_RADIO_PAGE;
-  t.caption = "Radio";
-  t.cx = 246;
-  t.cy = 206;
-  t.style = WS_CHILD | WS_CAPTION | DS_3DLOOK;
-  const ControlKind S = ControlKind::Static, E = ControlKind::Edit, B = ControlKind::Button,
-                    C = ControlKind::ComboBox;
+  DialogTemplate t = PageFrame(IDD_RADIO_PAGE, "Radio");
+  using namespace kinds;
   // The lamps are pictures, not input: no tab stop. Both start hidden; the page
   // shows the one that matches the radio.
   constexpr DWORD kHiddenLamp = WS_VISIBLE | WS_TABSTOP;

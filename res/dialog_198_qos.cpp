@@ -1,6 +1,7 @@
 // Dialog 198, the QoS page: the contention-free burst switch.
 #include "platform/ui/resource.h"
 #include "res/dialog_198_qos.h"
+#include "res/dialog_frame.h"
 #include "res/resources.h"
 
 namespace wc::res {
@@ -10,13 +11,8 @@ using namespace wc::ui;
 namespace {
 
 DialogTemplate qosPage() {
-  DialogTemplate t;
-  t.id = IDD_QOS_PAGE;
-  t.caption = "QoS";
-  t.cx = 246;
-  t.cy = 206;
-  t.style = WS_CHILD | WS_CAPTION | DS_3DLOOK;
-  const ControlKind S = ControlKind::Static, B = ControlKind::Button;
+  DialogTemplate t = PageFrame(IDD_QOS_PAGE, "QoS");
+  using namespace kinds;
   t.controls = {
       {B, -1, "Contention Free Burst(CFB) Setting", 4, 4, 238, 40, BS_GROUPBOX, WS_TABSTOP},
       {S, IDC_QOS_CFB_LABEL, "CFB Option:", 14, 22, 50, 8, SS_LEFT},

@@ -3,6 +3,7 @@
 // and their duration limit).
 #include "platform/ui/resource.h"
 #include "res/dialog_199_misc.h"
+#include "res/dialog_frame.h"
 #include "res/resources.h"
 
 namespace wc::res {
@@ -12,13 +13,8 @@ using namespace wc::ui;
 namespace {
 
 DialogTemplate miscPage() {
-  DialogTemplate t;
-  t.id = IDD_MISC_PAGE;
-  t.caption = "Misc.";
-  t.cx = 233;
-  t.cy = 185;
-  t.style = WS_CHILD | WS_CAPTION | DS_3DLOOK;
-  const ControlKind S = ControlKind::Static, E = ControlKind::Edit, B = ControlKind::Button;
+  DialogTemplate t = PageFrame(IDD_MISC_PAGE, "Misc.", 233, 185);
+  using namespace kinds;
   //  kind id                           text                                  x    y    cx   cy  style
   t.controls = {
       {B, IDC_MISC_GROUP, "Cisco Compatible Setting", 6, 8, 221, 112, BS_GROUPBOX, WS_TABSTOP},

@@ -16,25 +16,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# shellcheck source=session.sh
+source "$top/scripts/session.sh"
 # A private session bus for the cross-instance messages.
-eval "$(dbus-launch --sh-syntax)"
-export DBUS_SESSION_BUS_ADDRESS DBUS_SESSION_BUS_PID
-
-# A virtual X display for the real-window tests, on a display number the server
-# picks itself (so it never meets another X server on this machine).
-displayfile="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 1 100); do
-  [ -s "$displayfile" ] && break
-  sleep 0.1
-done
-export DISPLAY=":$(head -n 1 "$displayfile")"
-rm -f "$displayfile"
-for _ in $(seq 1 50); do
-  xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
+start_session_bus
+# A virtual X display for the real-window tests.
+start_virtual_display
 
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

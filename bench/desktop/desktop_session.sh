@@ -3,23 +3,13 @@
 # display on a number the server picks itself, a private session bus and a real
 # XEmbed tray (trayer). stop_session ends exactly what start_session started.
 
+# shellcheck source=../../scripts/session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/session.sh"
+
 start_session() {
-  local displayfile
-  displayfile="$(mktemp)"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
-  SESSION_XVFB_PID=$!
-  for _ in $(seq 1 100); do
-    [ -s "$displayfile" ] && break
-    sleep 0.1
-  done
-  export DISPLAY=":$(head -n 1 "$displayfile")"
-  rm -f "$displayfile"
-  for _ in $(seq 1 50); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  eval "$(dbus-launch --sh-syntax)"
-  export DBUS_SESSION_BUS_ADDRESS
+  start_virtual_display
+  SESSION_XVFB_PID=$XVFB_PID
+  start_session_bus
   SESSION_DBUS_PID=$DBUS_SESSION_BUS_PID
   SESSION_TRAYER_PID=""
   if [ "${1:-tray}" = tray ]; then

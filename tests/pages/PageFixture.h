@@ -1,6 +1,6 @@
-// Ground of the monitoring pages' tests: private settings stores, the virtual
-// clock, the program's resources, a stand-in main window that records what a page
-// sends, and the page's adapter on either the simulated air or a scripted driver.
+// Ground of the monitoring pages' tests: the sandbox of SandboxFixture, the
+// program's resources, a stand-in main window that records what a page sends,
+// and the page's adapter on either the simulated air or a scripted driver.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "res/messages.h"
 #include "res/resources.h"
 #include "sim/SimDriver.h"
+#include "tests/SandboxFixture.h"
 #include "tests/driver/RecordingDriver.h"
 
 namespace wc::test {
@@ -61,25 +62,15 @@ class RecordingMain : public CDialog {
   std::vector<SentMessage> sent;
 };
 
-class PageFixture : public ::testing::Test {
+class PageFixture : public SandboxFixture {
  protected:
+  PageFixture() : SandboxFixture("wcpanel-pages") {}
   void SetUp() override {
-    EnsureQtApplication();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("wcpanel-pages-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::create_directories(dir_);
-    ASSERT_EQ(wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, (dir_ / "hklm.db").string()), ERROR_SUCCESS);
-    ASSERT_EQ(wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, (dir_ / "hkcu.db").string()), ERROR_SUCCESS);
-    InstallLoop(&loop_);
-    loop_.setFailureHandler([](const std::string& why) { ADD_FAILURE() << why; });
-    boxes_ = std::make_unique<MessageBoxRecorder>();
+    SandboxFixture::SetUp();
+    if (HasFatalFailure()) return;
+    FailOnLoopFaults();
     wc::res::InstallResources();
-    DialogTemplate t;
-    t.id = kRecordingMainTemplate;
-    t.cx = 262;
-    t.cy = 240;
-    t.style = WS_POPUP | WS_CAPTION;
-    Resources::instance().addDialog(t);
+    AddMainTemplate(kRecordingMainTemplate);
     main_ = std::make_unique<RecordingMain>();
     ASSERT_TRUE(main_->Create(kRecordingMainTemplate));
   }
@@ -88,16 +79,9 @@ class PageFixture : public ::testing::Test {
     main_.reset();
     adapter_.reset();
     wc::ndis::installDriver(nullptr);
-    sim_.reset();
     script_.reset();
-    loop_.clearResponders();
-    if (!boxes_->texts().empty()) ADD_FAILURE() << "message box: " << boxes_->texts().front();
-    boxes_.reset();
-    InstallLoop(nullptr);
-    wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, "");
-    wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, "");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    if (boxes_ && !boxes_->texts().empty()) ADD_FAILURE() << "message box: " << boxes_->texts().front();
+    SandboxFixture::TearDown();
   }
   // Pages are destroyed first (they may still hold the adapter).
   virtual void DestroyPage() {}
@@ -105,12 +89,9 @@ class PageFixture : public ::testing::Test {
   // The simulated air of a scenario; the adapter is made for its first card.
   void UseSim(const std::string& scenario) { UseSim(wc::sim::ParseScenario(scenario, "test.json")); }
   void UseSim(wc::sim::Scenario scenario) {
-    sim_ = std::make_shared<wc::sim::SimDriver>(std::move(scenario));
+    LoadSim(std::move(scenario));
     wc::ndis::installDriver(sim_);
-    card_ = sim_->cards().at(0);
-    adapter_ = CreateWlanAdapter(card_.family, card_.deviceName);
-    adapter_->SetDriverKey(card_.driverKey);
-    adapter_->SetOsKind(10000);
+    OpenFirstCard();
   }
   // A scripted driver; the adapter is of the given chip family.
   void UseScript(int family) {
@@ -120,15 +101,8 @@ class PageFixture : public ::testing::Test {
     adapter_->SetOsKind(10000);
   }
 
-  VirtualLoop loop_;
-  std::unique_ptr<MessageBoxRecorder> boxes_;
-  std::filesystem::path dir_;
-  std::shared_ptr<wc::sim::SimDriver> sim_;
   std::shared_ptr<RecordingDriver> script_;
-  wc::sim::CardStatus card_;
-  std::unique_ptr<CWlanAdapter> adapter_;
   std::unique_ptr<RecordingMain> main_;
-  static inline int counter_ = 0;
 };
 
 }  // namespace wc::test

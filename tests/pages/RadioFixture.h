@@ -23,6 +23,7 @@
 #include "res/messages.h"
 #include "res/resources.h"
 #include "sim/SimDriver.h"
+#include "tests/SandboxFixture.h"
 #include "tests/driver/BoxNotifier.h"
 
 // Forwards to the simulator; records every set with its payload and lets a test
@@ -99,28 +100,18 @@ class RecordingMain : public CDialog {
   std::function<void(bool on)> onSetRadio;
 };
 
-class PageFixture : public ::testing::Test {
+class PageFixture : public wc::test::SandboxFixture {
  protected:
+  PageFixture() : SandboxFixture("wcpanel-radio") {}
   void SetUp() override {
-    EnsureQtApplication();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("wcpanel-radio-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::create_directories(dir_);
-    ASSERT_EQ(wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, (dir_ / "hklm.db").string()), ERROR_SUCCESS);
-    ASSERT_EQ(wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, (dir_ / "hkcu.db").string()), ERROR_SUCCESS);
-    InstallLoop(&loop_);
-    loop_.setFailureHandler([](const std::string& what) { ADD_FAILURE() << what; });
-    boxes_ = std::make_unique<MessageBoxRecorder>();
+    SandboxFixture::SetUp();
+    if (HasFatalFailure()) return;
+    FailOnLoopFaults();
     wc::res::InstallRadioPageResources();
     wc::res::InstallRegDomainResources();
     wc::res::InstallQosPageResources();
     wc::res::InstallAboutPageResources();
-    DialogTemplate t;
-    t.id = RecordingMain::kTemplate;
-    t.cx = 262;
-    t.cy = 240;
-    t.style = WS_POPUP | WS_CAPTION;
-    Resources::instance().addDialog(t);
+    AddMainTemplate(RecordingMain::kTemplate);
     main_ = std::make_unique<RecordingMain>();
   }
   void TearDown() override {
@@ -129,15 +120,8 @@ class PageFixture : public ::testing::Test {
     adapter_.reset();
     wc::ndis::installDriver(nullptr);
     driver_.reset();
-    sim_.reset();
-    loop_.clearResponders();
-    EXPECT_TRUE(boxes_->texts().empty()) << boxes_->texts().front();
-    boxes_.reset();
-    InstallLoop(nullptr);
-    wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, "");
-    wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, "");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    ExpectNoBoxes();
+    SandboxFixture::TearDown();
   }
   // Pages of the test are destroyed before the adapter and the main window.
   virtual void DestroyPages() {}
@@ -150,25 +134,15 @@ class PageFixture : public ::testing::Test {
   }
   // Loads the scenario and makes the adapter of its card, as a card selection does.
   void Load(const std::string& scenario) {
-    sim_ = std::make_shared<wc::sim::SimDriver>(wc::sim::ParseScenario(scenario, "test.json"));
+    LoadSim(scenario);
     driver_ = std::make_shared<ScriptedDriver>(sim_);
     wc::ndis::installDriver(driver_);
-    card_ = sim_->cards().at(0);
-    adapter_ = CreateWlanAdapter(card_.family, card_.deviceName);
-    adapter_->SetDriverKey(card_.driverKey);
-    adapter_->SetOsKind(10000);
+    OpenFirstCard();
     ASSERT_TRUE(main_->Create(RecordingMain::kTemplate));
   }
 
-  VirtualLoop loop_;
-  std::unique_ptr<MessageBoxRecorder> boxes_;
   // The driver layer's texts become boxes the recorder sees.
   BoxNotifier notifier_;
-  std::filesystem::path dir_;
-  std::shared_ptr<wc::sim::SimDriver> sim_;
   std::shared_ptr<ScriptedDriver> driver_;
-  wc::sim::CardStatus card_;
-  std::unique_ptr<CWlanAdapter> adapter_;
   std::unique_ptr<RecordingMain> main_;
-  static inline int counter_ = 0;
 };

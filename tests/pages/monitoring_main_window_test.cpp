@@ -30,6 +30,15 @@ using namespace wc::res;
 class MonitoringInMainWindow : public LiveShell {
  protected:
   void DefaultAir() { InstallScenario(wc::sim::DefaultScenarioText()); }
+  // The next Configuration dialog to run is `running`; while it runs the card is
+  // chosen again (after 0.5 s), then the dialog is cancelled (after 1 s).
+  void ReselectCardWhileEditorRuns(CWcPanelDlg& d, CConfigurationDlg*& running) {
+    loop_.respondToDialog(CConfigurationDlg::IDD, [this, &d, &running](CDialog& base) {
+      running = &static_cast<CConfigurationDlg&>(base);
+      loop_.callAfter(500, [&d] { d.OnCardComboChange(); });
+      loop_.callAfter(1000, [&running] { running->PressButton(IDC_CFG_CANCEL); });
+    });
+  }
 
   static void DoubleClick(CWnd& page, CListCtrl& list, int id, int row) {
     list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
@@ -311,11 +320,7 @@ TEST_F(MonitoringInMainWindow, AConnectionWaitingOnTheDialogAnEditorStoodInForIs
     d.SendMessage(WM_CONNECT_PROFILE, 0, reinterpret_cast<LPARAM>(own));
     ASSERT_EQ(d.Monitor().connectDlg, own);
     CConfigurationDlg* running = nullptr;
-    loop_.respondToDialog(CConfigurationDlg::IDD, [&](CDialog& base) {
-      running = &static_cast<CConfigurationDlg&>(base);
-      loop_.callAfter(500, [&] { d.OnCardComboChange(); });
-      loop_.callAfter(1000, [&] { running->PressButton(IDC_CFG_CANCEL); });
-    });
+    ReselectCardWhileEditorRuns(d, running);
     DoubleClick(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, 0);
     ASSERT_NE(running, nullptr);
     ASSERT_NE(d.Adapter(), nullptr);
@@ -351,11 +356,7 @@ TEST_F(MonitoringInMainWindow, TheCardGoingWhileAnEditorRunsEndsItAndLeaksNothin
     // The card is selected anew while an editor runs: the main window takes the
     // running editor into its keeping; the page's dialog is the new one after it.
     CConfigurationDlg* running = nullptr;
-    loop_.respondToDialog(CConfigurationDlg::IDD, [&](CDialog& base) {
-      running = &static_cast<CConfigurationDlg&>(base);
-      loop_.callAfter(500, [&] { d.OnCardComboChange(); });
-      loop_.callAfter(1000, [&] { running->PressButton(IDC_CFG_CANCEL); });
-    });
+    ReselectCardWhileEditorRuns(d, running);
     DoubleClick(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, 0);
     ASSERT_NE(running, nullptr);
     EXPECT_NE(survey.m_pConfigDlg, running);

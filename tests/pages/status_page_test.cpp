@@ -26,6 +26,7 @@
 #include "res/dialog_136_status.h"
 #include "res/resources.h"
 #include "res/messages.h"
+#include "tests/SandboxFixture.h"
 #include "tests/driver/BoxNotifier.h"
 #include "sim/SimDriver.h"
 
@@ -115,54 +116,34 @@ class RecordingMain : public CDialog {
   std::vector<Sent> sent;
 };
 
-class StatusPage : public ::testing::Test {
+class StatusPage : public wc::test::SandboxFixture {
  protected:
+  StatusPage() : SandboxFixture("wcpanel-status") {}
   void SetUp() override {
-    EnsureQtApplication();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("wcpanel-status-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::create_directories(dir_);
-    ASSERT_EQ(wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, (dir_ / "hklm.db").string()), ERROR_SUCCESS);
-    ASSERT_EQ(wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, (dir_ / "hkcu.db").string()), ERROR_SUCCESS);
-    InstallLoop(&loop_);
-    boxes_ = std::make_unique<MessageBoxRecorder>();
+    SandboxFixture::SetUp();
+    if (HasFatalFailure()) return;
     InstallStatusPageResources();
     main_ = std::make_unique<RecordingMain>();
     page_ = std::make_unique<CConfig>();
-    DialogTemplate t;
-    t.id = kMainTemplate;
-    t.cx = 262;
-    t.cy = 240;
-    t.style = WS_POPUP | WS_CAPTION;
-    Resources::instance().addDialog(t);
+    AddMainTemplate(kMainTemplate);
   }
   void TearDown() override {
     page_.reset();
     main_.reset();
     adapter_.reset();
     wc::ndis::installDriver(nullptr);
-    driver_.reset();
-    loop_.clearResponders();
-    EXPECT_TRUE(boxes_->texts().empty()) << boxes_->texts().front();
-    boxes_.reset();
-    InstallLoop(nullptr);
-    wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, "");
-    wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, "");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    ExpectNoBoxes();
+    SandboxFixture::TearDown();
   }
 
   // Loads the air and opens the page on its first card, as the main window does.
   void Open(const char* scenario = kAir, unsigned osKind = 10000) {
-    driver_ = std::make_shared<wc::sim::SimDriver>(wc::sim::ParseScenario(scenario, "test.json"));
+    LoadSim(scenario);
     if (answers_.empty())
-      wc::ndis::installDriver(driver_);
+      wc::ndis::installDriver(sim_);
     else
-      wc::ndis::installDriver(std::make_shared<OverridingDriver>(driver_, answers_));
-    card_ = driver_->cards().at(0);
-    adapter_ = CreateWlanAdapter(card_.family, card_.deviceName);
-    adapter_->SetDriverKey(card_.driverKey);
-    adapter_->SetOsKind(static_cast<int>(osKind));
+      wc::ndis::installDriver(std::make_shared<OverridingDriver>(sim_, answers_));
+    OpenFirstCard(static_cast<int>(osKind));
     ASSERT_TRUE(main_->Create(kMainTemplate));
     page_->SetMainWnd(main_.get());
     page_->SetAdapter(adapter_.get());
@@ -179,19 +160,12 @@ class StatusPage : public ::testing::Test {
   // Ticks of the 1.5 s timers.
   void Ticks(int n) { loop_.advance(1500u * static_cast<unsigned>(n)); }
 
-  VirtualLoop loop_;
   // Queries the driver answers with these values instead of the air's (set before Open).
   std::map<std::uint32_t, std::uint32_t> answers_;
-  std::unique_ptr<MessageBoxRecorder> boxes_;
   // The driver layer's messages become boxes at once, where the recorder sees them.
   BoxNotifier notifier_;
-  std::filesystem::path dir_;
-  std::shared_ptr<wc::sim::SimDriver> driver_;
-  wc::sim::CardStatus card_;
-  std::unique_ptr<CWlanAdapter> adapter_;
   std::unique_ptr<RecordingMain> main_;
   std::unique_ptr<CConfig> page_;
-  static inline int counter_ = 0;
 };
 
 TEST_F(StatusPage, StartsDisconnectedThenShowsTheAssociatedLink) {
@@ -320,7 +294,7 @@ TEST_F(StatusPage, TrayLevelFollowsTheSignal) {
     LPARAM level;
   } cases[] = {{-50, 1}, {-70, 2}, {-84, 3}, {-60, 1}};
   for (const Case& c : cases) {
-    ASSERT_TRUE(driver_->setSignal(MacOf(kHome), c.dbm));
+    ASSERT_TRUE(sim_->setSignal(MacOf(kHome), c.dbm));
     Ticks(2);
     EXPECT_EQ(LastTray().lParam, c.level) << c.dbm << " dBm read as " << page_->m_iRssi;
   }
@@ -403,7 +377,7 @@ TEST_F(StatusPage, MediaQueryFailureSendsCardGone) {
     Open();
     Ticks(3);
     ASSERT_TRUE(main_->Of(WM_CARD_GONE).empty());
-    ASSERT_TRUE(c.hang ? driver_->hang(card_.id) : driver_->unplug(card_.id));
+    ASSERT_TRUE(c.hang ? sim_->hang(card_.id) : sim_->unplug(card_.id));
     const std::size_t traysBefore = main_->Of(WM_TRAY_STATUS).size();
     Ticks(1);
     EXPECT_EQ(main_->Of(WM_CARD_GONE).size(), 1u);
@@ -416,7 +390,7 @@ TEST_F(StatusPage, SuspendedPageIgnoresItsTimers) {
   Open();
   Ticks(3);
   page_->SetCardRemoved(TRUE);
-  ASSERT_TRUE(driver_->unplug(card_.id));
+  ASSERT_TRUE(sim_->unplug(card_.id));
   main_->sent.clear();
   page_->StartTimer(CConfig::TIMER_SCAN_STATE, 1500);
   loop_.advance(20000);
@@ -439,9 +413,9 @@ TEST_F(StatusPage, DisconnectionIsShownOncePerLoss) {
     Ticks(3);
     ASSERT_EQ(LastTray().lParam, 1);
     if (c.radioOff)
-      ASSERT_TRUE(driver_->setHardwareRadio(card_.id, false));
+      ASSERT_TRUE(sim_->setHardwareRadio(card_.id, false));
     else
-      ASSERT_TRUE(driver_->removeNetwork(MacOf(kHome)));
+      ASSERT_TRUE(sim_->removeNetwork(MacOf(kHome)));
     main_->sent.clear();
     Ticks(4);
     auto trays = main_->Of(WM_TRAY_STATUS);
@@ -465,12 +439,12 @@ TEST_F(StatusPage, ReconnectionRearmsTheDisconnectedDisplay) {
       R"({"bssid": "00-0F-66-00-00-01", "ssid": "home", "channel": 6, "signal": -50})", "net");
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    ASSERT_TRUE(driver_->removeNetwork(home));
+    ASSERT_TRUE(sim_->removeNetwork(home));
     main_->sent.clear();
     Ticks(3);
     ASSERT_EQ(main_->Of(WM_TRAY_STATUS).size(), 1u);
     EXPECT_EQ(LastTray().lParam, 4);
-    ASSERT_TRUE(driver_->addNetwork(network));
+    ASSERT_TRUE(sim_->addNetwork(network));
     Ticks(6);
     EXPECT_EQ(LastTray().lParam, 1);
     EXPECT_FALSE(page_->m_bDisconnectedShown);

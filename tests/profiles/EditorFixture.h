@@ -1,6 +1,6 @@
-// The Configuration dialog under test: resources registered, the virtual-clock
-// loop installed, both registry hives and the Windows-path root in a temporary
-// folder, a simulated card from a small scenario, and every message box recorded.
+// The Configuration dialog under test: the sandbox of SandboxFixture with the
+// Windows-path root in its temporary folder too, resources registered, and a
+// simulated card from a small scenario.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "profiles/ConfigurationDlg.h"
 #include "res/resources.h"
 #include "sim/SimDriver.h"
+#include "tests/SandboxFixture.h"
 
 namespace wc::test {
 
@@ -73,32 +74,18 @@ inline bool Visible(CWnd* page, int id) { return (page->GetDlgItem(id)->GetStyle
 inline bool Enabled(CWnd* page, int id) { return page->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
 inline bool ApplyEnabled(CConfigurationDlg& d) { return d.GetDlgItem(IDC_CFG_APPLY)->IsWindowEnabled() != FALSE; }
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public SandboxFixture {
  protected:
+  EditorTest() : SandboxFixture("wcpanel-editor") {}
   void SetUp() override {
-    EnsureQtApplication();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("wcpanel-editor-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::create_directories(dir_);
-    ASSERT_EQ(wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, (dir_ / "hkcu.db").string()), ERROR_SUCCESS);
-    ASSERT_EQ(wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, (dir_ / "hklm.db").string()), ERROR_SUCCESS);
+    SandboxFixture::SetUp();
+    if (HasFatalFailure()) return;
     setenv("WCPANEL_ROOT", (dir_ / "root").c_str(), 1);
-    InstallLoop(&loop_);
     wc::res::InstallResources();
-    boxes_ = std::make_unique<MessageBoxRecorder>();
   }
   void TearDown() override {
-    loop_.clearResponders();
-    adapter_.reset();
-    wc::ndis::installDriver(nullptr);
-    sim_.reset();
-    boxes_.reset();
-    InstallLoop(nullptr);
+    SandboxFixture::TearDown();
     unsetenv("WCPANEL_ROOT");
-    wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, "");
-    wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, "");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   // A fresh machine with the scenario's card, which is given time to settle.
@@ -107,12 +94,9 @@ class EditorTest : public ::testing::Test {
     wc::ndis::installDriver(nullptr);
     sim_.reset();
     wc::reg::DeleteKeyTree(wc::reg::HKEY_LOCAL_MACHINE, "System");
-    sim_ = std::make_shared<wc::sim::SimDriver>(wc::sim::ParseScenario(scenario, "test.json"));
+    LoadSim(scenario);
     wc::ndis::installDriver(sim_);
-    card_ = sim_->cards().at(0);
-    adapter_ = CreateWlanAdapter(card_.family, card_.deviceName);
-    adapter_->SetDriverKey(card_.driverKey);
-    adapter_->SetOsKind(osKind);
+    OpenFirstCard(osKind);
     loop_.advance(settleMs);
   }
   wc::sim::CardStatus Card() { return sim_->cards().at(0); }
@@ -132,14 +116,6 @@ class EditorTest : public ::testing::Test {
     adapter_->ReadDriverParam(name, &v, FALSE);
     return v;
   }
-
-  VirtualLoop loop_;
-  std::filesystem::path dir_;
-  std::shared_ptr<wc::sim::SimDriver> sim_;
-  std::unique_ptr<CWlanAdapter> adapter_;
-  wc::sim::CardStatus card_;
-  std::unique_ptr<MessageBoxRecorder> boxes_;
-  static inline int counter_ = 0;
 };
 
 }  // namespace wc::test

@@ -214,6 +214,19 @@ void Tail(Expected& e) {
   e.Dword(OID_WLAN_RX_ANTENNA, -1, "RxAntennaNumber");
   e.Dword(OID_WLAN_TX_POWER_LIMIT, -1, "TxPwrLimit");
 }
+// An infrastructure apply with WEP off and the other settings at their defaults:
+// every step before the network choice (the band only where `band` >= 0).
+void OpenInfrastructure(Expected& e, int family, int rate = 0, int band = -1) {
+  e.BssType(family, 0);
+  e.Dword(OID_WLAN_AUTHENTICATION_MODE, 0, "AuthMode");
+  if (band >= 0) e.Dword(OID_WLAN_BAND, band, "Band");
+  e.Rate(family, rate);
+  e.Dword(OID_WLAN_POWER_MODE, 1, "PowerMode");
+  Middle(e);
+  Tail(e);
+  e.Encryption(false, 0, 0, {});
+  e.Ccx(0x20000, 500);
+}
 
 TEST_F(ApplyProfile, ByFamilyNetworkTypeModeAndEncryption) {
   const std::string key64 = "0a1b2c3d4e";
@@ -230,14 +243,7 @@ TEST_F(ApplyProfile, ByFamilyNetworkTypeModeAndEncryption) {
   std::vector<Case> cases = {
       {"11g, infrastructure, WEP off, tray", 2, CFG_MODE_APPLY, [](CWlanProfile&) {}, nullptr,
        [&](Expected& e) {
-         e.BssType(2, 0);
-         e.Dword(OID_WLAN_AUTHENTICATION_MODE, 0, "AuthMode");
-         e.Rate(2, 0);
-         e.Dword(OID_WLAN_POWER_MODE, 1, "PowerMode");
-         Middle(e);
-         Tail(e);
-         e.Encryption(false, 0, 0, {});
-         e.Ccx(0x20000, 500);
+         OpenInfrastructure(e, 2);
          e.Ssid("office", true);
        }},
       {"11g, infrastructure, WEP 64 shared key, tray", 2, CFG_MODE_APPLY,
@@ -379,67 +385,29 @@ TEST_F(ApplyProfile, ByFamilyNetworkTypeModeAndEncryption) {
        },
        nullptr,
        [&](Expected& e) {
-         e.BssType(7, 0);
-         e.Dword(OID_WLAN_AUTHENTICATION_MODE, 0, "AuthMode");
-         e.Dword(OID_WLAN_BAND, 2, "Band");
-         e.Rate(7, 9);
-         e.Dword(OID_WLAN_POWER_MODE, 1, "PowerMode");
-         Middle(e);
-         Tail(e);
-         e.Encryption(false, 0, 0, {});
-         e.Ccx(0x20000, 500);
+         OpenInfrastructure(e, 7, 9, 2);
          e.Ssid("office", true);
        }},
       {"dual band, band of an unknown value becomes both", 7, CFG_MODE_APPLY, [](CWlanProfile& p) { p.m_iBand = 0; },
        nullptr,
        [&](Expected& e) {
-         e.BssType(7, 0);
-         e.Dword(OID_WLAN_AUTHENTICATION_MODE, 0, "AuthMode");
-         e.Dword(OID_WLAN_BAND, 3, "Band");
-         e.Rate(7, 0);
-         e.Dword(OID_WLAN_POWER_MODE, 1, "PowerMode");
-         Middle(e);
-         Tail(e);
-         e.Encryption(false, 0, 0, {});
-         e.Ccx(0x20000, 500);
+         OpenInfrastructure(e, 7, 0, 3);
          e.Ssid("office", true);
        }},
       {"dual band, current settings take the band buttons", 7, CFG_MODE_CURRENT, [](CWlanProfile& p) { p.m_iBand = 3; },
        [](CConfigurationDlg& d) { d.m_pPageGeneral->m_iBandChoice = 0; },
        [&](Expected& e) {
-         e.BssType(7, 0);
-         e.Dword(OID_WLAN_AUTHENTICATION_MODE, 0, "AuthMode");
-         e.Dword(OID_WLAN_BAND, 1, "Band");
-         e.Rate(7, 0);
-         e.Dword(OID_WLAN_POWER_MODE, 1, "PowerMode");
-         Middle(e);
-         Tail(e);
-         e.Encryption(false, 0, 0, {});
-         e.Ccx(0x20000, 500);
+         OpenInfrastructure(e, 7, 0, 1);
          e.Ssid("office", true);
        }},
       {"SSID ANY connects to any network", 2, CFG_MODE_APPLY, [](CWlanProfile& p) { p.m_strSsid = "ANY"; }, nullptr,
        [&](Expected& e) {
-         e.BssType(2, 0);
-         e.Dword(OID_WLAN_AUTHENTICATION_MODE, 0, "AuthMode");
-         e.Rate(2, 0);
-         e.Dword(OID_WLAN_POWER_MODE, 1, "PowerMode");
-         Middle(e);
-         Tail(e);
-         e.Encryption(false, 0, 0, {});
-         e.Ccx(0x20000, 500);
+         OpenInfrastructure(e, 2);
          e.Ssid("", true);
        }},
       {"SSID Any is a name", 2, CFG_MODE_APPLY, [](CWlanProfile& p) { p.m_strSsid = "Any"; }, nullptr,
        [&](Expected& e) {
-         e.BssType(2, 0);
-         e.Dword(OID_WLAN_AUTHENTICATION_MODE, 0, "AuthMode");
-         e.Rate(2, 0);
-         e.Dword(OID_WLAN_POWER_MODE, 1, "PowerMode");
-         Middle(e);
-         Tail(e);
-         e.Encryption(false, 0, 0, {});
-         e.Ccx(0x20000, 500);
+         OpenInfrastructure(e, 2);
          e.Ssid("Any", true);
        }},
   };
@@ -453,15 +421,7 @@ TEST_F(ApplyProfile, ByFamilyNetworkTypeModeAndEncryption) {
                      },
                      nullptr, [ch, bssid](Expected& e) {
                        const int f = ch == 36 ? 7 : 2;
-                       e.BssType(f, 0);
-                       e.Dword(OID_WLAN_AUTHENTICATION_MODE, 0, "AuthMode");
-                       if (f == 7) e.Dword(OID_WLAN_BAND, 3, "Band");
-                       e.Rate(f, 0);
-                       e.Dword(OID_WLAN_POWER_MODE, 1, "PowerMode");
-                       Middle(e);
-                       Tail(e);
-                       e.Encryption(false, 0, 0, {});
-                       e.Ccx(0x20000, 500);
+                       OpenInfrastructure(e, f, 0, f == 7 ? 3 : -1);
                        e.Bssid(ch > 14 ? 2 : 3, bssid, "office");
                      }});
   }

@@ -37,18 +37,17 @@ waitfor() {
   return 1
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-waitfor 10 '[ -s "$work/display" ]' || fail "no virtual display"
-export DISPLAY=":$(head -n 1 "$work/display")"
+# shellcheck source=../../../scripts/session.sh
+source "$here/../../../scripts/session.sh"
+start_virtual_display 1024x768x24 || fail "no virtual display"
+pids+=("$XVFB_PID")
 # The panel's settings service is started by the bus, with the bus's environment:
 # the private folders come first.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 cp "$here/xfce4-panel.xml" "$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml/"
-eval "$(dbus-launch --sh-syntax)"
-export DBUS_SESSION_BUS_ADDRESS
+start_session_bus
 unset WCPANEL_HKCU WCPANEL_HKLM WCPANEL_SCENARIO WCPANEL_DRIVER_SOCKET WCPANEL_OS
 
 items() {
