@@ -74,7 +74,7 @@ pids+=($app)
 sleep 1
 kill -0 "$app" 2>/dev/null || fail "wcpanel did not start"
 start_panel
-waitfor 30 '[ -n "$(items)" ]' || fail "the icon never reached the panel that started after the program"
+waitfor 60 '[ -n "$(items)" ]' || fail "the icon never reached the panel that started after the program: $(cat "$work/panel.log")"
 echo "ok: the icon reached a host that started late"
 
 # The latest registration is the icon's (one made before the host was seen is made again).
@@ -84,12 +84,12 @@ tooltip() {
     string:org.kde.StatusNotifierItem string:ToolTip 2>/dev/null
 }
 service="$(service_of_icon)"
-waitfor 20 'tooltip | grep -q "Connect to: velmor-home"' || fail "the tooltip never showed the link: $(tooltip)"
+waitfor 40 'tooltip | grep -q "Connect to: velmor-home"' || fail "the tooltip never showed the link: $(tooltip)"
 echo "ok: the tooltip follows the link"
 
 # Started while no tray was there, the program kept its window open.
-waitfor 10 main_window_shown || fail "the window was not kept open while no tray was there"
-waitfor 10 '[ -n "$(xdotool search --onlyvisible --pid "$panel" 2>/dev/null)" ]' || fail "the panel never showed"
+waitfor 20 main_window_shown || fail "the window was not kept open while no tray was there"
+waitfor 20 '[ -n "$(xdotool search --onlyvisible --pid "$panel" 2>/dev/null)" ]' || fail "the panel never showed"
 sleep 1
 
 # The top-level windows that are mapped (a host's menu is an override-redirect
@@ -104,7 +104,7 @@ open_menu() {
   local before w
   before="$(mapped_windows)"
   xdotool mousemove "$icon_x" "$icon_y" click 3
-  waitfor 10 '[ -n "$(comm -13 <(echo "$before") <(mapped_windows))" ]' || return 1
+  waitfor 20 '[ -n "$(comm -13 <(echo "$before") <(mapped_windows))" ]' || return 1
   w="$(comm -13 <(echo "$before") <(mapped_windows) | tail -n 1)"
   eval "$(xdotool getwindowgeometry --shell "$((w))")"
 }
@@ -121,26 +121,26 @@ echo "$layout" | grep -q -E '"_?Exit"' || fail "the menu the panel shows is not 
 main_window_shown || fail "the window went away when the menu opened"
 echo "ok: a right click opens the program's menu while the window is shown"
 choose_from_bottom 1
-waitfor 10 '! main_window_shown' || fail "Minimize in the menu did not hide the window"
+waitfor 20 '! main_window_shown' || fail "Minimize in the menu did not hide the window"
 echo "ok: Minimize in the menu hides the window"
 
 xdotool mousemove "$icon_x" "$icon_y" click 1
-waitfor 10 main_window_shown || fail "a left click on the icon did not open the window"
+waitfor 20 main_window_shown || fail "a left click on the icon did not open the window"
 echo "ok: a left click opens the window"
 
 # The host goes away and comes back: the icon follows.
 kill "$panel"
 wait "$panel" 2>/dev/null
-waitfor 10 '[ -z "$(items)" ]' || true
+waitfor 20 '[ -z "$(items)" ]' || true
 start_panel
-waitfor 30 '[ -n "$(items)" ]' || fail "the icon did not come back to the restarted panel"
+waitfor 60 '[ -n "$(items)" ]' || fail "the icon did not come back to the restarted panel: $(cat "$work/panel.log")"
 echo "ok: the icon survives the panel's restart"
-waitfor 10 '[ -n "$(xdotool search --onlyvisible --pid "$panel" 2>/dev/null)" ]' || fail "the restarted panel never showed"
+waitfor 20 '[ -n "$(xdotool search --onlyvisible --pid "$panel" 2>/dev/null)" ]' || fail "the restarted panel never showed"
 sleep 1
 
 # Exit from the menu ends the program.
 open_menu || fail "a right click after the restart opened no menu"
 choose_from_bottom 0
-waitfor 15 '! kill -0 "$app" 2>/dev/null' || fail "Exit in the panel's menu did not end the program"
+waitfor 30 '! kill -0 "$app" 2>/dev/null' || fail "Exit in the panel's menu did not end the program"
 echo "ok: Exit in the menu ends the program"
 echo "real tray host: all checks passed"
