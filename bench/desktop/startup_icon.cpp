@@ -13,28 +13,19 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/desktop/xwatch.h"
+
 namespace {
 
-double nowMs() {
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-long windowPid(xcb_connection_t* c, xcb_atom_t pidAtom, xcb_window_t w) {
-  xcb_get_property_reply_t* r =
-      xcb_get_property_reply(c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-  long pid = -1;
-  if (r && xcb_get_property_value_length(r) >= 4) pid = *static_cast<uint32_t*>(xcb_get_property_value(r));
-  std::free(r);
-  return pid;
-}
+using wc::bench::median;
+using wc::bench::nowMs;
+using wc::bench::windowPid;
 
 struct Sample {
   double readyMs = -1;
@@ -78,11 +69,6 @@ bool runOnce(xcb_connection_t* c, xcb_atom_t pidAtom, xcb_window_t root, std::ve
   return out->readyMs >= 0 && out->embeddedMs >= 0;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,21 +76,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s ROUNDS WCPANEL [ARGS...]\n", argv[0]);
     return 2;
   }
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  if (!c || xcb_connection_has_error(c)) {
-    std::fprintf(stderr, "no X display\n");
-    return 1;
-  }
-  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-  xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
-  xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr);
-  xcb_atom_t pidAtom = a ? a->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-  std::free(a);
-  xcb_flush(c);
   // Reparenting is reported to the old parent's substructure: the icon window is
-  // made on the root and then taken into the tray. Selecting on every top-level
-  // window the tray owns is not needed for that.
+  // made on the root and then taken into the tray.
+  xcb_window_t root = 0;
+  xcb_connection_t* c = wc::bench::watchRoot(&root);
+  if (!c) return 1;
+  xcb_atom_t pidAtom = wc::bench::internAtom(c, "_NET_WM_PID");
   std::vector<char*> args(argv + 2, argv + argc);
   args.push_back(nullptr);
   const int rounds = std::atoi(argv[1]);

@@ -22,19 +22,19 @@
 #include <string>
 #include <vector>
 
+#include "bench/desktop/xwatch.h"
+
 namespace {
+
+using wc::bench::median;
+using wc::bench::nowMs;
+using wc::bench::windowPid;
 
 struct Sample {
   double ms = 0;
   long hwmKb = 0;
   long rssKb = 0;
 };
-
-double nowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
 
 long statusField(pid_t pid, const char* name) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -43,23 +43,6 @@ long statusField(pid_t pid, const char* name) {
     if (line.compare(0, n, name) == 0) return std::strtol(line.c_str() + n, nullptr, 10);
   }
   return -1;
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* r =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-  xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-  std::free(r);
-  return a;
-}
-
-long windowPid(xcb_connection_t* c, xcb_atom_t pidAtom, xcb_window_t w) {
-  xcb_get_property_reply_t* r =
-      xcb_get_property_reply(c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-  long pid = -1;
-  if (r && xcb_get_property_value_length(r) >= 4) pid = *static_cast<uint32_t*>(xcb_get_property_value(r));
-  std::free(r);
-  return pid;
 }
 
 bool runOnce(xcb_connection_t* c, xcb_atom_t pidAtom, const std::vector<char*>& argv, Sample* out) {
@@ -99,11 +82,6 @@ bool runOnce(xcb_connection_t* c, xcb_atom_t pidAtom, const std::vector<char*>& 
   return mapped;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,16 +89,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s ROUNDS PROGRAM [ARGS...] -- PROGRAM [ARGS...]\n", argv[0]);
     return 2;
   }
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  if (!c || xcb_connection_has_error(c)) {
-    std::fprintf(stderr, "no X display\n");
-    return 2;
-  }
-  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-  xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
-  xcb_atom_t pidAtom = atom(c, "_NET_WM_PID");
-  xcb_flush(c);
+  xcb_window_t root = 0;
+  xcb_connection_t* c = wc::bench::watchRoot(&root);
+  if (!c) return 2;
+  xcb_atom_t pidAtom = wc::bench::internAtom(c, "_NET_WM_PID");
 
   int rounds = std::atoi(argv[1]);
   std::vector<std::vector<char*>> progs(1);
