@@ -22,6 +22,7 @@
 #include "platform/ndis/driver.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/screenshots.h"
+#include "tools/screenshots/scenes/scratch_hives.h"
 #include "shell/WcPanelDlg.h"
 #include "sim/SimDriver.h"
 
@@ -74,11 +75,7 @@ void PinDroppedList(CAccessControl& page) {
 std::unique_ptr<CWnd> BuildPage(const Setup& setup) {
   VirtualLoop* loop = virtualLoop();
   if (!loop) return nullptr;
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("wcpanel-acl-shot-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, (dir / "hklm.db").string());
-  wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, (dir / "hkcu.db").string());
+  wc::screenshots::ScratchHives hives("wcpanel-acl-shot");
   if (setup.storedEntries) {
     for (std::size_t i = 0; i < std::size(kDenied); ++i) {
       wc::reg::WriteString(wc::reg::HKEY_CURRENT_USER,
@@ -122,10 +119,6 @@ std::unique_ptr<CWnd> BuildPage(const Setup& setup) {
     main.reset();
     wc::ndis::installDriver(nullptr);
   }
-  wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, "");
-  wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, "");
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   if (!page || !page->GetSafeHwnd()) return nullptr;
   return page;
 }

@@ -11,6 +11,7 @@
 #include "platform/ndis/driver.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/screenshots.h"
+#include "tools/screenshots/scenes/scratch_hives.h"
 #include "profiles/ConfigurationDlg.h"
 #include "profiles/ProfileStore.h"
 #include "sim/SimDriver.h"
@@ -47,11 +48,7 @@ struct Scene {
 std::unique_ptr<CWnd> Build(const Scene& s) {
   VirtualLoop* loop = virtualLoop();
   if (!loop) return nullptr;
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("wcpanel-config-shot-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, (dir / "hklm.db").string());
-  wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, (dir / "hkcu.db").string());
+  wc::screenshots::ScratchHives hives("wcpanel-config-shot");
 
   std::unique_ptr<CConfigurationDlg> dlg;
   {
@@ -73,10 +70,6 @@ std::unique_ptr<CWnd> Build(const Scene& s) {
     adapter.reset();
     wc::ndis::installDriver(nullptr);
   }
-  wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, "");
-  wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, "");
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   if (!dlg->GetSafeHwnd()) return nullptr;
   return dlg;
 }

@@ -14,6 +14,7 @@
 #include "platform/ndis/driver.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/screenshots.h"
+#include "tools/screenshots/scenes/scratch_hives.h"
 #include "sim/SimDriver.h"
 
 namespace wc::pages {
@@ -42,11 +43,7 @@ std::unique_ptr<CWnd> WithCard(const char* name, const std::string& scenario,
                                const std::function<void(Page&, CWlanAdapter&, VirtualLoop&)>& body) {
   VirtualLoop* loop = virtualLoop();
   if (!loop) return nullptr;
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("wcpanel-" + std::string(name) + "-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, (dir / "hklm.db").string());
-  wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, (dir / "hkcu.db").string());
+  wc::screenshots::ScratchHives hives("wcpanel-" + std::string(name));
   auto page = std::make_unique<Page>();
   {
     auto driver = std::make_shared<wc::sim::SimDriver>(wc::sim::ParseScenario(scenario, "scene.json"));
@@ -60,10 +57,6 @@ std::unique_ptr<CWnd> WithCard(const char* name, const std::string& scenario,
     adapter.reset();
     wc::ndis::installDriver(nullptr);
   }
-  wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, "");
-  wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, "");
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   if (!page->GetSafeHwnd()) return nullptr;
   return page;
 }

@@ -15,6 +15,7 @@
 #include "platform/ndis/driver.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/screenshots.h"
+#include "tools/screenshots/scenes/scratch_hives.h"
 #include "sim/SimDriver.h"
 
 namespace wc::pages {
@@ -34,11 +35,7 @@ std::unique_ptr<CWnd> WithCard(const std::string& scenario,
                                const std::function<std::unique_ptr<CWnd>(CWlanAdapter&, wc::sim::SimDriver&)>& build) {
   VirtualLoop* loop = virtualLoop();
   if (!loop) return nullptr;
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("wcpanel-radio-shot-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, (dir / "hklm.db").string());
-  wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, (dir / "hkcu.db").string());
+  wc::screenshots::ScratchHives hives("wcpanel-radio-shot");
   std::unique_ptr<CWnd> wnd;
   {
     auto driver = std::make_shared<wc::sim::SimDriver>(wc::sim::ParseScenario(scenario, "shot.json"));
@@ -51,10 +48,6 @@ std::unique_ptr<CWnd> WithCard(const std::string& scenario,
     adapter.reset();
     wc::ndis::installDriver(nullptr);
   }
-  wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, "");
-  wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, "");
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   if (wnd && !wnd->GetSafeHwnd()) return nullptr;
   return wnd;
 }

@@ -11,6 +11,7 @@
 #include "platform/ndis/driver.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/screenshots.h"
+#include "tools/screenshots/scenes/scratch_hives.h"
 #include "sim/SimDriver.h"
 
 namespace wc::pages {
@@ -23,11 +24,7 @@ namespace {
 std::unique_ptr<CWnd> BuildStatusPage() {
   VirtualLoop* loop = virtualLoop();
   if (!loop) return nullptr;
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("wcpanel-status-shot-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, (dir / "hklm.db").string());
-  wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, (dir / "hkcu.db").string());
+  wc::screenshots::ScratchHives hives("wcpanel-status-shot");
 
   auto page = std::make_unique<CConfig>();
   {
@@ -52,10 +49,6 @@ std::unique_ptr<CWnd> BuildStatusPage() {
     adapter.reset();
     wc::ndis::installDriver(nullptr);
   }
-  wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, "");
-  wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, "");
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   if (!page->GetSafeHwnd()) return nullptr;
   return page;
 }
