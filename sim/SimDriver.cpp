@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "platform/base/strutil.h"
+#include "platform/registry/registry.h"
 #include "sim/SimDriverImpl.h"
 
 namespace wc::sim {
@@ -26,6 +27,10 @@ SimDriver::SimDriver(Scenario scenario) : impl_(std::make_unique<Impl>()) {
     a.dbm = s.signal;
     m.stations.push_back(a);
   }
+  // The cards' installation, the Zero Configuration state and the plugged cards'
+  // start from their driver parameters are one transaction on the machine hive:
+  // one commit and one lock at start rather than one per value.
+  wc::reg::Transaction install(wc::reg::HKEY_LOCAL_MACHINE);
   for (std::size_t i = 0; i < m.scenario.cards.size(); ++i) {
     CardRt c;
     c.conf = m.scenario.cards[i];
@@ -43,6 +48,7 @@ SimDriver::SimDriver(Scenario scenario) : impl_(std::make_unique<Impl>()) {
     c.plugged = true;
     m.Start(c, m.loadMs);
   }
+  install.Commit();
 }
 
 SimDriver::~SimDriver() {

@@ -322,6 +322,12 @@ void MakeSideFilesWritable(const std::string& path) {
 }
 
 LONG Hive::OpenChecked(int fd) {
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    return true;
+  }();
+  (void)configured;
   sqlite3* h = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &h,
                            (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX, nullptr);

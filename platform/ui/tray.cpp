@@ -463,10 +463,19 @@ BOOL Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data) {
     case NIM_ADD: {
       if (it != s.entries.end()) return FALSE;
       EnsureQtApplication();
-      watchHosts();
       TrayEntry& e = s.entries[key];
       copyRecord(e.nid, *data);
-      showEntry(e);
+      // Putting the icon on a host (Qt's tray icon with its X window or its
+      // StatusNotifier item, the hosts' watches) takes a few milliseconds of round
+      // trips; it runs on the loop's next turn, so a window shown right after the
+      // icon is added maps first. The record holds every change made meanwhile.
+      uiLoop().post([key] {
+        TrayState& st = state();
+        auto pending = st.entries.find(key);
+        if (pending == st.entries.end() || pending->second.icon) return;
+        watchHosts();
+        showEntry(pending->second);
+      });
       return TRUE;
     }
     case NIM_MODIFY:

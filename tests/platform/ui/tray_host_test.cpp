@@ -185,6 +185,7 @@ TEST_F(TrayHostTest, AnIconAddedBeforeTheHostStartsReachesIt) {
   nid.hIcon = LoadIcon(9910);
   std::strcpy(nid.szTip, "velmor WcPanel UI");
   ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid));
+  RunFor(200);  // the icon goes to a host on the loop's next turn
   EXPECT_FALSE(CurrentTrayIcon(0x1234, 77).shown);  // nowhere to show it yet
 
   StandInHost host;

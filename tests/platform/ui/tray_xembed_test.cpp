@@ -293,6 +293,7 @@ TEST_F(XEmbedTrayTest, ATrayThatStartsLateOrEndsIsFollowedWithoutPolling) {
   RunUntil([] { return false; }, 300);
   NOTIFYICONDATA nid = Record(kOwner, kIconA, "velmor WcPanel UI");
   ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid));
+  RunUntil([] { return false; }, 200);  // the icon goes to a host on the loop's next turn
   EXPECT_FALSE(CurrentTrayIcon(kOwner, kIconId).shown);  // nowhere to show it yet
   EXPECT_EQ(TrayHostWatchTimers(), 0);
 
