@@ -467,10 +467,11 @@ HWND CreateTemplateControl(CWnd* parent, const ControlTemplate& c, const QRect& 
   if (c.kind == ControlKind::Static && c.imageId) {
     if (t == SS_BITMAP) d->bitmap = LoadBitmap(c.imageId);
     if (t == SS_ICON) d->icon = LoadIcon(c.imageId);
-    if (auto* l = qobject_cast<QLabel*>(w)) {
-      const ImageResource* img = d->bitmap ? d->bitmap : d->icon;
-      if (img) l->setPixmap(QPixmap::fromImage(ImageOf(img)));
-    }
+    const ImageResource* img = d->bitmap ? d->bitmap : d->icon;
+    if (auto* host = dynamic_cast<StaticHost*>(w); host && img)
+      host->showImageAtFirstPaint(img);
+    else if (auto* l = qobject_cast<QLabel*>(w); l && img)
+      l->setPixmap(QPixmap::fromImage(ImageOf(img)));
   }
   finishControl(d, px, c.kind);
   ApplyWindowText(d);

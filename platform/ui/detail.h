@@ -171,11 +171,19 @@ class ButtonHost : public Host<QPushButton> {
 class StaticHost : public Host<QLabel> {
  public:
   using Host<QLabel>::Host;
+  // A template's image is drawn into the label when the label is first painted,
+  // not when the dialog is built: the window then maps without waiting for it (the
+  // logo's wordmark loads a font face of its own). An image set later replaces it.
+  void showImageAtFirstPaint(const ImageResource* img) { pendingImage_ = img; }
+  void forgetPendingImage() { pendingImage_ = nullptr; }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+ private:
+  const ImageResource* pendingImage_ = nullptr;
 };
 
 // Up-down arrows.

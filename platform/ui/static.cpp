@@ -9,6 +9,10 @@
 namespace wc::ui {
 
 void StaticHost::paintEvent(QPaintEvent* e) {
+  if (const ImageResource* img = pendingImage_) {
+    pendingImage_ = nullptr;
+    setPixmap(QPixmap::fromImage(ImageOf(img)));
+  }
   WindowData* d = FindWindowData(hwnd);
   if (d && d->parent) {
     PainterDC probe(nullptr);
@@ -67,6 +71,7 @@ const ImageResource* replaceImage(WindowData* d, const ImageResource* WindowData
   if (!d) return nullptr;
   const ImageResource* prev = d->*slot;
   d->*slot = img;
+  if (auto* host = dynamic_cast<StaticHost*>(d->widget.data())) host->forgetPendingImage();
   if (auto* l = qobject_cast<QLabel*>(d->widget.data())) {
     if (img) l->setPixmap(QPixmap::fromImage(ImageOf(img)));
     else l->clear();

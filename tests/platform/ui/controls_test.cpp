@@ -304,6 +304,45 @@ TEST_F(ControlsTest, OwnerDrawnStaticAndButtonDescribeThemselvesToTheParent) {
   EXPECT_EQ(CRect(b.rcItem), r);
 }
 
+// A template's picture is drawn when its static is first painted, not while the
+// dialog is built; an image set before that paint is the one shown.
+TEST_F(ControlsTest, ATemplatesPictureIsDrawnAtItsFirstPaint) {
+  static int drawn;
+  drawn = 0;
+  Resources::instance().addBitmap(9532, [] {
+    ++drawn;
+    QImage i(12, 10, QImage::Format_ARGB32);
+    i.fill(Qt::green);
+    return i;
+  });
+  Resources::instance().addIcon(9533, [] {
+    QImage i(16, 16, QImage::Format_ARGB32);
+    i.fill(Qt::blue);
+    return i;
+  });
+  constexpr UINT kPictures = 9534;
+  DialogTemplate t = MakeTemplate(kPictures, {
+      {ControlKind::Static, 81, "", 5, 5, 30, 20, SS_BITMAP, 0, 0, 9532},
+      {ControlKind::Static, 82, "", 40, 5, 30, 20, SS_BITMAP, 0, 0, 9532},
+  });
+  AddTemplate(t);
+  CDialog pictures(kPictures);
+  ASSERT_TRUE(pictures.Create(kPictures));
+  auto* first = qobject_cast<QLabel*>(pictures.GetDlgItem(81)->widget());
+  auto* second = qobject_cast<QLabel*>(pictures.GetDlgItem(82)->widget());
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(drawn, 0);
+  EXPECT_TRUE(first->pixmap().isNull());
+
+  static_cast<CStatic*>(pictures.GetDlgItem(82))->SetIcon(LoadIcon(9533));
+  first->grab();
+  second->grab();
+  EXPECT_EQ(drawn, 1);
+  EXPECT_EQ(first->pixmap().size(), QSize(12, 10));
+  EXPECT_EQ(second->pixmap().size(), QSize(16, 16));  // the later image, not the template's
+  pictures.DestroyWindow();
+}
+
 // A static keeps its bitmap and its icon apart: each setter hands back what its
 // own slot held, shows the new image, and clears the picture when given none.
 TEST_F(ControlsTest, StaticBitmapAndIconEachReturnWhatTheyReplace) {
