@@ -2,8 +2,10 @@
 # Start-up of wcpanel to its main window mapped, beside a bare Qt dialog started
 # the same way in the same session (virtual X display, session bus, XEmbed tray),
 # and two floors between them: the bare dialog with wcpanel's extra libraries linked
-# (BARE_LIBS), and that with a tray icon made before its window maps, as wcpanel
-# does (BARE_LIBS --tray; with a tray session only).
+# (BARE_LIBS), and that with a tray icon made before its window maps (BARE_LIBS
+# --tray; with a tray session only): what a tray icon costs a program that makes
+# it first. wcpanel puts its icon on the tray on the loop's first turn, after its
+# window is shown.
 #
 #   desktop_startup.sh HARNESS WCPANEL BARE_DIALOG BARE_LIBS [ROUNDS] [tray|notray]
 set -euo pipefail

@@ -5,8 +5,8 @@
 //   bench_bare_dialog [--tray]
 //
 // The dialog is shown minimised unless BENCH_BARE_SHOW=normal (the desktop
-// benchmarks). --tray first puts an icon in the notification area, as wcpanel does
-// before its window maps: a reference for what the tray alone costs.
+// benchmarks). --tray first puts an icon in the notification area before the
+// window maps: a reference for what the tray alone costs a program that does so.
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
