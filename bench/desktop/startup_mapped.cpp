@@ -3,7 +3,9 @@
 // _NET_WM_PID is the program's), with the program's peak and resident memory at
 // that moment (VmHWM, VmRSS). Runs the programs given alternately, ROUNDS times
 // after one warm-up run each, and prints the medians side by side, each as a ratio
-// to the last program (the reference).
+// to the last program (the reference), and the median and quartiles of each
+// round's own ratio to the reference's run in that round (which a drift of the
+// machine's speed between rounds does not move).
 //
 //   startup_mapped ROUNDS PROGRAM [ARGS...] -- PROGRAM [ARGS...] [-- ...]
 #include <fcntl.h>
@@ -119,22 +121,34 @@ int main(int argc, char** argv) {
     }
   }
   const size_t ref = progs.size() - 1;
-  std::printf("medians of %d runs each; ratios to the last program\n", rounds);
-  for (size_t i = 0; i < progs.size(); ++i) {
-    // The file name and arguments, or the whole path when two programs would show alike.
-    auto label = [&](size_t k, bool full) {
-      std::string p = progs[k][0];
-      std::string out = full ? p : p.substr(p.rfind('/') + 1);
-      for (size_t a = 1; progs[k][a]; ++a) out += std::string(" ") + progs[k][a];
-      return out;
-    };
+  // The file name and arguments, or the whole path when two programs would show alike.
+  auto label = [&](size_t k, bool full) {
+    std::string p = progs[k][0];
+    std::string out = full ? p : p.substr(p.rfind('/') + 1);
+    for (size_t a = 1; progs[k][a]; ++a) out += std::string(" ") + progs[k][a];
+    return out;
+  };
+  auto nameOf = [&](size_t i) {
     std::string name = label(i, false);
     for (size_t j = 0; j < progs.size(); ++j) {
-      if (j != i && label(j, false) == name) name = label(i, true);
+      if (j != i && label(j, false) == label(i, false)) name = label(i, true);
     }
+    return name;
+  };
+  std::printf("medians of %d runs each; ratios to the last program\n", rounds);
+  for (size_t i = 0; i < progs.size(); ++i) {
+    const std::string name = nameOf(i);
     std::printf("  %-28s mapped after %6.1f ms (%.2fx)   peak %6.0f KiB (%.2fx)   resident %6.0f KiB\n", name.c_str(),
                 median(ms[i]), median(ms[i]) / median(ms[ref]), median(hwm[i]), median(hwm[i]) / median(hwm[ref]),
                 median(rss[i]));
+  }
+  std::printf("round by round, start-up ratio to the last program: median (quartiles)\n");
+  for (size_t i = 0; i + 1 < progs.size(); ++i) {
+    std::vector<double> ratio;
+    for (size_t r = 0; r < ms[i].size(); ++r) ratio.push_back(ms[i][r] / ms[ref][r]);
+    std::sort(ratio.begin(), ratio.end());
+    auto at = [&ratio](double q) { return ratio[static_cast<size_t>(q * static_cast<double>(ratio.size() - 1) + 0.5)]; };
+    std::printf("  %-28s %.2fx (%.2f-%.2f)\n", nameOf(i).c_str(), median(ratio), at(0.25), at(0.75));
   }
   xcb_disconnect(c);
   return 0;

@@ -473,6 +473,9 @@ BOOL Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data) {
         TrayState& st = state();
         auto pending = st.entries.find(key);
         if (pending == st.entries.end() || pending->second.icon) return;
+        // What the program has asked of the X server (a window just shown) goes
+        // out before the waits on the bus below.
+        if (xcb_connection_t* c = xConnection()) xcb_flush(c);
         watchHosts();
         showEntry(pending->second);
       });
