@@ -22,23 +22,29 @@ const Block& SimDriver::Impl::Secret(const CardRt& c) {
 void SimDriver::Impl::Install(const CardRt& c) {
   using namespace wc::reg;
   std::string key = c.driverKey();
-  WriteString(HKEY_LOCAL_MACHINE, key, "NetCfgInstanceId", c.conf.guid);
-  WriteString(HKEY_LOCAL_MACHINE, key, "DriverDesc", c.conf.description);
-  WriteString(HKEY_LOCAL_MACHINE, key, "MatchingDeviceId", ToLowerAscii(c.conf.hardwareId));
-  WriteString(HKEY_LOCAL_MACHINE, key, "DriverVersion",
-              Format("%u.%u", c.conf.driverVersion >> 16, c.conf.driverVersion & 0xFFFF));
-  for (const auto& [name, value] : c.conf.parameters) {
-    HKEY h = nullptr;
-    bool present = false;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &h) == ERROR_SUCCESS) {
-      present = RegQueryValueEx(h, name.c_str(), nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-      RegCloseKey(h);
+  // The driver key is opened once for all its values.
+  HKEY drv = nullptr;
+  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), KEY_ALL_ACCESS, &drv, nullptr) == ERROR_SUCCESS) {
+    auto setString = [drv](const char* name, const std::string& value) {
+      if (value.find('\0') != std::string::npos) return;  // not a text value
+      RegSetValueEx(drv, name, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                    static_cast<DWORD>(value.size() + 1));
+    };
+    setString("NetCfgInstanceId", c.conf.guid);
+    setString("DriverDesc", c.conf.description);
+    setString("MatchingDeviceId", ToLowerAscii(c.conf.hardwareId));
+    setString("DriverVersion", Format("%u.%u", c.conf.driverVersion >> 16, c.conf.driverVersion & 0xFFFF));
+    for (const auto& [name, value] : c.conf.parameters) {
+      // The utility's own setting wins.
+      if (RegQueryValueEx(drv, name.c_str(), nullptr, nullptr, nullptr) == ERROR_SUCCESS) continue;
+      if (EqualsNoCase(name, "CCXFlags") || EqualsNoCase(name, "CCXMeaLimit") || EqualsNoCase(name, "DebugModule")) {
+        DWORD v = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
+        RegSetValueEx(drv, name.c_str(), REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+      } else {
+        setString(name.c_str(), value);
+      }
     }
-    if (present) continue;  // the utility's own setting wins
-    if (EqualsNoCase(name, "CCXFlags") || EqualsNoCase(name, "CCXMeaLimit") || EqualsNoCase(name, "DebugModule"))
-      WriteDword(HKEY_LOCAL_MACHINE, key, name, static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10)));
-    else
-      WriteString(HKEY_LOCAL_MACHINE, key, name, value);
+    RegCloseKey(drv);
   }
   std::string tcp = "System\\CurrentControlSet\\Services\\" + c.conf.guid + "\\Parameters\\Tcpip";
   const IpConfig& ip = c.conf.ip;
@@ -62,18 +68,24 @@ void SimDriver::Impl::Install(const CardRt& c) {
   WriteString(HKEY_LOCAL_MACHINE, netTrans, "DefaultGateway", ip.dhcp ? "" : ip.gateway);
 }
 
-// A driver parameter: the driver key's value, else the Ndi\params default older systems keep.
-bool SimDriver::Impl::ReadParam(const CardRt& c, const char* name, std::string* out) {
+SimDriver::Impl::ParamReader::ParamReader(const CardRt& c) : path_(c.driverKey()) {
   using namespace wc::reg;
-  std::string key = c.driverKey();
-  HKEY h = nullptr;
-  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &h) == ERROR_SUCCESS) {
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path_.c_str(), 0, KEY_READ, &driver_) != ERROR_SUCCESS) driver_ = nullptr;
+}
+
+SimDriver::Impl::ParamReader::~ParamReader() {
+  if (driver_) wc::reg::RegCloseKey(driver_);
+  if (defaults_) wc::reg::RegCloseKey(defaults_);
+}
+
+// The driver key's value, else the Ndi\params default older systems keep.
+bool SimDriver::Impl::ParamReader::Read(const char* name, std::string* out) {
+  using namespace wc::reg;
+  if (driver_) {
     DWORD type = 0;
     BYTE data[520];
     DWORD size = sizeof(data) - 1;
-    LONG rc = RegQueryValueEx(h, name, &type, data, &size);
-    RegCloseKey(h);
-    if (rc == ERROR_SUCCESS) {
+    if (RegQueryValueEx(driver_, name, &type, data, &size) == ERROR_SUCCESS) {
       if (type == REG_DWORD && size == 4) {
         DWORD v;
         std::memcpy(&v, data, 4);
@@ -88,17 +100,43 @@ bool SimDriver::Impl::ReadParam(const CardRt& c, const char* name, std::string* 
       return false;
     }
   }
-  std::string def;
-  if (ReadString(HKEY_LOCAL_MACHINE, key + "\\Ndi\\params\\" + name, "", &def) == ERROR_SUCCESS) {
-    *out = def;
-    return true;
+  if (!defaultsLooked_) {
+    defaultsLooked_ = true;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, (path_ + "\\Ndi\\params").c_str(), 0, KEY_READ, &defaults_) != ERROR_SUCCESS)
+      defaults_ = nullptr;
   }
-  return false;
+  if (!defaults_) return false;
+  HKEY param = nullptr;
+  if (RegOpenKeyEx(defaults_, name, 0, KEY_READ, &param) != ERROR_SUCCESS) return false;
+  DWORD type = 0, size = 0;
+  std::string def;
+  LONG rc = RegQueryValueEx(param, "", &type, nullptr, &size);
+  if (rc == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+    def.resize(size);
+    rc = RegQueryValueEx(param, "", &type, reinterpret_cast<BYTE*>(def.data()), &size);
+    def.resize(std::min<std::size_t>(size, def.size()));
+  } else if (rc == ERROR_SUCCESS) {
+    rc = ERROR_INVALID_DATA;
+  }
+  RegCloseKey(param);
+  if (rc != ERROR_SUCCESS) return false;
+  // The text up to its first NUL.
+  def.resize(std::strlen(def.c_str()));
+  *out = std::move(def);
+  return true;
+}
+
+bool SimDriver::Impl::ParamReader::ReadInt(const char* name, long* out) {
+  std::string s;
+  return Read(name, &s) && ParseLong(s, out);
+}
+
+bool SimDriver::Impl::ReadParam(const CardRt& c, const char* name, std::string* out) {
+  return ParamReader(c).Read(name, out);
 }
 
 bool SimDriver::Impl::ReadParamInt(const CardRt& c, const char* name, long* out) {
-  std::string s;
-  return ReadParam(c, name, &s) && ParseLong(s, out);
+  return ParamReader(c).ReadInt(name, out);
 }
 
 void SimDriver::Impl::WriteZeroConfig() {
@@ -127,66 +165,67 @@ void SimDriver::Impl::Start(CardRt& c, std::uint64_t now) {
 
   long v = 0;
   std::string text;
+  ParamReader params(c);
   // A card that was never given a network stays idle until the utility sets one.
-  bool configured = ReadParam(c, "Ssid", &text);
+  bool configured = params.Read("Ssid", &text);
   if (configured) s.ssid = text.substr(0, 32);
   s.configured = configured;
-  if (ReadParamInt(c, "BssType", &v)) {
+  if (params.ReadInt("BssType", &v)) {
     if (v == 2) s.infraMode = 0;
     if (v == 3) s.apMode = true;
   }
-  if (c.gFamily() && ReadParamInt(c, "DeviceType", &v) && v == 2) s.apMode = true;
-  if (ReadParamInt(c, c.has(kBFam) ? "IbssChannel" : "Channel", &v) && ChannelFrequency(int(v)) != 0)
+  if (c.gFamily() && params.ReadInt("DeviceType", &v) && v == 2) s.apMode = true;
+  if (params.ReadInt(c.has(kBFam) ? "IbssChannel" : "Channel", &v) && ChannelFrequency(int(v)) != 0)
     s.channel = int(v);
-  if (ReadParamInt(c, "BeaconPeriod", &v) && v >= 20 && v <= 1000) s.beacon = std::uint32_t(v);
-  if (ReadParamInt(c, "Rate", &v)) {
+  if (params.ReadInt("BeaconPeriod", &v) && v >= 20 && v <= 1000) s.beacon = std::uint32_t(v);
+  if (params.ReadInt("Rate", &v)) {
     auto r = RatesFromBits(std::uint32_t(v), c.gFamily());
     if (!r.empty()) s.rates = r;
   }
-  if (ReadParamInt(c, "AuthMode", &v) && v >= 0 && v <= 2) s.auth = std::uint32_t(v);
-  if (ReadParamInt(c, "PowerMode", &v) && v >= 0 && v <= 2) s.power = std::uint32_t(v);
-  if (ReadParamInt(c, "PreambleType", &v) && v >= 0 && v <= 2) s.preamble = std::uint32_t(v);
-  if (ReadParamInt(c, "RtsThreshold", &v)) s.rts = std::uint32_t(std::clamp<long>(v, 0, 2347));
-  if (ReadParamInt(c, "FragThreshold", &v)) s.frag = std::uint32_t(std::clamp<long>(v, 256, 2346));
-  if (ReadParamInt(c, "RxAntennaNumber", &v) && (v == 0 || v == -1 || (v == 1 && c.conf.antennas > 1)))
+  if (params.ReadInt("AuthMode", &v) && v >= 0 && v <= 2) s.auth = std::uint32_t(v);
+  if (params.ReadInt("PowerMode", &v) && v >= 0 && v <= 2) s.power = std::uint32_t(v);
+  if (params.ReadInt("PreambleType", &v) && v >= 0 && v <= 2) s.preamble = std::uint32_t(v);
+  if (params.ReadInt("RtsThreshold", &v)) s.rts = std::uint32_t(std::clamp<long>(v, 0, 2347));
+  if (params.ReadInt("FragThreshold", &v)) s.frag = std::uint32_t(std::clamp<long>(v, 256, 2346));
+  if (params.ReadInt("RxAntennaNumber", &v) && (v == 0 || v == -1 || (v == 1 && c.conf.antennas > 1)))
     s.rxAntenna = std::int32_t(v);
-  if (ReadParamInt(c, "EnvironmentCondition", &v) && (v == 0 || v == 1)) s.env = std::uint32_t(v);
-  if (c.dual() && ReadParamInt(c, "Band", &v) && v >= 1 && v <= 3) s.band = std::uint32_t(v);
-  if (ReadParamInt(c, "TxPwrLimit", &v) && (v == 1 || v == 5 || v == 10 || v == 20 || v == -1))
+  if (params.ReadInt("EnvironmentCondition", &v) && (v == 0 || v == 1)) s.env = std::uint32_t(v);
+  if (c.dual() && params.ReadInt("Band", &v) && v >= 1 && v <= 3) s.band = std::uint32_t(v);
+  if (params.ReadInt("TxPwrLimit", &v) && (v == 1 || v == 5 || v == 10 || v == 20 || v == -1))
     s.txPower = std::int32_t(v);
-  if (ReadParamInt(c, "ApMode", &v)) StoreLe32(&s.apParams[4], std::uint32_t(v));
-  if (ReadParamInt(c, "BasicRate", &v)) StoreLe32(&s.apParams[8], std::uint32_t(v));
-  if (ReadParamInt(c, "DtimPeriod", &v)) StoreLe32(&s.apParams[12], std::uint32_t(std::clamp<long>(v, 1, 255)));
-  if (ReadParamInt(c, "SsidHidden", &v)) StoreLe32(&s.apParams[16], v ? 1 : 0);
-  if (ReadParamInt(c, "ApAcMode", &v) && v >= 0 && v <= 2) {
+  if (params.ReadInt("ApMode", &v)) StoreLe32(&s.apParams[4], std::uint32_t(v));
+  if (params.ReadInt("BasicRate", &v)) StoreLe32(&s.apParams[8], std::uint32_t(v));
+  if (params.ReadInt("DtimPeriod", &v)) StoreLe32(&s.apParams[12], std::uint32_t(std::clamp<long>(v, 1, 255)));
+  if (params.ReadInt("SsidHidden", &v)) StoreLe32(&s.apParams[16], v ? 1 : 0);
+  if (params.ReadInt("ApAcMode", &v) && v >= 0 && v <= 2) {
     s.acMode = std::uint32_t(v);
     s.aclAwaited = v != 0;
   }
-  if (c.conf.countrySetting && ReadParam(c, "COUNTRY", &text) && text.size() >= 2) {
+  if (c.conf.countrySetting && params.Read("COUNTRY", &text) && text.size() >= 2) {
     std::string code = text.substr(0, 2);
     if (std::find(c.conf.countries.begin(), c.conf.countries.end(), code) != c.conf.countries.end()) s.country = code;
   }
-  if (c.conf.ccx && ReadParamInt(c, "CCXFlags", &v)) s.ccxFlags = std::uint32_t(v) & (0x100u | 0x10000u | 0x20000u);
-  if (c.conf.ccx && ReadParamInt(c, "CCXMeaLimit", &v)) s.ccxLimit = std::uint32_t(std::clamp<long>(v, 0, 65535));
+  if (c.conf.ccx && params.ReadInt("CCXFlags", &v)) s.ccxFlags = std::uint32_t(v) & (0x100u | 0x10000u | 0x20000u);
+  if (c.conf.ccx && params.ReadInt("CCXMeaLimit", &v)) s.ccxLimit = std::uint32_t(std::clamp<long>(v, 0, 65535));
   // WEP: the stored keys are in the card's own encoded form.
   long mode = 0;
-  if (ReadParamInt(c, "EncryptionMode", &mode) && (mode == 1 || mode == 5 || mode == 6)) {
+  if (params.ReadInt("EncryptionMode", &mode) && (mode == 1 || mode == 5 || mode == 6)) {
     std::size_t len = mode == 1 ? 5 : mode == 5 ? 13 : 16;
     for (int k = 0; k < 4; ++k) {
       std::vector<std::uint8_t> bytes;
-      if (!ReadParam(c, Format("WepDefaultKey%d", k).c_str(), &text) || !ParseHexBytes(text, &bytes) ||
+      if (!params.Read(Format("WepDefaultKey%d", k).c_str(), &text) || !ParseHexBytes(text, &bytes) ||
           bytes.size() != 16)
         continue;
       Block in{}, out{};
       std::copy(bytes.begin(), bytes.end(), in.begin());
       if (TransformKeyBlock(Secret(c), true, in, &out)) s.keys[k].assign(out.begin(), out.begin() + len);
     }
-    if (ReadParamInt(c, "WepDefaultKeyId", &v) && v >= 0 && v <= 3) s.txKey = int(v);
+    if (params.ReadInt("WepDefaultKeyId", &v) && v >= 0 && v <= 3) s.txKey = int(v);
     s.wepOn = true;
   }
   // A card without the software radio switch is switched off by disassociating it:
   // it starts without a link and joins again when the utility sets its SSID.
-  bool radioOff = ReadParam(c, "RadioOn", &text) && text == "0";
+  bool radioOff = params.Read("RadioOn", &text) && text == "0";
   bool softRadio = c.has(kGFam | FamilyBit(3)) &&
                    std::find(c.conf.unsupportedOids.begin(), c.conf.unsupportedOids.end(), OID_WLAN_SW_RADIO) ==
                        c.conf.unsupportedOids.end();

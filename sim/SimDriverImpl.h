@@ -20,6 +20,7 @@
 
 #include "platform/base/bytes.h"
 #include "platform/base/eventloop.h"
+#include "platform/registry/registry.h"
 #include "sim/KeyTransform.h"
 #include "sim/SimDriver.h"
 
@@ -272,6 +273,23 @@ struct SimDriver::Impl {
   // A driver parameter: the driver key's value, else the Ndi\params default older systems keep.
   static bool ReadParam(const CardRt& c, const char* name, std::string* out);
   static bool ReadParamInt(const CardRt& c, const char* name, long* out);
+  // The same with the card's driver key (and its key of defaults) opened once, for
+  // a driver start, which reads about thirty of them.
+  class ParamReader {
+   public:
+    explicit ParamReader(const CardRt& c);
+    ~ParamReader();
+    ParamReader(const ParamReader&) = delete;
+    ParamReader& operator=(const ParamReader&) = delete;
+    bool Read(const char* name, std::string* out);
+    bool ReadInt(const char* name, long* out);
+
+   private:
+    wc::reg::HKEY driver_ = nullptr;
+    wc::reg::HKEY defaults_ = nullptr;
+    bool defaultsLooked_ = false;
+    std::string path_;
+  };
   void WriteZeroConfig();
   // A driver start: the running state reset, then taken from the driver parameters.
   void Start(CardRt& c, std::uint64_t now);
