@@ -105,25 +105,7 @@ bool SimDriver::Impl::ParamReader::Read(const char* name, std::string* out) {
     if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, (path_ + "\\Ndi\\params").c_str(), 0, KEY_READ, &defaults_) != ERROR_SUCCESS)
       defaults_ = nullptr;
   }
-  if (!defaults_) return false;
-  HKEY param = nullptr;
-  if (RegOpenKeyEx(defaults_, name, 0, KEY_READ, &param) != ERROR_SUCCESS) return false;
-  DWORD type = 0, size = 0;
-  std::string def;
-  LONG rc = RegQueryValueEx(param, "", &type, nullptr, &size);
-  if (rc == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
-    def.resize(size);
-    rc = RegQueryValueEx(param, "", &type, reinterpret_cast<BYTE*>(def.data()), &size);
-    def.resize(std::min<std::size_t>(size, def.size()));
-  } else if (rc == ERROR_SUCCESS) {
-    rc = ERROR_INVALID_DATA;
-  }
-  RegCloseKey(param);
-  if (rc != ERROR_SUCCESS) return false;
-  // The text up to its first NUL.
-  def.resize(std::strlen(def.c_str()));
-  *out = std::move(def);
-  return true;
+  return defaults_ && ReadString(defaults_, name, "", out) == ERROR_SUCCESS;
 }
 
 bool SimDriver::Impl::ParamReader::ReadInt(const char* name, long* out) {
