@@ -4,9 +4,9 @@
 // host (D-Bus) or to an XEmbed system tray, at the first tray icon it makes, and an
 // XEmbed icon made while no tray exists stays invisible. So the Qt icon is made
 // only when a host is there, and made again whenever a host appears or is
-// replaced (a StatusNotifierWatcher registering on the session bus, or a window
-// taking the X tray selection); until then the icon record is kept and nothing is
-// shown.
+// replaced (a StatusNotifierWatcher registering on the session bus, or an X tray
+// announcing itself, even the same tray again: Qt then makes its icon windows anew);
+// until then the icon record is kept and nothing is shown.
 //
 // An X tray announces itself with a MANAGER client message on the root window when
 // it takes the selection, and its selection window is destroyed when it goes; both
@@ -32,11 +32,13 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/ipc/busprobe.h"
 #include "platform/ui/app.h"
@@ -240,7 +242,9 @@ class XTrayEvents : public QAbstractNativeEventFilter {
     switch (ev->response_type & 0x7F) {
       case XCB_CLIENT_MESSAGE: {
         auto* cm = reinterpret_cast<xcb_client_message_event_t*>(ev);
-        if (cm->type == manager_ && cm->format == 32 && cm->data.data32[1] == selection_) lookLater();
+        // Qt makes its icon windows anew at every announcement, even the same
+        // tray's again, so each one counts as a new host.
+        if (cm->type == manager_ && cm->format == 32 && cm->data.data32[1] == selection_) lookLater(true);
         return false;
       }
       case XCB_DESTROY_NOTIFY: {
@@ -275,14 +279,19 @@ class XTrayEvents : public QAbstractNativeEventFilter {
 
  private:
   // The host state is read and the icons are remade outside Qt's event handling.
-  void lookLater() {
+  void lookLater(bool announced = false) {
+    announcedPending_ = announced || announcedPending_;
     if (lookPending_) return;
     lookPending_ = true;
     QMetaObject::invokeMethod(
         state().context.get(),
         [this] {
+          const bool announced = announcedPending_;
           lookPending_ = false;
-          hostsChanged(state().lastSni, look());
+          announcedPending_ = false;
+          const bool present = look();
+          // Icons on a StatusNotifier host keep no X window to lose.
+          hostsChanged(state().lastSni, present, announced && present && !state().lastSni);
         },
         Qt::QueuedConnection);
   }
@@ -334,6 +343,7 @@ class XTrayEvents : public QAbstractNativeEventFilter {
   xcb_atom_t manager_ = XCB_ATOM_NONE;
   xcb_window_t watched_ = XCB_NONE;
   bool lookPending_ = false;
+  bool announcedPending_ = false;
   xcb_timestamp_t lastLeft_ = 0;
   bool lastLeftValid_ = false;
   bool havePress_ = false;
@@ -350,15 +360,20 @@ TrayEntry* XTrayEvents::entryOfWindow(xcb_window_t w) {
 
 void clickFromHost(TrayEntry& e, UINT mouse) { ClickTrayIcon(e.nid.hWnd, e.nid.uID, mouse); }
 
-// Qt's icon window for an icon just shown on an XEmbed tray: the one of its kind
-// that no other entry has.
-QWidget* unclaimedXembedWindow() {
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+// Qt's icon windows on an XEmbed tray.
+std::vector<QWidget*> qtXembedWindows() {
+  std::vector<QWidget*> out;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return out;
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (!w->inherits("QSystemTrayIconSys")) continue;
-    bool taken = false;
-    for (auto& [key, e] : state().entries) taken = taken || e.xembedWindow == w;
-    if (!taken) return w;
+    if (w->inherits("QSystemTrayIconSys")) out.push_back(w);
+  }
+  return out;
+}
+
+// Qt's icon window for an icon just shown: the one that was not there before.
+QWidget* newXembedWindow(const std::vector<QWidget*>& before) {
+  for (QWidget* w : qtXembedWindows()) {
+    if (std::find(before.begin(), before.end(), w) == before.end()) return w;
   }
   return nullptr;
 }
@@ -398,8 +413,9 @@ void showEntry(TrayEntry& e) {
     // icon that went to an XEmbed tray instead gives it up again: its clicks come
     // to the program, which shows its menu itself.
     if (state().lastSni) exportHostMenu(e);
+    const std::vector<QWidget*> before = state().xevents ? qtXembedWindows() : std::vector<QWidget*>{};
     e.icon->show();
-    if (state().xevents) e.xembedWindow = unclaimedXembedWindow();
+    if (state().xevents) e.xembedWindow = newXembedWindow(before);
     if (e.xembedWindow && e.hostMenu) e.icon->setContextMenu(nullptr);
   }
 }

@@ -101,10 +101,22 @@ NOTIFYICONDATA Record(HWND owner, UINT icon, const char* tip) {
 
 bool Docked(const TrayIconState& s) { return s.shown && s.xembedWindow && ParentOf(s.xembedWindow) != Root(); }
 
+// Where the icon stands, for a failure message.
+std::string Describe(const TrayIconState& s) {
+  std::string out = "shown=" + std::to_string(s.shown) + " xembed window=" + std::to_string(s.xembedWindow);
+  if (s.xembedWindow) out += " parent=" + std::to_string(ParentOf(s.xembedWindow)) + " root=" + std::to_string(Root());
+  out += " tray owner=" + std::to_string(TrayOwner());
+  int qtIcons = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) qtIcons += w->inherits("QSystemTrayIconSys") ? 1 : 0;
+  out += " Qt X icon windows=" + std::to_string(qtIcons);
+  return out;
+}
+
 class Trayer {
  public:
   ~Trayer() { stop(); }
   bool start() {
+    proc_.setProcessChannelMode(QProcess::MergedChannels);
     proc_.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                                            QStringLiteral("right"), QStringLiteral("--widthtype"),
                                            QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24")});
@@ -118,6 +130,13 @@ class Trayer {
       proc_.kill();
       proc_.waitForFinished(2000);
     }
+  }
+  // Whether trayer still runs, and what it has printed.
+  std::string report() {
+    std::string out = proc_.state() == QProcess::Running ? "trayer runs" : "trayer ended (" + std::to_string(proc_.exitCode()) + ")";
+    const QByteArray printed = proc_.readAll();
+    if (!printed.isEmpty()) out += ", printed: " + printed.toStdString();
+    return out;
   }
 
  private:
@@ -241,13 +260,16 @@ TEST_F(XEmbedTrayTest, ClicksOnTheIconReachTheProgramWhileAModalDialogIsOpen) {
   });
   driver.start(50);
   // Generous: under a sanitizer on a loaded machine the tray and the clicks can take seconds.
+  std::string stalled;
   QTimer::singleShot(45000, [&] {
-    if (step != kDone) dlg.EndDialog(-1);
+    if (step == kDone) return;
+    stalled = Describe(CurrentTrayIcon(dlg.m_hWnd, kIconId)) + "; " + trayer.report();
+    dlg.EndDialog(-1);
   });
   INT_PTR result = dlg.DoModal();
   driver.stop();
   EXPECT_EQ(failure, "");
-  ASSERT_EQ(result, IDOK) << "stopped waiting at step " << step;
+  ASSERT_EQ(result, IDOK) << "stopped waiting at step " << step << ": " << stalled;
   EXPECT_TRUE(modalWhenClicked) << "the dialog was not modal while the icon was clicked";
   EXPECT_EQ(dlg.clicks, (std::vector<LPARAM>{WM_LBUTTONDOWN, WM_RBUTTONDOWN}));
   EXPECT_EQ(dlg.chosen, 102u);
@@ -256,7 +278,8 @@ TEST_F(XEmbedTrayTest, ClicksOnTheIconReachTheProgramWhileAModalDialogIsOpen) {
 TEST_F(XEmbedTrayTest, AnUnchangedRecordCostsTheXServerNothing) {
   NOTIFYICONDATA nid = Record(kOwner, kIconA, "velmor WcPanel UI");
   ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid));
-  ASSERT_TRUE(RunUntil([] { return Docked(CurrentTrayIcon(kOwner, kIconId)); }, 15000)) << "the icon never docked";
+  ASSERT_TRUE(RunUntil([] { return Docked(CurrentTrayIcon(kOwner, kIconId)); }, 15000))
+      << "the icon never docked: " << Describe(CurrentTrayIcon(kOwner, kIconId)) << "; " << trayer.report();
   // Let the docking and the first painting settle: no request for 300 ms.
   uint32_t before = RequestsSoFar();
   QElapsedTimer quiet;
@@ -285,6 +308,44 @@ TEST_F(XEmbedTrayTest, AnUnchangedRecordCostsTheXServerNothing) {
   EXPECT_EQ(CurrentTrayIcon(kOwner, kIconId).iconId, kIconB);
 }
 
+// Sends the tray's announcement again, as a tray does when it takes the selection.
+void Announce(xcb_window_t tray) {
+  xcb_connection_t* c = X();
+  const char* name = "_NET_SYSTEM_TRAY_S0";
+  xcb_intern_atom_reply_t* sel =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+  xcb_intern_atom_reply_t* manager = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 7, "MANAGER"), nullptr);
+  ASSERT_TRUE(sel && manager);
+  xcb_client_message_event_t ev{};
+  ev.response_type = XCB_CLIENT_MESSAGE;
+  ev.format = 32;
+  ev.window = Root();
+  ev.type = manager->atom;
+  ev.data.data32[0] = XCB_CURRENT_TIME;
+  ev.data.data32[1] = sel->atom;
+  ev.data.data32[2] = tray;
+  std::free(sel);
+  std::free(manager);
+  xcb_send_event(c, 0, Root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&ev));
+  xcb_flush(c);
+}
+
+// Qt makes its icon window anew whenever the tray announces itself; the icon
+// follows it to the new window, which docks and takes the clicks.
+TEST_F(XEmbedTrayTest, AnIconKeepsItsWindowWhenTheTrayAnnouncesItselfAgain) {
+  NOTIFYICONDATA nid = Record(kOwner, kIconA, "velmor WcPanel UI");
+  ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid));
+  ASSERT_TRUE(RunUntil([] { return Docked(CurrentTrayIcon(kOwner, kIconId)); }, 15000))
+      << "the icon never docked: " << Describe(CurrentTrayIcon(kOwner, kIconId)) << "; " << trayer.report();
+  const unsigned long first = CurrentTrayIcon(kOwner, kIconId).xembedWindow;
+
+  Announce(TrayOwner());
+  RunUntil([] { return false; }, 300);
+  EXPECT_TRUE(RunUntil([] { return Docked(CurrentTrayIcon(kOwner, kIconId)); }, 15000))
+      << "the icon lost its window: " << Describe(CurrentTrayIcon(kOwner, kIconId)) << "; " << trayer.report();
+  EXPECT_NE(CurrentTrayIcon(kOwner, kIconId).xembedWindow, first) << "Qt's new icon window was not taken";
+}
+
 TEST_F(XEmbedTrayTest, ATrayThatStartsLateOrEndsIsFollowedWithoutPolling) {
   trayer.stop();
   ASSERT_TRUE(RunUntil([] { return TrayOwner() == XCB_NONE; }, 10000));
@@ -299,7 +360,8 @@ TEST_F(XEmbedTrayTest, ATrayThatStartsLateOrEndsIsFollowedWithoutPolling) {
 
   ASSERT_TRUE(trayer.start());
   EXPECT_TRUE(RunUntil([] { return Docked(CurrentTrayIcon(kOwner, kIconId)); }, 15000))
-      << "the icon did not reach the tray that started later";
+      << "the icon did not reach the tray that started later: " << Describe(CurrentTrayIcon(kOwner, kIconId)) << "; "
+      << trayer.report();
 
   trayer.stop();
   EXPECT_TRUE(RunUntil([] { return !CurrentTrayIcon(kOwner, kIconId).shown; }, 15000))
@@ -307,7 +369,8 @@ TEST_F(XEmbedTrayTest, ATrayThatStartsLateOrEndsIsFollowedWithoutPolling) {
 
   ASSERT_TRUE(trayer.start());
   EXPECT_TRUE(RunUntil([] { return Docked(CurrentTrayIcon(kOwner, kIconId)); }, 15000))
-      << "the icon did not come back on the next tray";
+      << "the icon did not come back on the next tray: " << Describe(CurrentTrayIcon(kOwner, kIconId)) << "; "
+      << trayer.report();
   EXPECT_EQ(TrayHostWatchTimers(), 0) << "the tray layer polls";
 }
 
