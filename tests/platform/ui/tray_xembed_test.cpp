@@ -1,7 +1,8 @@
 // The tray icon on a real XEmbed tray (trayer) on the X display, clicked with real
 // pointer input (xdotool): clicks reach the program while a modal dialog is open
 // and its menu takes the choice; an unchanged record costs the X server nothing;
-// a tray that starts late, or ends, is followed from its own announcements.
+// the icon keeps its window when the tray announces itself again; a tray that
+// starts late, or ends, is followed from its own announcements.
 //
 // Runs without a session bus, so that Qt puts its icon on the X tray.
 #include <gtest/gtest.h>
@@ -40,14 +41,20 @@ xcb_connection_t* X() {
   return x11 ? x11->connection() : nullptr;
 }
 
-xcb_window_t TrayOwner() {
+xcb_atom_t Atom(const char* name) {
   xcb_connection_t* c = X();
-  const char* name = "_NET_SYSTEM_TRAY_S0";
   xcb_intern_atom_reply_t* a =
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-  if (!a) return XCB_NONE;
-  xcb_get_selection_owner_reply_t* o = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a->atom), nullptr);
+  xcb_atom_t atom = a ? a->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
   std::free(a);
+  return atom;
+}
+
+xcb_window_t TrayOwner() {
+  xcb_connection_t* c = X();
+  const xcb_atom_t selection = Atom("_NET_SYSTEM_TRAY_S0");
+  if (selection == XCB_ATOM_NONE) return XCB_NONE;
+  xcb_get_selection_owner_reply_t* o = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
   xcb_window_t w = o ? o->owner : static_cast<xcb_window_t>(XCB_NONE);
   std::free(o);
   return w;
@@ -311,27 +318,20 @@ TEST_F(XEmbedTrayTest, AnUnchangedRecordCostsTheXServerNothing) {
 // Sends the tray's announcement again, as a tray does when it takes the selection.
 void Announce(xcb_window_t tray) {
   xcb_connection_t* c = X();
-  const char* name = "_NET_SYSTEM_TRAY_S0";
-  xcb_intern_atom_reply_t* sel =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-  xcb_intern_atom_reply_t* manager = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 7, "MANAGER"), nullptr);
-  ASSERT_TRUE(sel && manager);
   xcb_client_message_event_t ev{};
   ev.response_type = XCB_CLIENT_MESSAGE;
   ev.format = 32;
   ev.window = Root();
-  ev.type = manager->atom;
+  ev.type = Atom("MANAGER");
   ev.data.data32[0] = XCB_CURRENT_TIME;
-  ev.data.data32[1] = sel->atom;
+  ev.data.data32[1] = Atom("_NET_SYSTEM_TRAY_S0");
   ev.data.data32[2] = tray;
-  std::free(sel);
-  std::free(manager);
   xcb_send_event(c, 0, Root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&ev));
   xcb_flush(c);
 }
 
 // Qt makes its icon window anew whenever the tray announces itself; the icon
-// follows it to the new window, which docks and takes the clicks.
+// follows it to the new window (by which its clicks are found), and that docks.
 TEST_F(XEmbedTrayTest, AnIconKeepsItsWindowWhenTheTrayAnnouncesItselfAgain) {
   NOTIFYICONDATA nid = Record(kOwner, kIconA, "velmor WcPanel UI");
   ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid));
