@@ -14,6 +14,8 @@ void CWcPanelDlg::SetRadioPageFlags(BOOL on) {
 }
 
 BOOL CWcPanelDlg::SwitchRadio(BOOL on) {
+  // What the link does next is the user's own doing, no news to them.
+  m_linkEvents.OnUserChange();
   const bool zcOwns = m_zeroConfig.ownsCard && OsKind() >= OS_KIND_XP;
   if (on) {
     if (!CardOpen()) return TRUE;
@@ -127,6 +129,7 @@ void CWcPanelDlg::UpdateChannelRange() {
 
 LRESULT CWcPanelDlg::OnRegDomainChanged(WPARAM, LPARAM) {
   if (!CardOpen()) return 0;
+  m_linkEvents.OnUserChange();
   UpdateChannelRange();
   // A running dialog keeps the range it opened with; the next run takes the new one.
   for (CConfigurationDlg* dlg : {m_pageStatus.m_pConfigDlg, m_pageSurvey.m_pConfigDlg}) {
