@@ -308,10 +308,6 @@ class CWcPanelDlg : public CDialog {
   void OpenFromTray();
   // Connects the stored profile of that name from the tray menu.
   void ConnectTrayProfile(const std::string& name);
-  // Loads an access-control list (section "AccessControl\<list>") into the exchange's buffer:
-  // at most 128 entries that hold an address, in the store's order. Returns how
-  // many stored entries were left out.
-  int LoadAclList();
 
   // Shows the driver layer's messages while the window lives.
   CDriverNotifier m_driverNotifier;
