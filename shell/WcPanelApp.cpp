@@ -11,6 +11,7 @@
 #include "res/resource.h"
 #include "res/messages.h"
 #include "shell/LinkNotifier.h"
+#include "shell/PanelService.h"
 #include "shell/WcPanelDlg.h"
 
 using namespace wc::reg;
@@ -113,6 +114,8 @@ BOOL CWcPanelApp::InitInstance() {
   m_pMainWnd = &dlg;
   // The link's events go to the desktop's notification service while the window runs.
   CLinkNotifier notifier(dlg.LinkEvents());
+  // The program's own interface on the session bus (wcctl).
+  CPanelService panelService(dlg);
   SetRegistryKey("velmor");
   ParseCommandLine(dlg, m_lpCmdLine);
   CheckUserSettingsWritable();
