@@ -10,6 +10,7 @@
 #include "platform/registry/registry.h"
 #include "res/resource.h"
 #include "res/messages.h"
+#include "shell/LinkNotifier.h"
 #include "shell/WcPanelDlg.h"
 
 using namespace wc::reg;
@@ -136,6 +137,8 @@ BOOL CWcPanelApp::InitInstance() {
   ConnectInstanceBus();
   CWcPanelDlg dlg;
   m_pMainWnd = &dlg;
+  // The link's events go to the desktop's notification service while the window runs.
+  CLinkNotifier notifier(dlg.LinkEvents());
   SetRegistryKey("velmor");
   ParseCommandLine(dlg, m_lpCmdLine);
   CheckUserSettingsWritable();
