@@ -4,19 +4,17 @@
 
 #include "driver/WlanAdapter.h"
 #include "platform/base/eventloop.h"
-#include "platform/ndis/socketdriver.h"
+#include "platform/ndis/driver.h"
 #include "profiles/ProfileStore.h"
 #include "shell/WcPanelDlg.h"
-#include "sim/SimDriver.h"
 
 using wc::ipc::PanelError;
 
 std::string DriverInUse() {
   const std::shared_ptr<wc::ndis::Driver> driver = wc::ndis::installedDriver();
   if (!driver) return "none";
-  if (dynamic_cast<wc::ndis::SocketDriver*>(driver.get())) return "simulated (wcsim serve)";
-  if (dynamic_cast<wc::sim::SimDriver*>(driver.get())) return "simulated";
-  return "other";
+  const std::string name = driver->name();
+  return name.empty() ? "unnamed" : name;
 }
 
 CPanelService::CPanelService(CWcPanelDlg& dlg) : dlg_(dlg) {
