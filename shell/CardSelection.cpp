@@ -146,6 +146,7 @@ BOOL CWcPanelDlg::SelectCard() {
   }
 
   m_card.not11b = m_card.chipFamily != 1;
+  m_linkEvents.OnCardSelected(m_card.selected ? m_card.selected->m_strFriendlyName : std::string());
   return TRUE;
 }
 
@@ -231,6 +232,7 @@ void CWcPanelDlg::ReleaseConfigDialog(CConfigurationDlg*& dlg, std::unique_ptr<C
 
 void CWcPanelDlg::CloseCard() {
   ++m_card.changes;
+  m_linkEvents.OnCardClosed();
   m_pageStatus.StopTimer(CConfig::TIMER_STATUS);
   m_pageStatus.StopTimer(CConfig::TIMER_REFRESH);
   m_pageStatus.StopTimer(CConfig::TIMER_SCAN_STATE);
@@ -296,9 +298,11 @@ BOOL CWcPanelDlg::OnDeviceChange(UINT eventType, DWORD_PTR data) {
       // The name ends with the interface GUID in braces: 36 characters before the closing one.
       if (name.size() >= 37 && wc::UuidFromString(name.substr(name.size() - 37, 36), &removed) && CardOpen() &&
           removed == m_card.guid) {
+        const std::string card = m_card.selected ? m_card.selected->m_strFriendlyName : std::string();
         CloseCard();
         m_card.removed = TRUE;
         SetPagesCardRemoved(TRUE);
+        m_linkEvents.OnCardRemoved(card);
       }
     }
   } else if (eventType == DBT_DEVICEARRIVAL) {
@@ -324,6 +328,7 @@ BOOL CWcPanelDlg::OnDeviceChange(UINT eventType, DWORD_PTR data) {
           }
           m_card.removed = FALSE;
           SetPagesCardRemoved(FALSE);
+          if (CardOpen()) m_linkEvents.OnCardInserted(m_card.selected ? m_card.selected->m_strFriendlyName : "");
         }
       }
     }

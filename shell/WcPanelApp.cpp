@@ -12,6 +12,7 @@
 #include "platform/registry/registry.h"
 #include "res/resource.h"
 #include "res/messages.h"
+#include "shell/LinkNotifier.h"
 #include "shell/WcPanelDlg.h"
 
 using namespace wc::reg;
@@ -134,6 +135,8 @@ BOOL CWcPanelApp::InitInstance() {
   // From here on this instance is the one a later --show asks.
   auto& bus = wc::ipc::InstanceBus::instance();
   bus.serveShowRequests([&dlg] { dlg.OnShowRequest(); });
+  // The link's events go to the desktop's notification service while the window runs.
+  CLinkNotifier notifier(dlg.LinkEvents());
   SetRegistryKey("velmor");
   ParseCommandLine(dlg, m_bOptionsGiven ? m_options.switches : m_lpCmdLine);
   CheckUserSettingsWritable();

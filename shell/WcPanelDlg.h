@@ -29,6 +29,7 @@
 #include "driver/CardInfo.h"
 #include "shell/CardManager.h"
 #include "shell/DriverNotifier.h"
+#include "shell/LinkEvents.h"
 
 class CWlanAdapter;
 class CConfigurationDlg;
@@ -232,6 +233,16 @@ class CWcPanelDlg : public CDialog {
   // The profile last connected from the tray menu, nullptr when none.
   const std::string* TrayProfileName() const { return m_tray.profileName ? &*m_tray.profileName : nullptr; }
 
+  // ---- link events (LinkHooks.cpp) ----
+  // Samples of the Status page and the link's events, for observers (notifications,
+  // the session-bus interface).
+  wc::shell::CLinkEvents& LinkEvents() { return m_linkEvents; }
+  // The user applied settings (a profile, or a dialog's for the network label): the
+  // link's next coming and going is the apply's outcome.
+  void NoteUserApply(const std::string& label);
+  // Why an apply has no link at its deadline, as far as the card tells.
+  std::string ApplyFailureReason();
+
   // Test-only: arrange state a test cannot reach through the window's messages.
   void SetChipFamilyForTest(int family) { m_card.chipFamily = family; }
   AclExchange& AclExchangeForTest() { return m_acl; }
@@ -304,13 +315,10 @@ class CWcPanelDlg : public CDialog {
   void OpenFromTray();
   // Connects the stored profile of that name from the tray menu.
   void ConnectTrayProfile(const std::string& name);
-  // Loads an access-control list (section "AccessControl\<list>") into the exchange's buffer:
-  // at most 128 entries that hold an address, in the store's order. Returns how
-  // many stored entries were left out.
-  int LoadAclList();
 
   // Shows the driver layer's messages while the window lives.
   CDriverNotifier m_driverNotifier;
+  wc::shell::CLinkEvents m_linkEvents;
   unsigned m_uOsKind = 0;
   // The Radio and QoS pages are in the sheet.
   BOOL m_bRadioQosPages = FALSE;
