@@ -5,6 +5,7 @@
 #include "driver/WlanAdapter.h"
 #include "platform/base/strutil.h"
 #include "profiles/ConfigurationDlg.h"
+#include "res/dialog_136_status.h"
 #include "res/resource.h"
 #include "res/messages.h"
 #include "shell/WcPanelDlg.h"
@@ -146,8 +147,25 @@ BOOL CWcPanelDlg::SelectCard() {
   }
 
   m_card.not11b = m_card.chipFamily != 1;
+  // A window hidden while a notification area was there (one that went away
+  // since) is shown again with the card: nothing else could bring it back.
+  if (m_sheet.GetSafeHwnd() && !IsWindowVisible() && !IsNotificationAreaAvailable()) {
+    ShowWindow(SW_SHOWNA);
+    m_pageStatus.m_bWindowHidden = FALSE;
+  }
   m_linkEvents.OnCardSelected(m_card.selected ? m_card.selected->m_strFriendlyName : std::string());
   return TRUE;
+}
+
+void CWcPanelDlg::ShowCardGone() {
+  if (!m_hWnd) return;
+  if (!IsWindowVisible()) {
+    ShowWindow(SW_SHOWNA);
+    m_pageStatus.m_bWindowHidden = FALSE;
+  }
+  if (m_pageStatus.GetSafeHwnd()) {
+    m_pageStatus.SetDlgItemText(wc::res::IDC_STATUS_LINK, kCardGoneText);
+  }
 }
 
 bool CWcPanelDlg::ConfigDialogInUse(const CConfigurationDlg* dlg) const {
@@ -245,8 +263,15 @@ void CWcPanelDlg::CloseCard() {
 
   DeleteTrayIcon();
 
-  m_pageStatus.m_bWindowHidden = TRUE;
-  ShowWindow(SW_HIDE);
+  // Hidden only where the notification icon brings the window back once the card
+  // is back. Without a notification area nothing could: the window stays (or
+  // comes back) and says that the card is gone.
+  if (IsNotificationAreaAvailable()) {
+    m_pageStatus.m_bWindowHidden = TRUE;
+    ShowWindow(SW_HIDE);
+  } else {
+    ShowCardGone();
+  }
 
   ReleaseConfigDialog(m_pageSurvey.m_pConfigDlg, m_surveyConfigDlg, 4);
   ReleaseConfigDialog(m_pageStatus.m_pConfigDlg, m_statusConfigDlg, 5);

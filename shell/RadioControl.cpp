@@ -49,10 +49,12 @@ BOOL CWcPanelDlg::SwitchRadio(BOOL on) {
     m_pAdapter->WriteDriverParam("RadioOn", "0", TRUE);
   }
   m_radio.on = FALSE;
-  m_pageStatus.m_bWindowHidden = TRUE;
   SetRadioPageFlags(FALSE);
-  // An 802.11b card has nothing to show with its radio off.
-  if (!m_card.not11b) ShowWindow(SW_HIDE);
+  // An 802.11b card has nothing to show with its radio off; the window goes behind
+  // the icon, where there is one to bring it back.
+  const BOOL tray = IsNotificationAreaAvailable();
+  if (tray) m_pageStatus.m_bWindowHidden = TRUE;
+  if (!m_card.not11b && tray) ShowWindow(SW_HIDE);
   return TRUE;
 }
 

@@ -25,6 +25,29 @@ const UINT WM_TRAY_CALLBACK = RegisterWindowMessage("TBarDlgMessage");
 HWND g_hMainWnd = 0;
 
 namespace {
+bool g_shutdownRequested = false;
+}  // namespace
+
+void ClearShutdownRequest() {
+  g_shutdownRequested = false;
+  ResumeModalRuns();
+}
+
+void RequestShutdown() {
+  g_shutdownRequested = true;
+  EndAllModalRuns();
+}
+
+bool ShutdownRequested() { return g_shutdownRequested; }
+
+void OnInstanceBroadcast(const std::string& name, WPARAM wParam, LPARAM lParam) {
+  // The main window ends its run on the message (and every box with it); before it
+  // exists, the request alone keeps it from running.
+  if (!g_hMainWnd && wc::EqualsNoCase(name, wc::ipc::kShutdownMessage)) RequestShutdown();
+  DeliverBroadcast(name, wParam, lParam);
+}
+
+namespace {
 
 // Registered messages broadcast by this process travel over the session bus, and
 // those of other instances (and of outside tools) come back from it. Without a
@@ -33,7 +56,7 @@ void ConnectInstanceBus() {
   auto& bus = wc::ipc::InstanceBus::instance();
   if (!bus.connect()) return;
   bus.setReceiver([](const std::string& name, std::uint64_t wParam, std::int64_t lParam) {
-    DeliverBroadcast(name, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+    OnInstanceBroadcast(name, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
   });
   SetBroadcastHook([](const std::string& name, WPARAM wParam, LPARAM lParam) {
     wc::ipc::InstanceBus::instance().broadcast(name, wParam, lParam);
@@ -126,6 +149,9 @@ BOOL CheckUserSettingsWritable() {
 }
 
 BOOL CWcPanelApp::InitInstance() {
+  // A run of the program starts with nothing asked to end (an earlier run in the
+  // same process, as in the tests, may have ended by the shutdown message).
+  ClearShutdownRequest();
   m_hAccel = LoadAccelerators(wc::res::IDR_ACCELERATOR);
   ConnectInstanceBus();
   if (m_options.show && ShowRunningInstance()) return FALSE;
@@ -140,6 +166,11 @@ BOOL CWcPanelApp::InitInstance() {
   SetRegistryKey("velmor");
   ParseCommandLine(dlg, m_bOptionsGiven ? m_options.switches : m_lpCmdLine);
   CheckUserSettingsWritable();
+  // Asked to end while the start-up box was up: the main window never runs.
+  if (ShutdownRequested()) {
+    m_pMainWnd = nullptr;
+    return FALSE;
+  }
   ClearStoredCardList();
   BeforeModal(dlg);
   NotifyReadyWhenRunning();

@@ -57,14 +57,17 @@ class CWcPanelDlg : public CDialog {
   void OnPaint() override;
   void OnDestroy() override;
   void OnClose() override;
-  // The cancel command (Escape): hides the window as Close does; the program keeps running.
+  // The cancel command (Escape): hides the window as OK does; the program keeps
+  // running. Without a notification area it minimises the window instead.
   void OnCancel() override;
   void OnTimer(UINT_PTR id) override;
   BOOL OnDeviceChange(UINT eventType, DWORD_PTR data) override;
   void OnLButtonDown(UINT flags, CPoint pt) override;
   void OnRButtonDown(UINT flags, CPoint pt) override;
 
-  // Command 1248 (OK) and the caption's close button: hide, keep running.
+  // Command 1248 (OK) and the caption's close button: hide, keep running. Without
+  // a notification area, which alone could bring a hidden window back, OK
+  // minimises the window and Close ends the program (as the icon's Exit would).
   void OnHide();
   // Command 1254, which the Enter key produces anywhere in the program.
   void OnApply();
@@ -83,6 +86,10 @@ class CWcPanelDlg : public CDialog {
   BOOL SelectCard();
   // Undoes everything a selection set up (removal, a card that stopped answering).
   void CloseCard();
+  // Without a notification area: the window is shown with the Status page saying
+  // that the card is gone (kCardGoneText).
+  void ShowCardGone();
+  static constexpr const char* kCardGoneText = "No card: removed or not answering";
   void RegisterLanNotifications();
   // CBN_SELCHANGE of the card combo box.
   void OnCardComboChange();
