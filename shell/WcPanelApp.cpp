@@ -10,6 +10,7 @@
 #include "platform/registry/registry.h"
 #include "res/resource.h"
 #include "res/messages.h"
+#include "shell/LinkNotifier.h"
 #include "shell/WcPanelDlg.h"
 
 using namespace wc::reg;
@@ -22,6 +23,29 @@ const UINT WM_TRAY_CALLBACK = RegisterWindowMessage("TBarDlgMessage");
 HWND g_hMainWnd = 0;
 
 namespace {
+bool g_shutdownRequested = false;
+}  // namespace
+
+void ClearShutdownRequest() {
+  g_shutdownRequested = false;
+  ResumeModalRuns();
+}
+
+void RequestShutdown() {
+  g_shutdownRequested = true;
+  EndAllModalRuns();
+}
+
+bool ShutdownRequested() { return g_shutdownRequested; }
+
+void OnInstanceBroadcast(const std::string& name, WPARAM wParam, LPARAM lParam) {
+  // The main window ends its run on the message (and every box with it); before it
+  // exists, the request alone keeps it from running.
+  if (!g_hMainWnd && wc::EqualsNoCase(name, wc::ipc::kShutdownMessage)) RequestShutdown();
+  DeliverBroadcast(name, wParam, lParam);
+}
+
+namespace {
 
 // Registered messages broadcast by this process travel over the session bus, and
 // those of other instances (and of outside tools) come back from it. Without a
@@ -30,7 +54,7 @@ void ConnectInstanceBus() {
   auto& bus = wc::ipc::InstanceBus::instance();
   if (!bus.connect()) return;
   bus.setReceiver([](const std::string& name, std::uint64_t wParam, std::int64_t lParam) {
-    DeliverBroadcast(name, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+    OnInstanceBroadcast(name, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
   });
   SetBroadcastHook([](const std::string& name, WPARAM wParam, LPARAM lParam) {
     wc::ipc::InstanceBus::instance().broadcast(name, wParam, lParam);
@@ -106,13 +130,23 @@ BOOL CheckUserSettingsWritable() {
 }
 
 BOOL CWcPanelApp::InitInstance() {
+  // A run of the program starts with nothing asked to end (an earlier run in the
+  // same process, as in the tests, may have ended by the shutdown message).
+  ClearShutdownRequest();
   m_hAccel = LoadAccelerators(wc::res::IDR_ACCELERATOR);
   ConnectInstanceBus();
   CWcPanelDlg dlg;
   m_pMainWnd = &dlg;
+  // The link's events go to the desktop's notification service while the window runs.
+  CLinkNotifier notifier(dlg.LinkEvents());
   SetRegistryKey("velmor");
   ParseCommandLine(dlg, m_lpCmdLine);
   CheckUserSettingsWritable();
+  // Asked to end while the start-up box was up: the main window never runs.
+  if (ShutdownRequested()) {
+    m_pMainWnd = nullptr;
+    return FALSE;
+  }
   ClearStoredCardList();
   BeforeModal(dlg);
   NotifyReadyWhenRunning();

@@ -33,6 +33,19 @@ class CWcPanelApp : public CWinApp {
 // main window publishes it in OnInitDialog.
 extern HWND g_hMainWnd;
 
+// A registered message broadcast by another instance or an outside tool, as the
+// session bus hands it over: the shutdown message ends the program whatever box or
+// dialog is up (RequestShutdown), before the main window exists too; then the
+// message goes to the program's windows.
+void OnInstanceBroadcast(const std::string& name, WPARAM wParam, LPARAM lParam);
+// Ends every modal run (boxes, dialogs, menus) and keeps the main window from
+// running; the main window ends its own run on the message.
+void RequestShutdown();
+bool ShutdownRequested();
+// Forgets the request and lets modal runs show again (a new run of the program in
+// the same process: InitInstance, and tests).
+void ClearShutdownRequest();
+
 // Opens HKCU\Software\velmor\wcpanel\Available Card and deletes all its subkeys;
 // the key itself stays.
 void ClearStoredCardList();

@@ -151,6 +151,8 @@ LRESULT CWcPanelDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SHUTDOWN_REQUEST) {
     DeleteTrayIcon();
     EndDialog(0);
+    // Whatever box or dialog is up ends too, so that the run returns now.
+    RequestShutdown();
     return 0;
   }
   if (msg == WM_COMMAND && LOWORD(wParam) == IDC_APPLY) {
@@ -192,11 +194,25 @@ void CWcPanelDlg::OnPaint() {
   CDialog::OnPaint();
 }
 
-void CWcPanelDlg::OnClose() { OnHide(); }
+void CWcPanelDlg::OnClose() {
+  if (IsNotificationAreaAvailable()) {
+    OnHide();
+    return;
+  }
+  // No icon to open the window again or to end the program from: Close ends it.
+  DeleteTrayIcon();
+  EndDialog(0);
+}
 
 void CWcPanelDlg::OnCancel() { OnHide(); }
 
 void CWcPanelDlg::OnHide() {
+  if (!IsNotificationAreaAvailable()) {
+    // The window manager keeps a minimised window in reach (a desktop without
+    // one leaves the window as it is).
+    ShowWindow(SW_MINIMIZE);
+    return;
+  }
   m_pageStatus.m_bWindowHidden = TRUE;
   ShowWindow(SW_HIDE);
 }

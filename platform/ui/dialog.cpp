@@ -122,6 +122,8 @@ bool CDialog::buildFromTemplate(QWidget* parentWidget, bool child, std::string* 
 }
 
 INT_PTR CDialog::DoModal() {
+  // The program is ending: nothing new is shown.
+  if (AllModalRunsEnding()) return IDCANCEL;
   std::string error;
   QWidget* parentWidget = m_pParentWnd ? m_pParentWnd->widget() : nullptr;
   if (!buildFromTemplate(parentWidget, false, &error)) {
@@ -131,6 +133,7 @@ INT_PTR CDialog::DoModal() {
   ModalRun run;
   run.what = wc::Format("dialog %u \"%s\"", m_nIDTemplate, GetWindowText().c_str());
   modal_ = &run;
+  const int ender = AddModalEnder([this] { EndDialog(IDCANCEL); });
   UiLoop& loop = uiLoop();
   loop.enterModal();
   QWidget* w = widget();
@@ -146,6 +149,7 @@ INT_PTR CDialog::DoModal() {
     if (!run.ended) loop.runModal(run);
   }
   loop.leaveModal();
+  RemoveModalEnder(ender);
   modal_ = nullptr;
   int result = run.result;
   DestroyWindow();

@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -46,6 +48,12 @@ void Usage(FILE* out) {
       "  signal MAC DBM                mean signal level of a network or station\n"
       "  zeroconf on|off               zero-configuration service active or not\n"
       "  zeroconf CARD managed|unmanaged\n"
+      "  fault fail|cut|delay [KIND] [--oid OID] [--nth N] [--persist] [--delay MS]\n"
+      "                                the Nth driver call from now (of KIND: open,\n"
+      "                                close, query, set, path, devices, ip, dns;\n"
+      "                                any when left out) fails, breaks off or is\n"
+      "                                answered MS late (5000); --persist: from then on\n"
+      "  fault clear | fault status    end every fault; calls and faults so far\n"
       "  raw JSON                      send a control command object as it is\n"
       "exit status: 0 done, 1 refused by the simulator, 2 usage, 3 no simulator reachable\n",
       out);
@@ -125,6 +133,34 @@ int Control(const std::string& socketPath, const std::vector<std::string>& a) {
     cmd = {{"cmd", c}, {"active", a[1] == "on"}};
   } else if (c == "zeroconf" && need(3) && (a[2] == "managed" || a[2] == "unmanaged")) {
     cmd = {{"cmd", c}, {"card", a[1]}, {"managed", a[2] == "managed"}};
+  } else if (c == "fault" && a.size() == 2 && (a[1] == "clear" || a[1] == "status")) {
+    cmd = {{"cmd", a[1] == "clear" ? "faults-clear" : "faults"}};
+  } else if (c == "fault" && a.size() >= 2 && (a[1] == "fail" || a[1] == "cut" || a[1] == "delay")) {
+    cmd = {{"cmd", "fault"}, {"mode", a[1]}};
+    auto number = [](const std::string& t, std::uint64_t* out) {
+      if (t.empty()) return false;
+      char* end = nullptr;
+      errno = 0;
+      unsigned long long v = std::strtoull(t.c_str(), &end, 0);
+      if (*end || errno || t[0] == '-') return false;
+      *out = v;
+      return true;
+    };
+    for (std::size_t i = 2; i < a.size(); ++i) {
+      std::uint64_t v = 0;
+      const bool hasValue = i + 1 < a.size();
+      if (a[i] == "--persist") {
+        cmd["persist"] = true;
+      } else if ((a[i] == "--nth" || a[i] == "--oid" || a[i] == "--delay") && hasValue && number(a[i + 1], &v)) {
+        cmd[a[i] == "--nth" ? "nth" : a[i] == "--oid" ? "oid" : "delayMs"] = v;
+        ++i;
+      } else if (i == 2 && a[i][0] != '-') {
+        cmd["kind"] = a[i];
+      } else {
+        std::fprintf(stderr, "wcsim: fault: unknown or incomplete option \"%s\"\n", a[i].c_str());
+        return 2;
+      }
+    }
   } else if (c == "raw" && need(2)) {
     std::string answer, error;
     if (!wc::sim::SendControl(wc::sim::ControlSocketPath(socketPath), a[1], &answer, &error)) {
@@ -153,6 +189,11 @@ int Control(const std::string& socketPath, const std::vector<std::string>& a) {
   }
   if (reply.contains("cards"))
     std::printf("%s\n", reply["cards"].dump(2).c_str());
+  else if (reply.contains("calls"))
+    std::printf("calls %llu, faults %llu, armed %s\n",
+                static_cast<unsigned long long>(reply["calls"].get<std::uint64_t>()),
+                static_cast<unsigned long long>(reply["hits"].get<std::uint64_t>()),
+                reply["armed"].get<bool>() ? "yes" : "no");
   return 0;
 }
 
