@@ -142,8 +142,9 @@ INT_PTR CDialog::DoModal() {
   if (!run.ended && data()) {
     WindowData* d = data();
     if (const DialogTemplate* t = GetTemplate(); t && (t->style & DS_CENTER)) CenterWindow();
-    // Shown at the first idle moment unless OnInitDialog showed it already.
-    if (!(d->style & WS_VISIBLE)) ShowWindow(SW_SHOWNORMAL);
+    // Shown at the first idle moment unless OnInitDialog showed it already, or hid
+    // it on purpose (a program that starts behind its notification icon).
+    if (!(d->style & WS_VISIBLE) && !d->hiddenByShowWindow) ShowWindow(SW_SHOWNORMAL);
     if (focusDefault) NextDlgCtrl();
     if (VirtualLoop* vl = virtualLoop(); vl && !run.ended) vl->runDialogResponder(*this);
     if (!run.ended) loop.runModal(run);
