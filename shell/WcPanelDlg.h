@@ -74,6 +74,12 @@ class CWcPanelDlg : public CDialog {
   void OnApply();
   // Brings the window back (notification icon).
   void ShowMainWindow();
+  // Start shown (wcpanel --show) rather than hidden behind the icon; set before DoModal.
+  void SetStartShown(BOOL on) { m_bStartShown = on; }
+  BOOL StartShown() const { return m_bStartShown; }
+  // Another start asked this instance to show its window (wcpanel --show): shows it
+  // now, or, before the window exists, at the end of OnInitDialog.
+  void OnShowRequest();
 
   // ---- card discovery, selection and hot-plug ----
   // Full discovery and selection of the card at Selection().index; FALSE when no card
@@ -270,6 +276,7 @@ class CWcPanelDlg : public CDialog {
  private:
   // Declared before the pages: the sheet outlives nothing it shows.
   BOOL m_bTestMode = FALSE;
+  BOOL m_bStartShown = FALSE;
   HICON m_hIcon = nullptr;
   CComboBox m_cardCombo;
   CPropertySheet m_sheet;
