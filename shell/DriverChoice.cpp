@@ -1,7 +1,6 @@
 #include "shell/DriverChoice.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "driver/Notifier.h"
 #include "nmdriver/NmDriver.h"
@@ -16,19 +15,9 @@ std::optional<DriverKind> DriverKindFromText(const std::string& text) {
   return std::nullopt;
 }
 
-BOOL RequestedDriver(int argc, char** argv, DriverKind* kind, std::string* error) {
+BOOL RequestedDriver(const std::string& switchValue, DriverKind* kind, std::string* error) {
   std::optional<std::string> name;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--driver") == 0) {
-      if (i + 1 >= argc) {
-        *error = "--driver needs a name: sim or networkmanager";
-        return FALSE;
-      }
-      name = argv[++i];
-    } else if (std::strncmp(argv[i], "--driver=", 9) == 0) {
-      name = argv[i] + 9;
-    }
-  }
+  if (!switchValue.empty()) name = switchValue;
   if (!name) {
     const char* env = std::getenv("WCPANEL_DRIVER");
     if (env && *env) name = env;

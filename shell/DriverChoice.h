@@ -15,10 +15,10 @@ enum class DriverKind { Automatic, Simulated, NetworkManager };
 // "sim" and "networkmanager" (any letter case); nullopt for anything else.
 std::optional<DriverKind> DriverKindFromText(const std::string& text);
 
-// The driver asked for: the last "--driver NAME" or "--driver=NAME" of the command
-// line, else $WCPANEL_DRIVER, else Automatic. FALSE with *error when the name or
-// the switch is not understood.
-BOOL RequestedDriver(int argc, char** argv, DriverKind* kind, std::string* error);
+// The driver asked for: the command line's --driver value (switchValue, empty when
+// not given), else $WCPANEL_DRIVER, else Automatic. FALSE with *error when the
+// name is not one of the two.
+BOOL RequestedDriver(const std::string& switchValue, DriverKind* kind, std::string* error);
 
 // Makes the chosen driver the request library's driver (or its default). FALSE with
 // *error when NetworkManager was asked for and does not answer.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/ndis/driver.h"
+#include "shell/CommandLine.h"
 #include "shell/DriverChoice.h"
 #include "tests/SandboxFixture.h"
 #include "tests/nmdriver/NmStandIn.h"
@@ -59,7 +60,7 @@ TEST_F(DriverChoice, SwitchAndVariableNameTheDriver) {
       {"the switch with =", {"--driver=NetworkManager"}, nullptr, true, DriverKind::NetworkManager},
       {"the last switch wins", {"--driver=sim", "--driver", "networkmanager"}, nullptr, true,
        DriverKind::NetworkManager},
-      {"other switches are not the driver's", {"/sos", "--driverx"}, nullptr, true, DriverKind::Automatic},
+      {"the old switches are not the driver's", {"/sos", "/Test :p"}, nullptr, true, DriverKind::Automatic},
       {"an unknown name", {"--driver", "ndis"}, nullptr, false, DriverKind::Automatic},
       {"an unknown name in the variable", {}, "real", false, DriverKind::Automatic},
       {"the switch without a name", {"--driver"}, nullptr, false, DriverKind::Automatic},
@@ -67,16 +68,15 @@ TEST_F(DriverChoice, SwitchAndVariableNameTheDriver) {
   for (const Case& c : cases) {
     if (c.env) setenv("WCPANEL_DRIVER", c.env, 1);
     else unsetenv("WCPANEL_DRIVER");
-    std::vector<std::string> args{"wcpanel"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    const WcStartOptions options = ParseStartOptions(c.args);
     DriverKind kind = DriverKind::Automatic;
     std::string error;
-    EXPECT_EQ(RequestedDriver(int(argv.size()), argv.data(), &kind, &error) != FALSE, c.ok) << c.name;
+    const bool ok = options.action == WcStartOptions::Action::Run && RequestedDriver(options.driver, &kind, &error);
+    EXPECT_EQ(ok, c.ok) << c.name;
     if (c.ok) EXPECT_EQ(kind, c.kind) << c.name;
-    else EXPECT_FALSE(error.empty()) << c.name;
+    else EXPECT_FALSE(error.empty() && options.error.empty()) << c.name;
   }
+  EXPECT_NE(StartOptionsHelp().find("--driver NAME"), std::string::npos);
 }
 
 TEST_F(DriverChoice, AutomaticallyNetworkManagerOnlyWhenItManagesWifi) {
