@@ -25,6 +25,7 @@ LRESULT CWcPanelDlg::OnTrayStatus(WPARAM wParam, LPARAM lParam) {
   if (lParam < 1 || lParam > 4) return 0;
   const auto* text = reinterpret_cast<const std::string*>(wParam);
   UpdateTrayIcon(text ? *text : std::string(), static_cast<UINT>(wc::res::IDR_MAINFRAME + lParam), NIM_MODIFY);
+  m_linkEvents.OnTrayStatus(m_pageStatus, static_cast<long>(lParam), text ? *text : std::string());
   return 0;
 }
 
@@ -115,6 +116,7 @@ LRESULT CWcPanelDlg::OnConnectProfile(WPARAM wParam, LPARAM lParam) {
     m_pageStatus.SetDlgItemText(wc::res::IDC_STATUS_TX_RATE, "");
   }
   m_monitor.connectDone = FALSE;
+  NoteUserApply(name);
   SetTimer(TIMER_CONNECT, wParam == 1 ? kConnectFromSurveyMs : kConnectFromDialogMs);
   return 0;
 }

@@ -16,6 +16,8 @@ void CWcPanelDlg::SetRadioPageFlags(BOOL on) {
 }
 
 BOOL CWcPanelDlg::SwitchRadio(BOOL on) {
+  // What the link does next is the user's own doing, no news to them.
+  m_linkEvents.OnUserChange();
   const bool zcOwns = m_zeroConfig.ownsCard && OsKind() >= OS_KIND_XP;
   if (on) {
     if (!CardOpen()) return TRUE;
@@ -47,10 +49,12 @@ BOOL CWcPanelDlg::SwitchRadio(BOOL on) {
     m_pAdapter->WriteDriverParam("RadioOn", "0", TRUE);
   }
   m_radio.on = FALSE;
-  m_pageStatus.m_bWindowHidden = TRUE;
   SetRadioPageFlags(FALSE);
-  // An 802.11b card has nothing to show with its radio off.
-  if (!m_card.not11b) ShowWindow(SW_HIDE);
+  // An 802.11b card has nothing to show with its radio off; the window goes behind
+  // the icon, where there is one to bring it back.
+  const BOOL tray = IsNotificationAreaAvailable();
+  if (tray) m_pageStatus.m_bWindowHidden = TRUE;
+  if (!m_card.not11b && tray) ShowWindow(SW_HIDE);
   return TRUE;
 }
 
@@ -129,6 +133,7 @@ void CWcPanelDlg::UpdateChannelRange() {
 
 LRESULT CWcPanelDlg::OnRegDomainChanged(WPARAM, LPARAM) {
   if (!CardOpen()) return 0;
+  m_linkEvents.OnUserChange();
   UpdateChannelRange();
   // A running dialog keeps the range it opened with; the next run takes the new one.
   for (CConfigurationDlg* dlg : {m_pageStatus.m_pConfigDlg, m_pageSurvey.m_pConfigDlg}) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/registry/appprofile.h"
+#include "platform/ui/accessible.h"
 #include "platform/ui/detail.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/msgbox.h"
@@ -99,6 +100,7 @@ void EnsureQtApplication() {
     g_qtApp = new ToolkitApplication(argc, argv);
   }
   installKeyFilter();
+  InstallAccessibility();
 }
 
 void PostQuitMessage(int) {
@@ -280,8 +282,14 @@ void InstallQtMessageBoxes() {
     bool wait = QGuiApplication::overrideCursor() != nullptr;
     if (wait) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     uiLoop().enterModal();
+    const int ender = AddModalEnder([&box] { box.done(0); });
     box.exec();
+    RemoveModalEnder(ender);
     uiLoop().leaveModal();
+    if (AllModalRunsEnding()) {
+      if (wait) QGuiApplication::restoreOverrideCursor();
+      return ClosedAnswer(r.type);
+    }
     if (wait) QGuiApplication::restoreOverrideCursor();
     QAbstractButton* clicked = box.clickedButton();
     for (const B& b : set) {
