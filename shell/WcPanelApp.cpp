@@ -13,6 +13,7 @@
 #include "res/resource.h"
 #include "res/messages.h"
 #include "shell/LinkNotifier.h"
+#include "shell/PanelService.h"
 #include "shell/WcPanelDlg.h"
 
 using namespace wc::reg;
@@ -163,6 +164,8 @@ BOOL CWcPanelApp::InitInstance() {
   bus.serveShowRequests([&dlg] { dlg.OnShowRequest(); });
   // The link's events go to the desktop's notification service while the window runs.
   CLinkNotifier notifier(dlg.LinkEvents());
+  // The program's own interface on the session bus (wcctl).
+  CPanelService panelService(dlg);
   SetRegistryKey("velmor");
   ParseCommandLine(dlg, m_bOptionsGiven ? m_options.switches : m_lpCmdLine);
   CheckUserSettingsWritable();
