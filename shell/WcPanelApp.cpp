@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/ipc/InstanceBus.h"
@@ -11,6 +13,7 @@
 #include "res/resource.h"
 #include "res/messages.h"
 #include "shell/LinkNotifier.h"
+#include "shell/PanelService.h"
 #include "shell/WcPanelDlg.h"
 
 using namespace wc::reg;
@@ -77,6 +80,23 @@ void NotifyReadyWhenRunning() {
 }  // namespace
 
 CWcPanelApp::CWcPanelApp() : CWinApp("wcpanel") {}
+CWcPanelApp::CWcPanelApp(WcStartOptions options)
+    : CWinApp("wcpanel"), m_options(std::move(options)), m_bOptionsGiven(true) {}
+
+BOOL CWcPanelApp::ShowRunningInstance() {
+  using Result = wc::ipc::InstanceBus::ShowResult;
+  switch (wc::ipc::InstanceBus::instance().askRunningInstanceToShow()) {
+    case Result::Shown:
+      return TRUE;
+    case Result::Failed:
+      std::fprintf(stderr, "wcpanel: the running program did not answer; starting another one\n");
+      return FALSE;
+    case Result::NoInstance:
+    case Result::NoBus:
+      return FALSE;
+  }
+  return FALSE;
+}
 
 void ClearStoredCardList() {
   HKEY key = nullptr;
@@ -136,12 +156,19 @@ BOOL CWcPanelApp::InitInstance() {
   ClearShutdownRequest();
   m_hAccel = LoadAccelerators(wc::res::IDR_ACCELERATOR);
   ConnectInstanceBus();
+  if (m_options.show && ShowRunningInstance()) return FALSE;
   CWcPanelDlg dlg;
   m_pMainWnd = &dlg;
+  dlg.SetStartShown(m_options.show);
+  // From here on this instance is the one a later --show asks.
+  auto& bus = wc::ipc::InstanceBus::instance();
+  bus.serveShowRequests([&dlg] { dlg.OnShowRequest(); });
   // The link's events go to the desktop's notification service while the window runs.
   CLinkNotifier notifier(dlg.LinkEvents());
+  // The program's own interface on the session bus (wcctl).
+  CPanelService panelService(dlg);
   SetRegistryKey("velmor");
-  ParseCommandLine(dlg, m_lpCmdLine);
+  ParseCommandLine(dlg, m_bOptionsGiven ? m_options.switches : m_lpCmdLine);
   CheckUserSettingsWritable();
   // Asked to end while the start-up box was up: the main window never runs.
   if (ShutdownRequested()) {
@@ -152,6 +179,7 @@ BOOL CWcPanelApp::InitInstance() {
   BeforeModal(dlg);
   NotifyReadyWhenRunning();
   dlg.DoModal();
+  bus.serveShowRequests(nullptr);
   m_pMainWnd = nullptr;
   g_hMainWnd = 0;
   return FALSE;

@@ -6,14 +6,21 @@
 #include <string>
 
 #include "platform/ui/toolkit.h"
+#include "shell/CommandLine.h"
 
 class CWcPanelDlg;
 
 class CWcPanelApp : public CWinApp {
  public:
   CWcPanelApp();
+  // The options read from the command line (main reads them before anything starts).
+  explicit CWcPanelApp(WcStartOptions options);
   BOOL InitInstance() override;
   BOOL ProcessMessageFilter(int code, MSG* msg) override;
+
+  // --show: asks an instance already running to show its window. TRUE when one did
+  // (this process then ends at once); FALSE when none runs or it could not be asked.
+  BOOL ShowRunningInstance();
 
   // Applies the switches "/Test :p" and "/sos" of the command line to the main window.
   void ParseCommandLine(CWcPanelDlg& dlg, const std::string& commandLine);
@@ -26,6 +33,9 @@ class CWcPanelApp : public CWinApp {
   virtual void BeforeModal(CWcPanelDlg& dlg);
 
  private:
+  WcStartOptions m_options;
+  // Options given by main: their switches replace the raw command line.
+  bool m_bOptionsGiven = false;
   HACCEL m_hAccel = nullptr;
 };
 

@@ -72,6 +72,7 @@ class SimDriver : public wc::ndis::Driver {
   void setDeviceListener(std::function<void(const wc::ndis::DeviceEvent&)> listener) override;
   std::vector<wc::ndis::IpAdapter> ipAdapters() override;
   std::vector<std::string> dnsServers() override;
+  std::string name() const override { return "simulated"; }
 
   // Control. Each returns false (with lastError()) when the card, network or station is unknown.
   std::vector<CardStatus> cards();

@@ -50,6 +50,7 @@ struct WindowData {
   int kind = kKindWindow;
   std::string text;                 // the window text as set (mnemonics kept)
   bool topLevel = false;
+  bool hiddenByShowWindow = false;  // the last ShowWindow was SW_HIDE
   bool destroying = false;
   int eventDepth = 0;               // >0 while the widget is inside its event handler
   bool trackLeave = false;
@@ -69,6 +70,9 @@ struct WindowData {
   int udBase = 10;
   // combo box
   bool dropped = false;
+  // accessibility (accessible.h): an AccessibleRole and a lamp's state text
+  int accessibleRole = 0;
+  std::string accessibleState;
   // the dialog that owns this control's template entry (for DDX and groups)
   DialogBaseUnits base;
 };

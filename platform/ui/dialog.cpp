@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/base/strutil.h"
+#include "platform/ui/accessible.h"
 #include "platform/ui/app.h"
 #include "platform/ui/detail.h"
 #include "platform/ui/msgbox.h"
@@ -112,6 +113,7 @@ bool CDialog::buildFromTemplate(QWidget* parentWidget, bool child, std::string* 
   }
   NameControlsForAccessibility(this);
   w->setAccessibleName(ToQ(t->caption));
+  w->setObjectName(ToQ(DialogObjectName(t->id)));
   if (style & WS_DISABLED) {
     d->style |= WS_DISABLED;
     if (child) w->setEnabled(false);
@@ -140,8 +142,9 @@ INT_PTR CDialog::DoModal() {
   if (!run.ended && data()) {
     WindowData* d = data();
     if (const DialogTemplate* t = GetTemplate(); t && (t->style & DS_CENTER)) CenterWindow();
-    // Shown at the first idle moment unless OnInitDialog showed it already.
-    if (!(d->style & WS_VISIBLE)) ShowWindow(SW_SHOWNORMAL);
+    // Shown at the first idle moment unless OnInitDialog showed it already, or hid
+    // it on purpose (a program that starts behind its notification icon).
+    if (!(d->style & WS_VISIBLE) && !d->hiddenByShowWindow) ShowWindow(SW_SHOWNORMAL);
     if (focusDefault) NextDlgCtrl();
     if (VirtualLoop* vl = virtualLoop(); vl && !run.ended) vl->runDialogResponder(*this);
     if (!run.ended) loop.runModal(run);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/base/eventloop.h"
+#include "platform/base/toolopts.h"
 #include "platform/ndis/socketdriver.h"
 #include "sim/Control.h"
 #include "sim/SimDriver.h"
@@ -32,6 +33,7 @@ void Usage(FILE* out) {
   std::fputs(
       "usage: wcsim serve --scenario FILE [--socket PATH]\n"
       "       wcsim [--socket PATH] COMMAND ...\n"
+      "       wcsim --help | --version\n"
       "\n"
       "serve             run the scenario's simulated cards on the driver socket\n"
       "                  (default $XDG_RUNTIME_DIR/wcpanel/driver.sock); control\n"
@@ -207,6 +209,23 @@ int main(int argc, char** argv) {
     if (args[i] == "--help" || args[i] == "-h") {
       Usage(stdout);
       return 0;
+    }
+    if (args[i] == "--version") {
+      wc::PrintToolVersion("wcsim");
+      return 0;
+    }
+    const bool takesFile = args[i] == "--socket" || args[i] == "--scenario";
+    // An option's file name is never another option (--socket --help), and a word
+    // starting with "--" is no command (a signal level such as -50 is a value).
+    if (takesFile && (i + 1 >= args.size() || wc::LooksLikeOption(args[i + 1]))) {
+      std::fprintf(stderr, "wcsim: %s takes a file name%s\n", args[i].c_str(),
+                   i + 1 < args.size() ? (", not the option " + args[i + 1]).c_str() : "");
+      return 2;
+    }
+    if (!takesFile && args[i].rfind("--", 0) == 0) {
+      std::fprintf(stderr, "wcsim: unknown option %s\n", args[i].c_str());
+      Usage(stderr);
+      return 2;
     }
     if (args[i] == "--socket" && i + 1 < args.size()) {
       socketPath = args[++i];
