@@ -278,6 +278,12 @@ void CScanResult::RefreshNetworkList() {
   FillNetworkList(allShown);
 }
 
+WLAN_BSSID_LIST CScanResult::ReadNetworks() {
+  std::vector<BYTE> raw;
+  ReadScanList(&raw);
+  return DecodeBssidList(raw.data(), raw.size(), kMaxNetworks);
+}
+
 void CScanResult::FillNetworkList(bool allShown) {
   m_listNetworks.DeleteAllItems();
   int row = 0;

@@ -65,6 +65,9 @@ class CScanResult : public CWcPage {
   // ---- operations of the main window ----
   // Reads the scan list the driver holds and shows it (no new scan).
   void RefreshNetworkList();
+  // The networks the driver lists now, the records the network list would show
+  // (also without the page's window).
+  WLAN_BSSID_LIST ReadNetworks();
   // Connects with the profile at row index of the profile list, without showing
   // an editor.
   void ApplyProfileAt(int index);
