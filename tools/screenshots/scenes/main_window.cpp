@@ -1,6 +1,8 @@
 #include "tools/screenshots/scenes/main_window.h"
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "platform/ndis/driver.h"
 #include "platform/ui/screenshots.h"
@@ -31,8 +33,16 @@ class LiveMainWindow : private LiveCard, public CWcPanelDlg {};
 std::unique_ptr<CWnd> BuildMainWindow() {
   VirtualLoop* loop = virtualLoop();
   if (!loop) return nullptr;
+  // As on Windows 2000 (the window looks the same): on XP the card selection loads
+  // the optional Zero Configuration library, whose own copy of the store code would
+  // keep a connection to this scene's stores after they are gone.
+  const char* os = std::getenv("WCPANEL_OS");
+  const std::string savedOs = os ? os : "";
+  setenv("WCPANEL_OS", "2000", 1);
   auto dlg = std::make_unique<LiveMainWindow>();
-  if (!dlg->Create(CWcPanelDlg::IDD)) return nullptr;
+  const BOOL created = dlg->Create(CWcPanelDlg::IDD);
+  if (os) setenv("WCPANEL_OS", savedOs.c_str(), 1); else unsetenv("WCPANEL_OS");
+  if (!created) return nullptr;
   dlg->KillTimer(CWcPanelDlg::TIMER_HIDE);
   // Association takes a scan of about 2 s; the address block refreshes every 8 s.
   loop->advance(9000);
