@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "driver/WlanAdapter.h"
+#include "pages/LinkHistory.h"
 #include "platform/base/strutil.h"
 #include "profiles/ConfigurationDlg.h"
 #include "res/dialog_107_survey.h"
@@ -269,13 +270,23 @@ BOOL CScanResult::ReadScanList(std::vector<BYTE>* out) {
 void CScanResult::RefreshNetworkList() {
   if (!GetSafeHwnd()) return;
   std::vector<BYTE> raw;
-  ReadScanList(&raw);
+  const BOOL read = ReadScanList(&raw);
   // One record more than the rows, to learn whether the list held more.
   WLAN_BSSID_LIST records = DecodeBssidList(raw.data(), raw.size(), kMaxNetworks + 1);
+  if (m_pHistory && read) NoteScan(records);
   const bool allShown = records.size() <= kMaxNetworks;
   if (!allShown) records.resize(kMaxNetworks);
   m_scanCopy = std::move(records);
   FillNetworkList(allShown);
+}
+
+void CScanResult::NoteScan(const WLAN_BSSID_LIST& records) {
+  std::vector<wc::history::ScanEntry> entries;
+  for (const WLAN_BSSID_ENTRY& e : records) {
+    const wc::pages::SurveyRow row = wc::pages::SurveyRowOf(e);
+    entries.push_back({row[wc::pages::kColBssid], row[wc::pages::kColSsid], static_cast<int>(e.Rssi)});
+  }
+  m_pHistory->Scan(uiLoop().nowMs(), entries);
 }
 
 void CScanResult::FillNetworkList(bool allShown) {
@@ -485,6 +496,7 @@ void CScanResult::ApplyProfileAt(int index) {
   SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), 3);
   std::unique_ptr<CConfigurationDlg> editor = MakeEditor(CFG_MODE_APPLY);
   editor->SetProfile(profile);
+  if (m_pHistory) m_pHistory->ProfileApplied(uiLoop().nowMs(), profile.m_strName);
   editor->ApplyToAdapter();
 }
 

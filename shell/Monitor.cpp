@@ -119,7 +119,9 @@ void CWcPanelDlg::RefreshSurveyList() { m_pageSurvey.RefreshNetworkList(); }
 void CWcPanelDlg::ConnectFromSurveyList(int index) { m_pageSurvey.ApplyProfileAt(index); }
 
 void CWcPanelDlg::ApplyConnectDialog(CConfigurationDlg* dlg) {
-  if (dlg) dlg->ApplyToAdapter();
+  if (!dlg) return;
+  m_linkHistory.NoteProfileApplied(dlg->m_profile.m_strName);
+  dlg->ApplyToAdapter();
 }
 
 void CWcPanelDlg::ReapplyDriverParameters() {

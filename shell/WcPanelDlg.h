@@ -29,6 +29,7 @@
 #include "driver/CardInfo.h"
 #include "shell/CardManager.h"
 #include "shell/DriverNotifier.h"
+#include "shell/LinkHistoryHost.h"
 
 class CWlanAdapter;
 class CConfigurationDlg;
@@ -246,6 +247,9 @@ class CWcPanelDlg : public CDialog {
   CRadio m_pageRadio;
   CQos m_pageQos;
   CAbout m_pageAbout;
+  // The link history the pages above feed, and its window (after the pages: it
+  // hands them the history and takes it back before they go).
+  CLinkHistoryHost m_linkHistory{*this};
 
   unsigned OsKind() const { return m_uOsKind; }
 
