@@ -12,12 +12,6 @@ using namespace wc::res;
 
 namespace wc::acl {
 
-bool ParamIsSet(const std::string& value) { return !value.empty() && value != "0"; }
-
-std::string MacText(const wc::drv::MacAddress& m) {
-  return wc::Format("%02x-%02x-%02x-%02x-%02x-%02x", m[0], m[1], m[2], m[3], m[4], m[5]);
-}
-
 namespace {
 
 int HexValue(char c) {
@@ -50,7 +44,7 @@ RowFault ParseMacCell(const std::string& text, wc::drv::MacAddress* mac) {
 }
 
 ApplyPlan PlanApply(const std::vector<TableRow>& rows, bool denyByDefault, bool enabled,
-                    const std::function<WLAN_ACCESS_LIST()>& loadOther) {
+                    const std::function<StoredList()>& loadOther) {
   ApplyPlan plan;
   if (!enabled) {
     // Off: the driver lets every station in; the stored lists stay as they are.
@@ -72,34 +66,43 @@ ApplyPlan PlanApply(const std::vector<TableRow>& rows, bool denyByDefault, bool 
     }
     // A row marked "Accept" belongs to the Accept list, any other to the Deny list.
     const bool ofShownType = (row.type == kAcceptList) == denyByDefault;
-    WLAN_ACCESS_LIST* target = &shown;
     if (!ofShownType) {
       if (!otherLoaded) {
-        other = loadOther ? loadOther() : WLAN_ACCESS_LIST{};
-        other.Count = std::min<DWORD>(other.Count, WLAN_ACCESS_LIST::kMax);
         otherLoaded = true;
+        const StoredList stored = loadOther ? loadOther() : StoredList{};
+        if (stored.error != ERROR_SUCCESS) {
+          plan.otherFailure = stored.failure;
+          return plan;
+        }
+        other = stored.Addresses();
+        // What the user was not shown stays as it is stored.
+        int readable = 0;
+        for (const StoredEntry& e : stored.entries)
+          if (!e.readable || ++readable > static_cast<int>(WLAN_ACCESS_LIST::kMax)) plan.otherKeep.push_back(e.text);
       }
-      target = &other;
+      if (Contains(other, mac)) continue;
+      if (other.Count < WLAN_ACCESS_LIST::kMax) {
+        other.Entry[other.Count++] = mac;
+        continue;
+      }
+      // No room where it moves to: it stays where it was.
+      plan.notApplied.push_back({row.index, row.mac, RowFault::kListFull});
     }
-    if (Contains(*target, mac)) continue;
-    if (target->Count >= WLAN_ACCESS_LIST::kMax) {
+    if (Contains(shown, mac)) continue;
+    if (shown.Count >= WLAN_ACCESS_LIST::kMax) {
       plan.notApplied.push_back({row.index, row.mac, RowFault::kListFull});
       continue;
     }
-    target->Entry[target->Count++] = mac;
+    shown.Entry[shown.Count++] = mac;
   }
   const int shownMode = denyByDefault ? 1 : 2;
-  const int otherMode = denyByDefault ? 2 : 1;
-  auto listStep = [](int mode) { return mode == 1 ? DriverStep::kAcceptList : DriverStep::kDenyList; };
-  if (other.Count > 0) {
-    plan.steps.push_back({DriverStep::kMode, otherMode});
-    plan.steps.push_back({listStep(otherMode), 0});
-  }
+  auto listStep = [](bool accept) { return accept ? DriverStep::kAcceptList : DriverStep::kDenyList; };
+  plan.steps.push_back({listStep(denyByDefault), 0});
   plan.steps.push_back({DriverStep::kMode, shownMode});
-  plan.steps.push_back({listStep(shownMode), 0});
+  if (otherLoaded) plan.steps.push_back({listStep(!denyByDefault), 0});
   plan.modeInForce = shownMode;
-  plan.storeAccept = denyByDefault || plan.accept.Count > 0;
-  plan.storeDeny = !denyByDefault || plan.deny.Count > 0;
+  plan.storeAccept = denyByDefault || otherLoaded;
+  plan.storeDeny = !denyByDefault || otherLoaded;
   return plan;
 }
 
@@ -118,7 +121,7 @@ std::string NotAppliedText(const std::vector<RowNotApplied>& rows) {
                 " address, which no station has.";
         break;
       case RowFault::kListFull:
-        text += r.mac + " does not fit: the list it moves to holds 128 addresses.";
+        text += r.mac + " does not fit: the list it moves to holds 128 addresses. It stays where it was.";
         break;
       default:
         text += r.mac;
@@ -140,6 +143,7 @@ constexpr UINT kShowNotices = WM_APP + 1;
 
 }  // namespace
 
+
 CAccessControl::CAccessControl(CWnd* mainWnd, CWlanAdapter* adapter) : CWcPage(IDD) {
   m_pMainWnd = mainWnd;
   m_pAdapter = adapter;
@@ -153,8 +157,16 @@ CAccessControl::CAccessControl(CWnd* mainWnd, CWlanAdapter* adapter) : CWcPage(I
 }
 
 void CAccessControl::SetAdapter(CWlanAdapter* adapter) {
-  if (adapter != m_pAdapter) m_iAppliedMode = -1;
+  const bool changed = adapter != m_pAdapter;
   CWcPage::SetAdapter(adapter);
+  // Another card (a combo-box choice, a replug, a driver that came back): its
+  // flags and the store are shown, not what the page held for the previous one.
+  if (changed && adapter && GetSafeHwnd()) ShowStored();
+}
+
+void CAccessControl::StoredStateApplied() {
+  m_bApplyPending = TRUE;
+  if (GetSafeHwnd() && IsWindowVisible()) ShowStored();
 }
 
 void CAccessControl::DoDataExchange(CDataExchange* dx) {
@@ -181,13 +193,9 @@ BOOL CAccessControl::OnInitDialog() {
                        : column == 2 ? CCellEditList::COLUMN_CHOICE : CCellEditList::COLUMN_TEXT;
   });
   if (m_pAdapter) {
-    std::string enabled, deny;
-    m_pAdapter->ReadDriverParam("AccEnable", &enabled, FALSE);
-    m_pAdapter->ReadDriverParam("AccDeny", &deny, FALSE);
-    m_iEnabled = wc::acl::ParamIsSet(enabled) ? 1 : 0;
-    m_iDeny = wc::acl::ParamIsSet(deny) ? 1 : 0;
-    // What the main window applied from the same parameters when the card was opened.
-    m_iAppliedMode = m_iEnabled ? (m_iDeny ? 1 : 2) : 0;
+    const wc::acl::StoredFlags flags = wc::acl::ReadFlags(*m_pAdapter);
+    m_iEnabled = flags.enabled ? 1 : 0;
+    m_iDeny = flags.denyByDefault ? 1 : 0;
   }
   UpdateData(FALSE);
   return TRUE;
@@ -195,57 +203,99 @@ BOOL CAccessControl::OnInitDialog() {
 
 BOOL CAccessControl::OnSetActive() {
   CWcPage::OnSetActive();
-  if (m_iEnabled) EnableAccessControl();
-  else DisableAccessControl();
-  if (m_bApplyPending && Ready()) {
-    // Still pending: access control is off.
-    m_pAdapter->SetApAcMode(0);
-    m_iAppliedMode = 0;
-  }
+  ShowStored();
+  if (m_bApplyPending && Ready()) EnforceStored();
   m_bApplyPending = FALSE;
   return TRUE;
 }
 
-int CAccessControl::LoadList(const char* name, WLAN_ACCESS_LIST* list) {
-  list->Count = 0;
-  AclStoreRequest request;
+// The card's flags and the stored list, replacing whatever the page showed.
+void CAccessControl::ShowStored() {
+  if (m_pAdapter) {
+    const wc::acl::StoredFlags flags = wc::acl::ReadFlags(*m_pAdapter);
+    m_iEnabled = flags.enabled ? 1 : 0;
+    m_iDeny = flags.denyByDefault ? 1 : 0;
+    if (GetSafeHwnd()) UpdateData(FALSE);
+  }
+  if (m_iEnabled) EnableAccessControl();
+  else DisableAccessControl();
+}
+
+void CAccessControl::EnforceStored() {
+  std::string failure;
+  wc::acl::EnforceStored(*m_pAdapter, [this](const char* name) { return LoadList(name); }, &failure);
+  Notify(failure);
+}
+
+wc::acl::StoredList CAccessControl::LoadList(const char* name) {
+  wc::acl::AclStoreRequest request;
   request.list = name;
-  request.buffer = list;
   SendToMain(WM_ACL_STORE, reinterpret_cast<WPARAM>(&request), 2);
-  list->Count = std::min<DWORD>(list->Count, WLAN_ACCESS_LIST::kMax);
-  return request.leftOut;
+  return std::move(request.loaded);
 }
 
-void CAccessControl::SaveList(const char* name, WLAN_ACCESS_LIST* list) {
-  AclStoreRequest request;
+LONG CAccessControl::SaveList(const char* name, const WLAN_ACCESS_LIST& list, const std::vector<std::string>& keep,
+                              std::string* failure) {
+  WLAN_ACCESS_LIST copy = list;
+  wc::acl::AclStoreRequest request;
   request.list = name;
-  request.buffer = list;
+  request.buffer = &copy;
+  request.keep = keep;
   request.trim = TRUE;  // the store then holds exactly this list, "0000" to n-1
+  request.result = ERROR_GEN_FAILURE;  // stays so when no main window answers
+  request.failure = "no store";
   SendToMain(WM_ACL_STORE, reinterpret_cast<WPARAM>(&request), 1);
+  if (failure) *failure = request.failure;
+  return request.result;
 }
 
-void CAccessControl::DeleteEntry(const char* name, const std::string& entry) {
-  AclStoreRequest request;
+LONG CAccessControl::DeleteEntry(const char* name, const wc::acl::StoredEntry& entry, std::string* failure) {
+  wc::acl::AclStoreRequest request;
   request.list = name;
-  request.entry = entry;
+  request.entry = entry.name;
+  request.expected = entry.text;
+  request.checkExpected = TRUE;
+  request.result = ERROR_GEN_FAILURE;
+  request.failure = "no store";
   SendToMain(WM_ACL_STORE, reinterpret_cast<WPARAM>(&request), 3);
+  if (failure) *failure = request.failure;
+  return request.result;
 }
 
 void CAccessControl::ShowTable(BOOL withStation) {
-  const int leftOut = LoadList(ShownListName(), &m_shown);
+  const char* name = ShownListName();
+  const wc::acl::StoredList stored = LoadList(name);
   const std::string type = m_iDeny ? wc::acl::kAcceptList : wc::acl::kDenyList;
+  // Every stored entry has its row, in the store's order: one that is no address
+  // shows its text, so that the user sees it before an Apply removes it.
+  m_shownEntries.assign(stored.entries.begin(),
+                        stored.entries.begin() + std::min<std::size_t>(stored.entries.size(), kRows));
   m_list.DeleteAllItems();
+  std::string unreadable;
   for (int i = 0; i < kRows; ++i) {
     m_list.InsertItem(i, std::to_string(i + 1));
-    if (i < static_cast<int>(m_shown.Count)) m_list.SetItemText(i, 1, wc::acl::MacText(m_shown.Entry[i]));
+    if (i < static_cast<int>(m_shownEntries.size())) {
+      const wc::acl::StoredEntry& e = m_shownEntries[static_cast<std::size_t>(i)];
+      m_list.SetItemText(i, 1, e.readable ? wc::acl::MacText(e.mac) : e.text);
+      if (!e.readable)
+        unreadable += wc::Format("\r\nRow %d (entry %s): %s", i + 1, e.name.c_str(),
+                                 e.text.empty() ? "no address stored" : ("\"" + e.text + "\"").c_str());
+    }
     m_list.SetItemText(i, 2, type);
   }
   if (withStation && m_bAddPending) PlaceStation();
   m_list.SetChoices({wc::acl::kAcceptList, wc::acl::kDenyList});
+  if (stored.error != ERROR_SUCCESS) Notify(wc::acl::ReadFailureText(name, stored.failure));
+  if (!unreadable.empty()) {
+    Notify(wc::Format("The stored %s list holds entries that are no MAC address; the access point does not use "
+                      "them:%s\r\nCorrect them, or Apply to store the list without them.",
+                      name, unreadable.c_str()));
+  }
+  const int leftOut = static_cast<int>(stored.entries.size() - m_shownEntries.size());
   if (leftOut > 0) {
-    Notify(wc::Format("The stored %s list holds %d more entr%s than the table shows (past 128 addresses, or not an "
-                      "address). Apply stores the list as shown and removes %s.",
-                      ShownListName(), leftOut, leftOut == 1 ? "y" : "ies", leftOut == 1 ? "it" : "them"));
+    Notify(wc::Format("The stored %s list holds %d more entr%s than the table shows (past 128 addresses). Apply "
+                      "stores the list as shown and removes %s.",
+                      name, leftOut, leftOut == 1 ? "y" : "ies", leftOut == 1 ? "it" : "them"));
   }
 }
 
@@ -257,16 +307,16 @@ void CAccessControl::PlaceStation() {
   wc::drv::MacAddress mac{};
   int row = -1;
   if (wc::acl::ParseMacCell(m_strStationToAdd, &mac) == wc::acl::RowFault::kNone) {
-    for (int i = 0; i < static_cast<int>(m_shown.Count); ++i)
-      if (m_shown.Entry[i] == mac) row = i;
+    for (std::size_t i = 0; i < m_shownEntries.size(); ++i)
+      if (m_shownEntries[i].readable && m_shownEntries[i].mac == mac) row = static_cast<int>(i);
   }
   if (row < 0) {
-    if (m_shown.Count >= static_cast<DWORD>(kRows)) {
+    if (m_shownEntries.size() >= static_cast<std::size_t>(kRows)) {
       Notify(wc::Format("The %s list is full (128 addresses): %s was not added.", ShownListName(),
                         m_strStationToAdd.c_str()));
       return;
     }
-    row = static_cast<int>(m_shown.Count);
+    row = static_cast<int>(m_shownEntries.size());
     m_list.SetItemText(row, 1, m_strStationToAdd);
   }
   m_list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
@@ -276,6 +326,7 @@ void CAccessControl::PlaceStation() {
 
 void CAccessControl::DisableAccessControl() {
   m_list.DeleteAllItems();
+  m_shownEntries.clear();
   m_list.EnableWindow(FALSE);
   for (int id : {IDC_ACL_ACCEPT, IDC_ACL_DENY, IDC_ACL_DELETE})
     if (CWnd* c = GetDlgItem(id)) c->EnableWindow(FALSE);
@@ -285,16 +336,7 @@ void CAccessControl::DisableAccessControl() {
 void CAccessControl::EnableAccessControl() {
   m_list.EnableWindow(TRUE);
   m_iEnabled = 1;
-  if (m_bApplyPending) {
-    // The automatic apply hands the driver what is stored; a station waiting to be
-    // added is shown afterwards and goes to the driver with the user's Save.
-    ShowTable(FALSE);
-    Apply();
-    m_bApplyPending = FALSE;
-    if (m_bAddPending) ShowTable(TRUE);
-  } else {
-    ShowTable(TRUE);
-  }
+  ShowTable(TRUE);
   for (int id : {IDC_ACL_ACCEPT, IDC_ACL_DENY, IDC_ACL_DELETE})
     if (CWnd* c = GetDlgItem(id)) c->EnableWindow(TRUE);
 }
@@ -320,24 +362,48 @@ std::vector<wc::acl::TableRow> CAccessControl::TableRows() const {
   return rows;
 }
 
-void CAccessControl::SendList(bool accept, const WLAN_ACCESS_LIST& list) {
-  m_pAdapter->SetApAcMode(accept ? 1 : 2);
-  if (accept) m_pAdapter->SetAcceptList(list);
-  else m_pAdapter->SetDenyList(list);
-}
-
 void CAccessControl::OnApply() { Apply(); }
 
+// The store first, then the driver with exactly what was stored. A write that
+// fails stops the apply there: the user is told which file and why, the driver
+// gets what the store then holds (the lists stored before, or those this apply
+// got into the store), and the page shows the store again.
 void CAccessControl::Apply() {
   UpdateData(TRUE);
   if (!m_pAdapter) return;
   const bool deny = m_iDeny != 0;
   const char* otherName = deny ? wc::acl::kDenyList : wc::acl::kAcceptList;
-  wc::acl::ApplyPlan plan = wc::acl::PlanApply(TableRows(), deny, m_iEnabled != 0, [this, otherName] {
-    WLAN_ACCESS_LIST other;
-    LoadList(otherName, &other);
-    return other;
-  });
+  wc::acl::ApplyPlan plan = wc::acl::PlanApply(TableRows(), deny, m_iEnabled != 0,
+                                               [this, otherName] { return LoadList(otherName); });
+  if (!plan.otherFailure.empty()) {
+    Notify(wc::Format("Nothing was applied: the stored %s list, which a row moves to, could not be read (%s).",
+                      otherName, plan.otherFailure.c_str()));
+    return;
+  }
+  std::string failure;
+  const char* failed = nullptr;
+  // The list in force for the new default first, then the other one.
+  const bool acceptFirst = deny;
+  for (bool accept : {acceptFirst, !acceptFirst}) {
+    if (!(accept ? plan.storeAccept : plan.storeDeny)) continue;
+    const WLAN_ACCESS_LIST& list = accept ? plan.accept : plan.deny;
+    const bool other = accept != deny;
+    if (SaveList(accept ? wc::acl::kAcceptList : wc::acl::kDenyList, list,
+                 other ? plan.otherKeep : std::vector<std::string>{}, &failure) != ERROR_SUCCESS) {
+      failed = accept ? "Accept list" : "Deny list";
+      break;
+    }
+  }
+  if (!failed && wc::acl::WriteFlags(*m_pAdapter, m_iEnabled, m_iDeny, &failure) != ERROR_SUCCESS)
+    failed = "access-control settings (\"AccEnable\", \"AccDeny\")";
+  if (failed) {
+    Notify(wc::Format("Apply could not store the %s (%s). The access point enforces what is stored, which the page "
+                      "shows again.",
+                      failed, failure.c_str()));
+    EnforceStored();
+    ShowStored();
+    return;
+  }
   for (const wc::acl::DriverStep& step : plan.steps) {
     switch (step.kind) {
       case wc::acl::DriverStep::kMode:
@@ -351,30 +417,54 @@ void CAccessControl::Apply() {
         break;
     }
   }
-  m_iAppliedMode = plan.modeInForce;
-  if (plan.storeAccept) SaveList(wc::acl::kAcceptList, &plan.accept);
-  if (plan.storeDeny) SaveList(wc::acl::kDenyList, &plan.deny);
-  m_pAdapter->WriteDriverParam("AccEnable", wc::Format("%d", m_iEnabled), TRUE);
-  m_pAdapter->WriteDriverParam("AccDeny", wc::Format("%d", m_iDeny), TRUE);
-  Notify(wc::acl::NotAppliedText(plan.notApplied));
+  if (!m_iEnabled) return;
+  // The table shows the store again; the rows that were not applied follow the
+  // stored entries, to be corrected, and the message names them where they are.
+  std::vector<wc::acl::RowNotApplied> rejected = std::move(plan.notApplied);
+  ShowTable(FALSE);
+  int free = static_cast<int>(m_shownEntries.size());
+  for (wc::acl::RowNotApplied& r : rejected) {
+    if (r.fault == wc::acl::RowFault::kListFull) {
+      // It stayed in the shown list: its row is the stored one.
+      wc::drv::MacAddress mac{};
+      wc::acl::ParseMacCell(r.mac, &mac);
+      for (std::size_t i = 0; i < m_shownEntries.size(); ++i)
+        if (m_shownEntries[i].readable && m_shownEntries[i].mac == mac) r.index = std::to_string(i + 1);
+    } else if (free < kRows) {
+      m_list.SetItemText(free, 1, r.mac);
+      r.index = std::to_string(++free);
+    }
+  }
+  Notify(wc::acl::NotAppliedText(rejected));
 }
 
+// Deletes the stored entries the marked row shows: found in the store by what
+// they hold (the row's address, or the text of an entry that is no address), each
+// removed by its key while it still holds that. The store is not renumbered (an
+// Apply does that). The driver follows the store.
 void CAccessControl::OnDelete() {
   const int mark = m_list.GetSelectionMark();
-  if (mark < 0) return;
-  const std::string indexText = m_list.GetItemText(mark, 0);
-  char* end = nullptr;
-  const long index = std::strtol(indexText.c_str(), &end, 10);
-  if (indexText.empty() || *end != '\0' || index < 1 || index > kRows) return;
+  if (mark < 0 || mark >= m_list.GetItemCount()) return;
   const char* name = ShownListName();
-  DeleteEntry(name, wc::Format("%04ld", index - 1));
-  // Stored again from "0000" without a gap.
-  WLAN_ACCESS_LIST list;
-  LoadList(name, &list);
-  SaveList(name, &list);
-  // The driver keeps the list in force equal to the stored one.
-  const bool accept = m_iDeny != 0;
-  if (Ready() && m_iAppliedMode == (accept ? 1 : 2)) SendList(accept, list);
+  const std::string text = m_list.GetItemText(mark, 1);
+  wc::drv::MacAddress mac{};
+  const bool address = wc::acl::ParseMacCell(text, &mac) == wc::acl::RowFault::kNone;
+  const std::string shownName =
+      mark < static_cast<int>(m_shownEntries.size()) ? m_shownEntries[static_cast<std::size_t>(mark)].name : "";
+  const wc::acl::StoredList stored = LoadList(name);
+  std::string failure;
+  if (stored.error != ERROR_SUCCESS) failure = stored.failure;
+  bool deleted = false;
+  for (const wc::acl::StoredEntry& e : stored.entries) {
+    if (!failure.empty()) break;
+    const bool match = e.readable ? address && e.mac == mac
+                                  : e.text == text && (!text.empty() || e.name == shownName);
+    if (!match) continue;
+    if (DeleteEntry(name, e, &failure) == ERROR_SUCCESS) deleted = true;
+  }
+  if (!failure.empty())
+    Notify(wc::Format("Row %d was not deleted from the stored %s list (%s).", mark + 1, name, failure.c_str()));
+  if (deleted && Ready()) EnforceStored();
   ShowTable(FALSE);
 }
 

@@ -2,10 +2,14 @@
 // associate. Access control is off or on; the default policy accepts or denies
 // every station, and the table lists up to 128 addresses that are the
 // exceptions to it. With the default Accept the Deny list is in force, with the
-// default Deny the Accept list. Apply hands the list in force and the mode to the
-// driver, stores the lists through the main window (WM_ACL_STORE) and records the
-// state in the driver parameters "AccEnable" and "AccDeny". Created on the heap by
+// default Deny the Accept list. Apply stores the lists through the main window
+// (WM_ACL_STORE) and the state in the driver parameters "AccEnable" and
+// "AccDeny", and then hands the driver what was stored. Created on the heap by
 // the main window with itself and the adapter.
+//
+// The page shows what is stored: each time it is shown and whenever the adapter
+// changes it reads the flags of the card and the list from the store again, and
+// what the user has not applied never reaches the driver.
 #pragma once
 
 #include <functional>
@@ -15,24 +19,13 @@
 #include "controls/CellEditList.h"
 #include "driver/WlanRecords.h"
 #include "pages/WcPage.h"
+#include "profiles/AclStore.h"
 
 class CWlanAdapter;
 
 // The page's rules, apart from the page: pure functions, also used by the main
 // window where it applies the stored lists.
 namespace wc::acl {
-
-inline constexpr char kAcceptList[] = "Accept";
-inline constexpr char kDenyList[] = "Deny";
-
-// The one reading of the driver parameters "AccEnable" and "AccDeny", for the page
-// and for the main window alike: set unless the text is "0" or empty. The page
-// writes only "0" and "1"; anything else was written by hand, and reading it as
-// set keeps the stored lists in force instead of silently admitting stations.
-bool ParamIsSet(const std::string& value);
-
-// Six bytes as "00-0c-f1-10-20-01".
-std::string MacText(const wc::drv::MacAddress& mac);
 
 // Why a row of the table is not applied.
 enum class RowFault {
@@ -69,24 +62,31 @@ struct DriverStep {
 struct ApplyPlan {
   WLAN_ACCESS_LIST accept;
   WLAN_ACCESS_LIST deny;
-  bool storeAccept = false;  // each list handed to the driver is stored as sent
+  bool storeAccept = false;  // each list stored is then handed to the driver as stored
   bool storeDeny = false;
+  // Entries of the other list that could not be read (or lay past 128): stored
+  // again after its addresses as they were, since the user never saw them.
+  std::vector<std::string> otherKeep;
   std::vector<DriverStep> steps;
   int modeInForce = 0;  // the mode the driver is left in
   std::vector<RowNotApplied> notApplied;
+  // The other list could not be read: nothing may be stored (it would be lost).
+  std::string otherFailure;
 };
 
-// What an apply of the table sends and stores. Rows of the shown list's type go
-// into that list in table order; a row of the other type moves its station to
-// the other list, which is then loaded once (loadOther) and gets it appended. An
+// What an apply of the table stores and then sends. Rows of the shown list's
+// type go into that list in table order; a row of the other type moves its
+// station to the other list, which is then loaded once (loadOther) and gets it
+// appended; a station that does not fit there stays in the shown list. An
 // address appears once in a list. The list in force for the default (Deny list
-// for the default Accept, Accept list for the default Deny) is always sent, empty
-// too; the other list only when it holds entries, and first, so that the mode
-// set last is the default's. Each list goes right after its mode. Disabled: only
-// mode 0, and no list is sent or stored (the stored lists wait for the next
-// enable). Rows that are not applied are listed with the reason.
+// for the default Accept, Accept list for the default Deny) is always stored and
+// sent, empty too, and before the mode, so that the driver never enforces the
+// new mode with an old list; the other list only when a row moved to it, after
+// the mode (it is not in force). Disabled: only mode 0, and no list is sent or
+// stored (the stored lists wait for the next enable). Rows that are not applied
+// are listed with the reason.
 ApplyPlan PlanApply(const std::vector<TableRow>& rows, bool denyByDefault, bool enabled,
-                    const std::function<WLAN_ACCESS_LIST()>& loadOther);
+                    const std::function<StoredList()>& loadOther);
 
 // The text telling the user which rows were not applied and why ("" for none).
 std::string NotAppliedText(const std::vector<RowNotApplied>& rows);
@@ -102,7 +102,7 @@ class CAccessControl : public CWcPage {
   CAccessControl(CWnd* mainWnd, CWlanAdapter* adapter);
 
   // ---- set by the main window ----
-  // The next activation applies the page's state to the driver once.
+  // The next activation hands the stored state to the driver once.
   BOOL m_bApplyPending = FALSE;
   // A station to put into the table (WM_ACL_ADD_STATION); the flag stays until the
   // station was shown (or found no room), also across activations while access
@@ -123,8 +123,13 @@ class CAccessControl : public CWcPage {
   const char* ShownListName() const { return m_iDeny ? wc::acl::kAcceptList : wc::acl::kDenyList; }
   // The rows of the table as they read now.
   std::vector<wc::acl::TableRow> TableRows() const;
-  // The access-control mode the page last left the driver in (-1: not known).
-  int AppliedMode() const { return m_iAppliedMode; }
+  // The stored entries the first rows of the table show, in order.
+  const std::vector<wc::acl::StoredEntry>& ShownEntries() const { return m_shownEntries; }
+
+  // The main window handed the stored state to the driver (a card opened, the
+  // radio came on): a page on screen shows the store again at once; the next
+  // activation shows it and hands it to the driver once more.
+  void StoredStateApplied();
 
   void SetAdapter(CWlanAdapter* adapter) override;
   BOOL OnInitDialog() override;
@@ -140,24 +145,26 @@ class CAccessControl : public CWcPage {
   void OnApply();
 
  private:
-  // Step lists of the page: show the table, switch off, switch on, apply.
+  // Step lists of the page: show what is stored, show the table, switch off,
+  // switch on, apply.
+  void ShowStored();
   void ShowTable(BOOL withStation);
   void DisableAccessControl();
   void EnableAccessControl();
   void Apply();
   void PlaceStation();
-  // The list store of the main window.
-  int LoadList(const char* name, WLAN_ACCESS_LIST* list);
-  void SaveList(const char* name, WLAN_ACCESS_LIST* list);
-  void DeleteEntry(const char* name, const std::string& entry);
-  // Hands a list to the driver with its mode right before it.
-  void SendList(bool accept, const WLAN_ACCESS_LIST& list);
+  // The list store of the main window (WM_ACL_STORE).
+  wc::acl::StoredList LoadList(const char* name);
+  LONG SaveList(const char* name, const WLAN_ACCESS_LIST& list, const std::vector<std::string>& keep,
+                std::string* failure);
+  LONG DeleteEntry(const char* name, const wc::acl::StoredEntry& entry, std::string* failure);
+  // The driver gets the stored flags and list (EnforceStored through the page's store).
+  void EnforceStored();
   // Messages for the user, shown once the handler that found them has returned.
   void Notify(std::string text);
   LRESULT OnShowNotices(WPARAM, LPARAM);
 
-  WLAN_ACCESS_LIST m_shown;
-  int m_iAppliedMode = -1;
+  std::vector<wc::acl::StoredEntry> m_shownEntries;
   std::vector<std::string> m_notices;
   BOOL m_bNoticePosted = FALSE;
 };

@@ -6,8 +6,6 @@
 
 #include "platform/ui/winuser.h"
 
-struct WLAN_ACCESS_LIST;
-
 enum : UINT {
   WM_START_LINK_WATCH = wc::ui::WM_USER + 2,
   WM_TRAY_STATUS = wc::ui::WM_USER + 3,
@@ -31,16 +29,9 @@ enum : UINT {
   WM_SHOW_LINK_HISTORY = wc::ui::WM_USER + 40,
 };
 
-// WM_ACL_STORE with this record as wParam: the request travels with the message
-// (a page cannot reach the main window's exchange members, which a wParam of 0
-// still means).
-struct AclStoreRequest {
-  std::string list;                     // "Accept" or "Deny"
-  std::string entry;                    // delete: the name of the entry key ("0003")
-  WLAN_ACCESS_LIST* buffer = nullptr;   // save: the list; load: filled
-  BOOL trim = FALSE;                    // save: afterwards remove every stored entry not written
-  int leftOut = 0;                      // load: stored entries not taken (past 128, or no address)
-};
+// WM_ACL_STORE carries its request record (wc::acl::AclStoreRequest,
+// profiles/AclStore.h) as wParam; a wParam of 0 means the main window's exchange
+// members.
 
 // Registered once per process before the application object starts.
 extern const UINT WM_CARD_SELECTED;     // "MSG to Notify Specific Card was Selected"

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Checks the install tree and the Debian package: the file list, the desktop
-# entries and AppStream metadata with Debian's validators, lintian (no errors),
-# that apt would install the package here, and that the program runs from the
-# unpacked package under an empty home, finds its Zero Configuration library
-# there and ends on the shutdown message. Needs a session bus and DISPLAY or an
-# offscreen Qt platform (scripts/test.sh provides both).
+# Checks the install tree and the Debian package: `cmake --install --prefix DIR`
+# writes nothing outside DIR (and exactly the package's files, below DIR); the
+# package's file list, the desktop entries and AppStream metadata with Debian's
+# validators, lintian (no errors), that apt would install the package here, and
+# that the program runs from the unpacked package under an empty home, finds its
+# Zero Configuration library there and ends on the shutdown message. Needs a
+# session bus and DISPLAY or an offscreen Qt platform (scripts/test.sh provides both).
+#
+#   check-install.sh               the package build (scripts/package.sh), then all checks
+#   check-install.sh --tree BUILD  only the install tree of an existing build (the
+#                                  install_tree test runs this)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-deb="$("$top/scripts/package.sh")"
 work="$(mktemp -d)"
 pid=""
 cleanup() {
@@ -16,6 +20,34 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "check-install: $*" >&2; exit 1; }
+
+# The install into a scratch prefix: every file it writes lies below the prefix, and
+# they are the package's files (the package's usr/ is the prefix; its etc/ is the
+# prefix's etc/).
+check_tree() {
+  local build="$1" prefix="$work/prefix"
+  rm -rf "$prefix"
+  env -u DESTDIR HOME="$work/tree-home" cmake --install "$build" --prefix "$prefix" > "$work/install.log" ||
+    { cat "$work/install.log"; fail "cmake --install $build failed"; }
+  if grep -v "^$prefix/" "$build/install_manifest.txt" > "$work/outside.txt"; then
+    cat "$work/outside.txt"
+    fail "cmake --install --prefix wrote outside the prefix"
+  fi
+  (cd "$prefix" && find . -type f -o -type l | sed 's#^\./##' | sort) > "$work/tree.txt"
+  sed -e 's#^usr/##' "$top/desktop/install-manifest.txt" | sort > "$work/tree-expected.txt"
+  diff -u "$work/tree-expected.txt" "$work/tree.txt" || fail "the install tree differs from desktop/install-manifest.txt"
+  [ ! -e "$work/tree-home" ] || fail "cmake --install wrote into the home"
+  echo "install tree: everything below the prefix"
+}
+
+if [ "${1:-}" = "--tree" ]; then
+  [ -n "${2:-}" ] || fail "--tree takes the build folder"
+  check_tree "$2"
+  exit 0
+fi
+
+deb="$("$top/scripts/package.sh")"
+check_tree "${WC_PKG_BUILD:-$top/build-pkg}"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"

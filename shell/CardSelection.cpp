@@ -5,6 +5,7 @@
 #include "driver/WlanAdapter.h"
 #include "platform/base/strutil.h"
 #include "profiles/ConfigurationDlg.h"
+#include "res/dialog_136_status.h"
 #include "res/resource.h"
 #include "res/messages.h"
 #include "shell/WcPanelDlg.h"
@@ -146,7 +147,25 @@ BOOL CWcPanelDlg::SelectCard() {
   }
 
   m_card.not11b = m_card.chipFamily != 1;
+  // A window hidden while a notification area was there (one that went away
+  // since) is shown again with the card: nothing else could bring it back.
+  if (m_sheet.GetSafeHwnd() && !IsWindowVisible() && !IsNotificationAreaAvailable()) {
+    ShowWindow(SW_SHOWNA);
+    m_pageStatus.m_bWindowHidden = FALSE;
+  }
+  m_linkEvents.OnCardSelected(m_card.selected ? m_card.selected->m_strFriendlyName : std::string());
   return TRUE;
+}
+
+void CWcPanelDlg::ShowCardGone() {
+  if (!m_hWnd) return;
+  if (!IsWindowVisible()) {
+    ShowWindow(SW_SHOWNA);
+    m_pageStatus.m_bWindowHidden = FALSE;
+  }
+  if (m_pageStatus.GetSafeHwnd()) {
+    m_pageStatus.SetDlgItemText(wc::res::IDC_STATUS_LINK, kCardGoneText);
+  }
 }
 
 bool CWcPanelDlg::ConfigDialogInUse(const CConfigurationDlg* dlg) const {
@@ -231,6 +250,7 @@ void CWcPanelDlg::ReleaseConfigDialog(CConfigurationDlg*& dlg, std::unique_ptr<C
 
 void CWcPanelDlg::CloseCard() {
   ++m_card.changes;
+  m_linkEvents.OnCardClosed();
   m_pageStatus.StopTimer(CConfig::TIMER_STATUS);
   m_pageStatus.StopTimer(CConfig::TIMER_REFRESH);
   m_pageStatus.StopTimer(CConfig::TIMER_SCAN_STATE);
@@ -243,8 +263,15 @@ void CWcPanelDlg::CloseCard() {
 
   DeleteTrayIcon();
 
-  m_pageStatus.m_bWindowHidden = TRUE;
-  ShowWindow(SW_HIDE);
+  // Hidden only where the notification icon brings the window back once the card
+  // is back. Without a notification area nothing could: the window stays (or
+  // comes back) and says that the card is gone.
+  if (IsNotificationAreaAvailable()) {
+    m_pageStatus.m_bWindowHidden = TRUE;
+    ShowWindow(SW_HIDE);
+  } else {
+    ShowCardGone();
+  }
 
   ReleaseConfigDialog(m_pageSurvey.m_pConfigDlg, m_surveyConfigDlg, 4);
   ReleaseConfigDialog(m_pageStatus.m_pConfigDlg, m_statusConfigDlg, 5);
@@ -296,9 +323,11 @@ BOOL CWcPanelDlg::OnDeviceChange(UINT eventType, DWORD_PTR data) {
       // The name ends with the interface GUID in braces: 36 characters before the closing one.
       if (name.size() >= 37 && wc::UuidFromString(name.substr(name.size() - 37, 36), &removed) && CardOpen() &&
           removed == m_card.guid) {
+        const std::string card = m_card.selected ? m_card.selected->m_strFriendlyName : std::string();
         CloseCard();
         m_card.removed = TRUE;
         SetPagesCardRemoved(TRUE);
+        m_linkEvents.OnCardRemoved(card);
       }
     }
   } else if (eventType == DBT_DEVICEARRIVAL) {
@@ -324,6 +353,7 @@ BOOL CWcPanelDlg::OnDeviceChange(UINT eventType, DWORD_PTR data) {
           }
           m_card.removed = FALSE;
           SetPagesCardRemoved(FALSE);
+          if (CardOpen()) m_linkEvents.OnCardInserted(m_card.selected ? m_card.selected->m_strFriendlyName : "");
         }
       }
     }

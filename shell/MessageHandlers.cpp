@@ -1,79 +1,17 @@
 // Handlers of the main window's private messages.
 #include <algorithm>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "driver/WlanAdapter.h"
 #include "platform/base/strutil.h"
-#include "platform/registry/appprofile.h"
-#include "platform/registry/registry.h"
+#include "profiles/AclStore.h"
 #include "profiles/ConfigurationDlg.h"
 #include "profiles/ProfileStore.h"
 #include "res/dialog_136_status.h"
 #include "res/resource.h"
 #include "res/messages.h"
 #include "shell/WcPanelDlg.h"
-
-namespace {
-constexpr char kAppRoot[] = "Software\\velmor\\wcpanel";
-
-// Section of entry i of an access-control list: a four-digit index.
-std::string AclSection(const std::string& list, int i) {
-  const char* pad = i < 10 ? "000" : i < 100 ? "00" : "0";
-  return "AccessControl\\" + list + "\\" + pad + std::to_string(i);
-}
-
-// The application's profile functions, or the same root without an application object.
-class Profile {
- public:
-  Profile() {
-    if (!AfxGetApp()) fallback_.SetRegistryKey("velmor");
-  }
-  std::string GetString(const std::string& section, const std::string& entry) {
-    return AfxGetApp() ? AfxGetApp()->GetProfileString(section, entry, "") : fallback_.GetProfileString(section, entry, "");
-  }
-  void WriteInt(const std::string& section, const std::string& entry, int v) {
-    if (AfxGetApp()) AfxGetApp()->WriteProfileInt(section, entry, v); else fallback_.WriteProfileInt(section, entry, v);
-  }
-  void WriteString(const std::string& section, const std::string& entry, const std::string& v) {
-    if (AfxGetApp()) AfxGetApp()->WriteProfileString(section, entry, v); else fallback_.WriteProfileString(section, entry, v);
-  }
-
- private:
-  wc::reg::AppProfile fallback_{"wcpanel"};
-};
-
-bool ValidAclList(const std::string& list) { return list == "Accept" || list == "Deny"; }
-
-// The name of entry i's key: four decimal digits.
-std::string AclEntryName(int i) { return wc::Format("%04d", i); }
-
-// The names of the entry keys below a list's key, in the order the store lists them.
-std::vector<std::string> AclEntryNames(const std::string& listKey) {
-  std::vector<std::string> names;
-  wc::reg::HKEY key = nullptr;
-  if (wc::reg::RegOpenKeyEx(wc::reg::HKEY_CURRENT_USER, listKey.c_str(), 0, wc::reg::KEY_READ, &key) != ERROR_SUCCESS)
-    return names;
-  for (DWORD i = 0;; ++i) {
-    char name[261] = {};
-    DWORD len = sizeof name;
-    const LONG rc = wc::reg::RegEnumKeyEx(key, i, name, &len);
-    if (rc == ERROR_NO_MORE_ITEMS) break;
-    if (rc == ERROR_SUCCESS) names.emplace_back(name, len);
-    else if (rc != ERROR_MORE_DATA) break;
-  }
-  wc::reg::RegCloseKey(key);
-  return names;
-}
-
-// A stored address: exactly twelve hexadecimal digits.
-bool ParseStoredMac(const std::string& text, wc::drv::MacAddress* mac) {
-  if (text.size() != 12 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
-  CWlanAdapter::HexToBytes(text, mac->data(), 6);
-  return true;
-}
-}  // namespace
 
 LRESULT CWcPanelDlg::OnStartLinkWatch(WPARAM, LPARAM) {
   if (m_pAdapter) m_pAdapter->StartScan();
@@ -87,6 +25,7 @@ LRESULT CWcPanelDlg::OnTrayStatus(WPARAM wParam, LPARAM lParam) {
   if (lParam < 1 || lParam > 4) return 0;
   const auto* text = reinterpret_cast<const std::string*>(wParam);
   UpdateTrayIcon(text ? *text : std::string(), static_cast<UINT>(wc::res::IDR_MAINFRAME + lParam), NIM_MODIFY);
+  m_linkEvents.OnTrayStatus(m_pageStatus, static_cast<long>(lParam), text ? *text : std::string());
   return 0;
 }
 
@@ -177,6 +116,7 @@ LRESULT CWcPanelDlg::OnConnectProfile(WPARAM wParam, LPARAM lParam) {
     m_pageStatus.SetDlgItemText(wc::res::IDC_STATUS_TX_RATE, "");
   }
   m_monitor.connectDone = FALSE;
+  NoteUserApply(name);
   SetTimer(TIMER_CONNECT, wParam == 1 ? kConnectFromSurveyMs : kConnectFromDialogMs);
   return 0;
 }
@@ -187,89 +127,21 @@ LRESULT CWcPanelDlg::OnSetRadio(WPARAM wParam, LPARAM) {
 }
 
 LRESULT CWcPanelDlg::OnAclStore(WPARAM wParam, LPARAM lParam) {
-  // A page's request travels with the message; the exchange members carry it otherwise.
-  auto* request = reinterpret_cast<AclStoreRequest*>(wParam);
-  // The request's fields stand in for the exchange while the message is handled.
-  struct Exchange {
-    AclExchange& acl;
-    const AclStoreRequest* r;
-    AclExchange saved;
-    Exchange(AclExchange& a, const AclStoreRequest* req) : acl(a), r(req), saved(a) {
-      if (!r) return;
-      acl.list = r->list;
-      acl.entry = r->entry;
-      acl.buffer = r->buffer;
-      acl.trim = r->trim;
-    }
-    ~Exchange() {
-      if (!r) return;
-      acl.list = saved.list;
-      acl.entry = saved.entry;
-      acl.buffer = saved.buffer;
-      acl.trim = saved.trim;
-    }
-  } exchange(m_acl, request);
-  // Only the two lists exist; another name could reach other keys of the root.
-  if (!ValidAclList(m_acl.list)) return 0;
-  const std::string listKey = std::string(kAppRoot) + "\\AccessControl\\" + m_acl.list;
-  if (lParam == 1) {
-    if (!m_acl.buffer) return 0;
-    Profile profile;
-    const int count = static_cast<int>(std::min<DWORD>(m_acl.buffer->Count, WLAN_ACCESS_LIST::kMax));
-    // One transaction: the list is stored whole or not at all, and a long list costs one commit.
-    wc::reg::Transaction tx(wc::reg::HKEY_CURRENT_USER);
-    for (int i = 0; i < count; ++i) {
-      const std::string section = AclSection(m_acl.list, i);
-      profile.WriteInt(section, "Index", i);
-      const auto& m = m_acl.buffer->Entry[i];
-      profile.WriteString(section, "Mac Address",
-                          wc::Format("%02x%02x%02x%02x%02x%02x", m[0], m[1], m[2], m[3], m[4], m[5]));
-    }
-    if (m_acl.trim) {
-      // Every other entry key goes: the one left over after a removal, and any a
-      // hand-edited store holds past the end, between or under other names.
-      std::set<std::string> written;
-      for (int i = 0; i < count; ++i) written.insert(AclEntryName(i));
-      for (const std::string& name : AclEntryNames(listKey)) {
-        if (!written.count(wc::ToLowerAscii(name)))
-          wc::reg::DeleteKeyTree(wc::reg::HKEY_CURRENT_USER, (listKey + "\\" + name).c_str());
-      }
-    }
-    tx.Commit();
-  } else if (lParam == 2) {
-    if (!m_acl.buffer) return 0;
-    const int leftOut = LoadAclList();
-    if (request) request->leftOut = leftOut;
-  } else if (lParam == 3) {
-    // One entry key directly below the list; an empty or nested name would delete more.
-    if (m_acl.entry.empty() || m_acl.entry.find('\\') != std::string::npos) return 0;
-    wc::reg::DeleteKeyTree(wc::reg::HKEY_CURRENT_USER, (listKey + "\\" + m_acl.entry).c_str());
+  // A page's request travels with the message; without one the exchange members
+  // make the request, copied for the call.
+  auto* sent = reinterpret_cast<wc::acl::AclStoreRequest*>(wParam);
+  wc::acl::AclStoreRequest own;
+  if (!sent) {
+    own.list = m_acl.list;
+    own.entry = m_acl.entry;
+    own.buffer = m_acl.buffer;
+    own.trim = m_acl.trim;
   }
+  wc::acl::AclStoreRequest& request = sent ? *sent : own;
+  wc::acl::RunRequest(request, static_cast<int>(lParam));
+  if (lParam == 2 && request.result == ERROR_SUCCESS && !m_acl.applying && m_pAccessControl)
+    m_pAccessControl->m_nEntryCount = static_cast<int>(request.loaded.Addresses().Count);
   return 0;
-}
-
-int CWcPanelDlg::LoadAclList() {
-  WLAN_ACCESS_LIST& list = *m_acl.buffer;
-  list.Count = 0;
-  const std::string listKey = std::string(kAppRoot) + "\\AccessControl\\" + m_acl.list;
-  // A read snapshot: one look at the store for the whole list.
-  wc::reg::Transaction tx(wc::reg::HKEY_CURRENT_USER, true);
-  const std::vector<std::string> names = AclEntryNames(listKey);
-  Profile profile;
-  int leftOut = 0;
-  for (const std::string& name : names) {
-    wc::drv::MacAddress mac{};
-    // Only twelve hexadecimal digits are an address; a value written otherwise by
-    // hand is left out rather than sent as a different station's address.
-    if (list.Count >= WLAN_ACCESS_LIST::kMax ||
-        !ParseStoredMac(profile.GetString("AccessControl\\" + m_acl.list + "\\" + name, "Mac Address"), &mac)) {
-      ++leftOut;
-      continue;
-    }
-    list.Entry[list.Count++] = mac;
-  }
-  if (!m_acl.applying && m_pAccessControl) m_pAccessControl->m_nEntryCount = static_cast<int>(list.Count);
-  return leftOut;
 }
 
 LRESULT CWcPanelDlg::OnAclAddStation(WPARAM wParam, LPARAM) {

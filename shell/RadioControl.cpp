@@ -3,7 +3,9 @@
 #include <climits>
 #include <cstdlib>
 
+#include "driver/Notifier.h"
 #include "driver/WlanAdapter.h"
+#include "profiles/AclStore.h"
 #include "profiles/ConfigurationDlg.h"
 #include "res/messages.h"
 #include "shell/WcPanelDlg.h"
@@ -14,6 +16,8 @@ void CWcPanelDlg::SetRadioPageFlags(BOOL on) {
 }
 
 BOOL CWcPanelDlg::SwitchRadio(BOOL on) {
+  // What the link does next is the user's own doing, no news to them.
+  m_linkEvents.OnUserChange();
   const bool zcOwns = m_zeroConfig.ownsCard && OsKind() >= OS_KIND_XP;
   if (on) {
     if (!CardOpen()) return TRUE;
@@ -45,10 +49,12 @@ BOOL CWcPanelDlg::SwitchRadio(BOOL on) {
     m_pAdapter->WriteDriverParam("RadioOn", "0", TRUE);
   }
   m_radio.on = FALSE;
-  m_pageStatus.m_bWindowHidden = TRUE;
   SetRadioPageFlags(FALSE);
-  // An 802.11b card has nothing to show with its radio off.
-  if (!m_card.not11b) ShowWindow(SW_HIDE);
+  // An 802.11b card has nothing to show with its radio off; the window goes behind
+  // the icon, where there is one to bring it back.
+  const BOOL tray = IsNotificationAreaAvailable();
+  if (tray) m_pageStatus.m_bWindowHidden = TRUE;
+  if (!m_card.not11b && tray) ShowWindow(SW_HIDE);
   return TRUE;
 }
 
@@ -127,6 +133,7 @@ void CWcPanelDlg::UpdateChannelRange() {
 
 LRESULT CWcPanelDlg::OnRegDomainChanged(WPARAM, LPARAM) {
   if (!CardOpen()) return 0;
+  m_linkEvents.OnUserChange();
   UpdateChannelRange();
   // A running dialog keeps the range it opened with; the next run takes the new one.
   for (CConfigurationDlg* dlg : {m_pageStatus.m_pConfigDlg, m_pageSurvey.m_pConfigDlg}) {
@@ -140,32 +147,14 @@ LRESULT CWcPanelDlg::OnRegDomainChanged(WPARAM, LPARAM) {
 void CWcPanelDlg::ApplyAccessControl() {
   if (!CardOpen()) return;
   m_acl.applying = TRUE;
-  if (m_pAccessControl) m_pAccessControl->m_bApplyPending = TRUE;
-  std::string value;
-  m_pAdapter->ReadDriverParam("AccEnable", &value, FALSE);
-  // The same reading as the Access Control page's: set unless "0" or empty.
-  if (!wc::acl::ParamIsSet(value)) {
-    m_pAdapter->SetApAcMode(0);
-    return;
-  }
-  value.clear();
-  m_pAdapter->ReadDriverParam("AccDeny", &value, FALSE);
-  const bool denyByDefault = wc::acl::ParamIsSet(value);
-  WLAN_ACCESS_LIST list;
-  m_acl.list = denyByDefault ? wc::acl::kAcceptList : wc::acl::kDenyList;
-  m_acl.buffer = &list;
-  SendMessage(WM_ACL_STORE, 0, 2);
-  m_acl.buffer = nullptr;
-  // The list in force for the default goes to the driver, an empty one too: a card
-  // that starts knows no list, so with the default Deny an empty Accept list lets
-  // no station in, and with the default Accept an empty Deny list lets every one in.
-  if (denyByDefault) {
-    m_pAdapter->SetApAcMode(1);
-    m_pAdapter->SetAcceptList(list);
-  } else {
-    m_pAdapter->SetApAcMode(2);
-    m_pAdapter->SetDenyList(list);
-  }
+  // What is stored, through the same store the page uses: the card's flags and
+  // the list in force for them, the list before the mode. A card that starts
+  // knows no list, so with the default Deny an empty Accept list lets no station
+  // in, and with the default Accept an empty Deny list lets every one in.
+  std::string failure;
+  wc::acl::EnforceStored(*m_pAdapter, nullptr, &failure);
+  if (!failure.empty()) wc::drv::Notify(failure);
+  if (m_pAccessControl) m_pAccessControl->StoredStateApplied();
 }
 
 BOOL CWcPanelDlg::ReadDriverParamInt(const std::string& name, int* value) {

@@ -179,6 +179,7 @@ void CWcPanelDlg::ShowTrayMenu(POINT pt) {
 void CWcPanelDlg::ConnectTrayProfile(const std::string& name) {
   m_tray.profileName = name;
   m_pageStatus.SetProfileName(name);
+  NoteUserApply(name);
   // A Configuration dialog (not shown) for the adapter applies the stored profile.
   CConfigurationDlg dlg(m_pAdapter.get(), 1, 14);
   ApplyTrayProfile(dlg, name);

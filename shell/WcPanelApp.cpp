@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/ipc/InstanceBus.h"
@@ -10,6 +12,7 @@
 #include "platform/registry/registry.h"
 #include "res/resource.h"
 #include "res/messages.h"
+#include "shell/LinkNotifier.h"
 #include "shell/WcPanelDlg.h"
 
 using namespace wc::reg;
@@ -22,6 +25,29 @@ const UINT WM_TRAY_CALLBACK = RegisterWindowMessage("TBarDlgMessage");
 HWND g_hMainWnd = 0;
 
 namespace {
+bool g_shutdownRequested = false;
+}  // namespace
+
+void ClearShutdownRequest() {
+  g_shutdownRequested = false;
+  ResumeModalRuns();
+}
+
+void RequestShutdown() {
+  g_shutdownRequested = true;
+  EndAllModalRuns();
+}
+
+bool ShutdownRequested() { return g_shutdownRequested; }
+
+void OnInstanceBroadcast(const std::string& name, WPARAM wParam, LPARAM lParam) {
+  // The main window ends its run on the message (and every box with it); before it
+  // exists, the request alone keeps it from running.
+  if (!g_hMainWnd && wc::EqualsNoCase(name, wc::ipc::kShutdownMessage)) RequestShutdown();
+  DeliverBroadcast(name, wParam, lParam);
+}
+
+namespace {
 
 // Registered messages broadcast by this process travel over the session bus, and
 // those of other instances (and of outside tools) come back from it. Without a
@@ -30,7 +56,7 @@ void ConnectInstanceBus() {
   auto& bus = wc::ipc::InstanceBus::instance();
   if (!bus.connect()) return;
   bus.setReceiver([](const std::string& name, std::uint64_t wParam, std::int64_t lParam) {
-    DeliverBroadcast(name, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+    OnInstanceBroadcast(name, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
   });
   SetBroadcastHook([](const std::string& name, WPARAM wParam, LPARAM lParam) {
     wc::ipc::InstanceBus::instance().broadcast(name, wParam, lParam);
@@ -53,6 +79,23 @@ void NotifyReadyWhenRunning() {
 }  // namespace
 
 CWcPanelApp::CWcPanelApp() : CWinApp("wcpanel") {}
+CWcPanelApp::CWcPanelApp(WcStartOptions options)
+    : CWinApp("wcpanel"), m_options(std::move(options)), m_bOptionsGiven(true) {}
+
+BOOL CWcPanelApp::ShowRunningInstance() {
+  using Result = wc::ipc::InstanceBus::ShowResult;
+  switch (wc::ipc::InstanceBus::instance().askRunningInstanceToShow()) {
+    case Result::Shown:
+      return TRUE;
+    case Result::Failed:
+      std::fprintf(stderr, "wcpanel: the running program did not answer; starting another one\n");
+      return FALSE;
+    case Result::NoInstance:
+    case Result::NoBus:
+      return FALSE;
+  }
+  return FALSE;
+}
 
 void ClearStoredCardList() {
   HKEY key = nullptr;
@@ -106,17 +149,33 @@ BOOL CheckUserSettingsWritable() {
 }
 
 BOOL CWcPanelApp::InitInstance() {
+  // A run of the program starts with nothing asked to end (an earlier run in the
+  // same process, as in the tests, may have ended by the shutdown message).
+  ClearShutdownRequest();
   m_hAccel = LoadAccelerators(wc::res::IDR_ACCELERATOR);
   ConnectInstanceBus();
+  if (m_options.show && ShowRunningInstance()) return FALSE;
   CWcPanelDlg dlg;
   m_pMainWnd = &dlg;
+  dlg.SetStartShown(m_options.show);
+  // From here on this instance is the one a later --show asks.
+  auto& bus = wc::ipc::InstanceBus::instance();
+  bus.serveShowRequests([&dlg] { dlg.OnShowRequest(); });
+  // The link's events go to the desktop's notification service while the window runs.
+  CLinkNotifier notifier(dlg.LinkEvents());
   SetRegistryKey("velmor");
-  ParseCommandLine(dlg, m_lpCmdLine);
+  ParseCommandLine(dlg, m_bOptionsGiven ? m_options.switches : m_lpCmdLine);
   CheckUserSettingsWritable();
+  // Asked to end while the start-up box was up: the main window never runs.
+  if (ShutdownRequested()) {
+    m_pMainWnd = nullptr;
+    return FALSE;
+  }
   ClearStoredCardList();
   BeforeModal(dlg);
   NotifyReadyWhenRunning();
   dlg.DoModal();
+  bus.serveShowRequests(nullptr);
   m_pMainWnd = nullptr;
   g_hMainWnd = 0;
   return FALSE;

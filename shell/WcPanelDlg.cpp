@@ -132,15 +132,30 @@ BOOL CWcPanelDlg::OnInitDialog() {
     m_pageStatus.StopTimer(CConfig::TIMER_SCAN_STATE);
   }
 
-  // The program starts hidden behind its notification icon. A desktop without a
-  // notification area could never bring the window back, so there it stays shown.
-  if (IsNotificationAreaAvailable()) {
-    ShowWindow(SW_SHOWMINNOACTIVE);
+  // The program starts hidden behind its notification icon: the window is not
+  // mapped at all (showing it minimised and hiding it at the first tick flashes it
+  // at every login). Without an icon (no card) it starts minimised, where the user
+  // can reach it; a desktop without a notification area could never bring the
+  // window back, so there it is shown, as it is for --show.
+  if (m_bStartShown || !IsNotificationAreaAvailable()) {
+    ShowMainWindow();
+  } else if (!m_tray.iconRemoved) {
+    m_pageStatus.m_bWindowHidden = TRUE;
+    ShowWindow(SW_HIDE);
   } else {
-    ShowWindow(SW_SHOWNORMAL);
+    ShowWindow(SW_SHOWMINNOACTIVE);
   }
-  SetTimer(TIMER_HIDE, 10);
+  if (!m_bStartShown) SetTimer(TIMER_HIDE, kHideMs);
   return TRUE;
+}
+
+void CWcPanelDlg::OnShowRequest() {
+  if (!GetSafeHwnd()) {
+    m_bStartShown = TRUE;
+    return;
+  }
+  KillTimer(TIMER_HIDE);
+  ShowMainWindow();
 }
 
 void CWcPanelDlg::BroadcastCardSelected() {
@@ -151,6 +166,8 @@ LRESULT CWcPanelDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SHUTDOWN_REQUEST) {
     DeleteTrayIcon();
     EndDialog(0);
+    // Whatever box or dialog is up ends too, so that the run returns now.
+    RequestShutdown();
     return 0;
   }
   if (msg == WM_COMMAND && LOWORD(wParam) == IDC_APPLY) {
@@ -192,11 +209,25 @@ void CWcPanelDlg::OnPaint() {
   CDialog::OnPaint();
 }
 
-void CWcPanelDlg::OnClose() { OnHide(); }
+void CWcPanelDlg::OnClose() {
+  if (IsNotificationAreaAvailable()) {
+    OnHide();
+    return;
+  }
+  // No icon to open the window again or to end the program from: Close ends it.
+  DeleteTrayIcon();
+  EndDialog(0);
+}
 
 void CWcPanelDlg::OnCancel() { OnHide(); }
 
 void CWcPanelDlg::OnHide() {
+  if (!IsNotificationAreaAvailable()) {
+    // The window manager keeps a minimised window in reach (a desktop without
+    // one leaves the window as it is).
+    ShowWindow(SW_MINIMIZE);
+    return;
+  }
   m_pageStatus.m_bWindowHidden = TRUE;
   ShowWindow(SW_HIDE);
 }

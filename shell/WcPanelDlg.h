@@ -29,6 +29,7 @@
 #include "driver/CardInfo.h"
 #include "shell/CardManager.h"
 #include "shell/DriverNotifier.h"
+#include "shell/LinkEvents.h"
 #include "shell/LinkHistoryHost.h"
 
 class CWlanAdapter;
@@ -57,19 +58,28 @@ class CWcPanelDlg : public CDialog {
   void OnPaint() override;
   void OnDestroy() override;
   void OnClose() override;
-  // The cancel command (Escape): hides the window as Close does; the program keeps running.
+  // The cancel command (Escape): hides the window as OK does; the program keeps
+  // running. Without a notification area it minimises the window instead.
   void OnCancel() override;
   void OnTimer(UINT_PTR id) override;
   BOOL OnDeviceChange(UINT eventType, DWORD_PTR data) override;
   void OnLButtonDown(UINT flags, CPoint pt) override;
   void OnRButtonDown(UINT flags, CPoint pt) override;
 
-  // Command 1248 (OK) and the caption's close button: hide, keep running.
+  // Command 1248 (OK) and the caption's close button: hide, keep running. Without
+  // a notification area, which alone could bring a hidden window back, OK
+  // minimises the window and Close ends the program (as the icon's Exit would).
   void OnHide();
   // Command 1254, which the Enter key produces anywhere in the program.
   void OnApply();
   // Brings the window back (notification icon).
   void ShowMainWindow();
+  // Start shown (wcpanel --show) rather than hidden behind the icon; set before DoModal.
+  void SetStartShown(BOOL on) { m_bStartShown = on; }
+  BOOL StartShown() const { return m_bStartShown; }
+  // Another start asked this instance to show its window (wcpanel --show): shows it
+  // now, or, before the window exists, at the end of OnInitDialog.
+  void OnShowRequest();
 
   // ---- card discovery, selection and hot-plug ----
   // Full discovery and selection of the card at Selection().index; FALSE when no card
@@ -77,6 +87,10 @@ class CWcPanelDlg : public CDialog {
   BOOL SelectCard();
   // Undoes everything a selection set up (removal, a card that stopped answering).
   void CloseCard();
+  // Without a notification area: the window is shown with the Status page saying
+  // that the card is gone (kCardGoneText).
+  void ShowCardGone();
+  static constexpr const char* kCardGoneText = "No card: removed or not answering";
   void RegisterLanNotifications();
   // CBN_SELCHANGE of the card combo box.
   void OnCardComboChange();
@@ -227,6 +241,16 @@ class CWcPanelDlg : public CDialog {
   // The profile last connected from the tray menu, nullptr when none.
   const std::string* TrayProfileName() const { return m_tray.profileName ? &*m_tray.profileName : nullptr; }
 
+  // ---- link events (LinkHooks.cpp) ----
+  // Samples of the Status page and the link's events, for observers (notifications,
+  // the session-bus interface).
+  wc::shell::CLinkEvents& LinkEvents() { return m_linkEvents; }
+  // The user applied settings (a profile, or a dialog's for the network label): the
+  // link's next coming and going is the apply's outcome.
+  void NoteUserApply(const std::string& label);
+  // Why an apply has no link at its deadline, as far as the card tells.
+  std::string ApplyFailureReason();
+
   // Test-only: arrange state a test cannot reach through the window's messages.
   void SetChipFamilyForTest(int family) { m_card.chipFamily = family; }
   AclExchange& AclExchangeForTest() { return m_acl; }
@@ -234,6 +258,7 @@ class CWcPanelDlg : public CDialog {
  private:
   // Declared before the pages: the sheet outlives nothing it shows.
   BOOL m_bTestMode = FALSE;
+  BOOL m_bStartShown = FALSE;
   HICON m_hIcon = nullptr;
   CComboBox m_cardCombo;
   CPropertySheet m_sheet;
@@ -301,13 +326,10 @@ class CWcPanelDlg : public CDialog {
   void OpenFromTray();
   // Connects the stored profile of that name from the tray menu.
   void ConnectTrayProfile(const std::string& name);
-  // Loads an access-control list (section "AccessControl\<list>") into the exchange's buffer:
-  // at most 128 entries that hold an address, in the store's order. Returns how
-  // many stored entries were left out.
-  int LoadAclList();
 
   // Shows the driver layer's messages while the window lives.
   CDriverNotifier m_driverNotifier;
+  wc::shell::CLinkEvents m_linkEvents;
   unsigned m_uOsKind = 0;
   // The Radio and QoS pages are in the sheet.
   BOOL m_bRadioQosPages = FALSE;

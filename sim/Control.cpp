@@ -92,6 +92,41 @@ json Run(SimDriver& d, const json& cmd) {
     if (text("card", &card) && flag("managed", &on)) return done(d.setZeroConfigManaged(card, on));
     return Fail("\"zeroconf\" needs \"active\", or \"card\" and \"managed\"");
   }
+  if (name == "fault") {
+    FaultSpec f;
+    std::string mode, kind;
+    if (!text("mode", &mode) || !ParseFaultMode(mode, &f.mode))
+      return Fail("\"fault\" needs \"mode\": \"fail\", \"cut\" or \"delay\"");
+    if (text("kind", &kind) && kind != "any") {
+      CallKind k;
+      if (!ParseCallKind(kind, &k))
+        return Fail("\"kind\" is one of any, open, close, query, set, path, devices, ip, dns");
+      f.kind = k;
+    }
+    auto count = [&](const char* key, std::uint64_t max, std::uint64_t* out) {
+      if (!cmd.contains(key)) return true;
+      if (!cmd[key].is_number_unsigned() || cmd[key].get<std::uint64_t>() > max) return false;
+      *out = cmd[key].get<std::uint64_t>();
+      return true;
+    };
+    std::uint64_t oid = 0, delay = f.delayMs;
+    if (!count("nth", UINT32_MAX, &f.nth) || f.nth == 0) return Fail("\"nth\" is a count from 1");
+    if (!count("oid", UINT32_MAX, &oid)) return Fail("\"oid\" is a 32-bit number");
+    if (!count("delayMs", 600000, &delay)) return Fail("\"delayMs\" is 0 to 600000");
+    f.oid = std::uint32_t(oid);
+    f.delayMs = std::uint32_t(delay);
+    if (cmd.contains("persist") && !flag("persist", &f.persist)) return Fail("\"persist\" is true or false");
+    d.injectFault(f);
+    return json{{"ok", true}};
+  }
+  if (name == "faults-clear") {
+    d.clearFaults();
+    return json{{"ok", true}};
+  }
+  if (name == "faults") {
+    const FaultPlan& p = d.faultPlan();
+    return json{{"ok", true}, {"calls", p.calls()}, {"hits", p.hits()}, {"armed", p.armed()}};
+  }
   return Fail("unknown command \"" + name + "\"");
 }
 

@@ -4,7 +4,9 @@
 //
 // Commands ({"cmd": ...}): list; plug, unplug, hang, wake {card}; radio {card,
 // on}; add-network {network}; remove-network {bssid}; add-station {station};
-// remove-station {mac}; signal {mac, dbm}; zeroconf {active} or {card, managed}.
+// remove-station {mac}; signal {mac, dbm}; zeroconf {active} or {card, managed};
+// fault {mode, kind?, oid?, nth?, persist?, delayMs?} (sim/Faults.h), faults-clear,
+// faults (answers calls, hits, armed).
 // Answers: {"ok": true, ...} or {"ok": false, "error": "..."}.
 #pragma once
 

@@ -56,8 +56,18 @@ SimDriver::~SimDriver() {
     if (c.st.scanCall) wc::currentLoop().cancel(c.st.scanCall);
 }
 
+bool SimDriver::Impl::Fault(CallKind kind, std::uint32_t oid, bool* cut) {
+  FaultAction a = faults.onCall(kind, oid);
+  if (cut) *cut = a.hit && a.mode == FaultMode::Cut;
+  if (!a.hit) return false;
+  if (a.mode != FaultMode::Delay) return true;
+  wc::currentLoop().sleepMs(a.delayMs);
+  return false;
+}
+
 std::intptr_t SimDriver::open(const std::string& deviceName) {
   Impl& m = *impl_;
+  if (m.Fault(CallKind::Open, 0)) return -1;
   m.Advance();
   for (auto& c : m.cards) {
     if (!c.plugged) continue;
@@ -73,12 +83,19 @@ std::intptr_t SimDriver::open(const std::string& deviceName) {
   return -1;
 }
 
-void SimDriver::close(std::intptr_t handle) { impl_->handles.erase(handle); }
+// A close cannot be refused: a fault only delays it.
+void SimDriver::close(std::intptr_t handle) {
+  impl_->Fault(CallKind::Close, 0);
+  impl_->handles.erase(handle);
+}
 
 Status SimDriver::request(std::intptr_t handle, Request& r) {
   Impl& m = *impl_;
   r.bytesTransferred = 0;
   r.bytesNeeded = 0;
+  bool cut = false;
+  if (m.Fault(r.type == RequestType::Set ? CallKind::Set : CallKind::Query, r.oid, &cut))
+    return cut ? Status::TransportError : Status::Failure;
   auto it = m.handles.find(handle);
   if (it == m.handles.end()) return Status::InvalidHandle;
   CardRt& c = m.cards[std::size_t(it->second.card)];
@@ -88,10 +105,14 @@ Status SimDriver::request(std::intptr_t handle, Request& r) {
   return m.Handle(c, it->second, r);
 }
 
-std::string SimDriver::netCardRegistryPath() { return kNetClassPath; }
+std::string SimDriver::netCardRegistryPath() {
+  if (impl_->Fault(CallKind::NetCardPath, 0)) return "";
+  return kNetClassPath;
+}
 
 std::vector<wc::ndis::DeviceRecord> SimDriver::devices() {
   std::vector<wc::ndis::DeviceRecord> out;
+  if (impl_->Fault(CallKind::Devices, 0)) return out;
   for (const auto& c : impl_->cards)
     if (c.plugged) out.push_back(impl_->Record(c));
   return out;
@@ -103,8 +124,9 @@ void SimDriver::setDeviceListener(std::function<void(const wc::ndis::DeviceEvent
 
 std::vector<wc::ndis::IpAdapter> SimDriver::ipAdapters() {
   Impl& m = *impl_;
-  m.Advance();
   std::vector<wc::ndis::IpAdapter> out;
+  if (m.Fault(CallKind::IpAdapters, 0)) return out;
+  m.Advance();
   for (const auto& c : m.cards) {
     if (!c.plugged) continue;
     wc::ndis::IpAdapter a;
@@ -122,6 +144,7 @@ std::vector<wc::ndis::IpAdapter> SimDriver::ipAdapters() {
 
 std::vector<std::string> SimDriver::dnsServers() {
   Impl& m = *impl_;
+  if (m.Fault(CallKind::Dns, 0)) return {};
   m.Advance();
   for (const auto& c : m.cards)
     if (c.plugged && c.st.associated && !c.st.dns.empty()) return c.st.dns;

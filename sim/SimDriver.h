@@ -9,7 +9,7 @@
 // scan completion is also scheduled on the loop so it happens on its own.
 //
 // Control operations (plug, unplug, hardware radio, networks, stations, signal,
-// zero configuration, hang/wake) are methods here for in-process tests and are
+// zero configuration, hang/wake, faults of its own calls) are methods here for in-process tests and are
 // reachable from the control socket of `wcsim serve` (sim/Control.h).
 #pragma once
 
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/ndis/driver.h"
+#include "sim/Faults.h"
 #include "sim/Scenario.h"
 
 namespace wc::sim {
@@ -71,6 +72,7 @@ class SimDriver : public wc::ndis::Driver {
   void setDeviceListener(std::function<void(const wc::ndis::DeviceEvent&)> listener) override;
   std::vector<wc::ndis::IpAdapter> ipAdapters() override;
   std::vector<std::string> dnsServers() override;
+  std::string name() const override { return "simulated"; }
 
   // Control. Each returns false (with lastError()) when the card, network or station is unknown.
   std::vector<CardStatus> cards();
@@ -88,6 +90,12 @@ class SimDriver : public wc::ndis::Driver {
   bool setZeroConfigActive(bool active);
   bool setZeroConfigManaged(const std::string& cardId, bool managed);
   const std::string& lastError() const;
+
+  // Faults of the driver's own calls (sim/Faults.h): armed from now on, counted
+  // per call; clearFaults() ends them all. faultPlan() tells the calls seen.
+  void injectFault(const FaultSpec& spec);
+  void clearFaults();
+  const FaultPlan& faultPlan() const;
 
   // Brings the air up to the loop's current time (requests and control calls do this themselves).
   void advance();

@@ -210,6 +210,10 @@ bool SimDriver::setZeroConfigManaged(const std::string& id, bool managed) {
   return true;
 }
 
+void SimDriver::injectFault(const FaultSpec& spec) { impl_->faults.arm(spec); }
+void SimDriver::clearFaults() { impl_->faults.clear(); }
+const FaultPlan& SimDriver::faultPlan() const { return impl_->faults; }
+
 const std::string& SimDriver::lastError() const { return impl_->error; }
 void SimDriver::advance() { impl_->Advance(); }
 const Scenario& SimDriver::scenario() const { return impl_->scenario; }

@@ -21,6 +21,7 @@
 #include "platform/base/bytes.h"
 #include "platform/base/eventloop.h"
 #include "platform/registry/registry.h"
+#include "sim/Faults.h"
 #include "sim/KeyTransform.h"
 #include "sim/SimDriver.h"
 
@@ -249,6 +250,7 @@ struct SimDriver::Impl {
   std::uint64_t loadMs = 0, lastStepMs = 0;
   std::int64_t epochUnix = 0;
   std::string error;
+  FaultPlan faults;
   bool zcActive = false;
   std::set<std::string> zcManaged;  // GUIDs without braces, upper case
   std::uint32_t nextAid = 1;
@@ -262,6 +264,11 @@ struct SimDriver::Impl {
     lastRaw = raw;
     return raw + clockOffset;
   }
+
+  // Counts a driver call against the armed faults; a delay is served here (the
+  // loop's clock moves as for a driver that takes that long). True when the call
+  // is to fail, with *cut telling whether it broke off.
+  bool Fault(CallKind kind, std::uint32_t oid, bool* cut = nullptr);
 
   // ---- a card (SimCard.cpp) -----------------------------------------------
   // The key-transform secret of a card: its own, else the installation's, which

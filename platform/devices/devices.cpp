@@ -103,7 +103,13 @@ void attach(const std::shared_ptr<Hub>& h) {
   detach(*h);
   std::weak_ptr<Hub> weak = h;
   // After the driver's change, on the loop: never inside the driver's own call.
-  driver->setDeviceListener([weak](const DeviceEvent& e) { postEvent(weak, e); });
+  // A device the driver reports by itself ends the watch of its empty list.
+  std::weak_ptr<wc::ndis::Driver> weakDriver = driver;
+  driver->setDeviceListener([weak, weakDriver](const DeviceEvent& e) {
+    if (e.kind == DeviceEvent::Kind::Arrival)
+      if (auto d = weakDriver.lock()) wc::ndis::recovery::forgetDriver(d);
+    postEvent(weak, e);
+  });
   h->attached = driver;
 }
 
@@ -148,7 +154,13 @@ HDEVINFO SetupDiGetClassDevsA(const GUID* classGuid, const char* /*enumerator*/,
     all = sameGuid(classGuid, GUID_DEVCLASS_NET);
   auto* set = new DeviceInfoSet;
   // The driver knows only the devices that are there, so DIGCF_PRESENT changes nothing.
-  if (all) set->devices = wc::ndis::currentDriver()->devices();
+  if (all) {
+    auto driver = wc::ndis::currentDriver();
+    set->devices = driver->devices();
+    // No device at all may be a list that was refused or cut: the driver is asked
+    // again until it lists one (platform/ndis/recovery.h).
+    if (set->devices.empty()) wc::ndis::recovery::watchDriver(driver);
+  }
   liveSets().insert(set);
   g_lastError = ERROR_SUCCESS;
   return set;

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QHash>
@@ -35,12 +37,27 @@ class BusReceiver : public QObject {
   InstanceBus::Impl* impl_;
 };
 
+// Answers Show() on the instance's object path.
+class ShowService : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.wcpanel.Instance")
+ public:
+  explicit ShowService(InstanceBus::Impl* impl) : impl_(impl) {}
+ public slots:
+  void Show();
+
+ private:
+  InstanceBus::Impl* impl_;
+};
+
 struct InstanceBus::Impl {
   mutable std::mutex mutex;
   bool connected = false;
   QDBusConnection connection{QString()};
   QPointer<BusReceiver> receiverObject;
+  QPointer<ShowService> showService;
   Receiver receiver;
+  ShowHandler showHandler;
   QHash<QString, bool> senderAllowed;  // unique sender name -> same user
 
   bool sameUser(const QString& sender) {
@@ -60,6 +77,10 @@ struct InstanceBus::Impl {
   }
 
   void teardown() {
+    if (showService) {
+      connection.unregisterObject(QString::fromLatin1(kBusObjectPath));
+      delete showService.data();
+    }
     if (receiverObject) {
       connection.disconnect(QString(), QString::fromLatin1(kBusObjectPath), QString::fromLatin1(kBusInterface),
                             QString::fromLatin1(kBusSignal), receiverObject.data(),
@@ -85,6 +106,23 @@ void BusReceiver::onMessage(const QDBusMessage& message) {
     fn = impl_->receiver;
   }
   if (fn) fn(name.toStdString(), args[1].toULongLong(), args[2].toLongLong());
+}
+
+void ShowService::Show() {
+  if (!impl_->sameUser(message().service())) {
+    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("not the same user"));
+    return;
+  }
+  InstanceBus::ShowHandler fn;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    fn = impl_->showHandler;
+  }
+  if (!fn) {
+    sendErrorReply(QDBusError::Failed, QStringLiteral("the program is ending"));
+    return;
+  }
+  fn();
 }
 
 InstanceBus& InstanceBus::instance() {
@@ -152,6 +190,52 @@ bool InstanceBus::flush() {
                                                      QStringLiteral("Ping"));
   QDBusMessage reply = impl_->connection.call(ping, QDBus::Block, 1000);
   return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+bool InstanceBus::serveShowRequests(ShowHandler handler) {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->showHandler = std::move(handler);
+  }
+  if (!connected()) return false;
+  if (impl_->showService) return true;
+  auto* service = new ShowService(impl_.get());
+  if (!impl_->connection.registerObject(QString::fromLatin1(kBusObjectPath), service,
+                                        QDBusConnection::ExportAllSlots)) {
+    delete service;
+    return false;
+  }
+  impl_->showService = service;
+  // Flags: allow replacement (1) and replace the current owner (2); an owner that
+  // is replaced waits in the bus's queue for the name.
+  QDBusMessage request = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
+  request << QString::fromLatin1(kInstanceName) << 3u;
+  impl_->connection.send(request);
+  return true;
+}
+
+InstanceBus::ShowResult InstanceBus::askRunningInstanceToShow() {
+  if (!connected()) return ShowResult::NoBus;
+  const QString name = QString::fromLatin1(kInstanceName);
+  QDBusConnectionInterface* bus = impl_->connection.interface();
+  if (!bus) return ShowResult::Failed;
+  QDBusReply<QString> owner = bus->serviceOwner(name);
+  if (!owner.isValid()) return ShowResult::NoInstance;
+  // Only an instance of this user's own is asked (and believed).
+  if (!impl_->sameUser(owner.value())) return ShowResult::NoInstance;
+  QDBusMessage call = QDBusMessage::createMethodCall(owner.value(), QString::fromLatin1(kBusObjectPath),
+                                                     QString::fromLatin1(kBusInterface),
+                                                     QString::fromLatin1(kShowMethod));
+  QDBusMessage reply = impl_->connection.call(call, QDBus::Block, kShowTimeoutMs);
+  if (reply.type() == QDBusMessage::ReplyMessage) return ShowResult::Shown;
+  // The owner left between the two calls.
+  if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+      reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
+    return ShowResult::NoInstance;
+  }
+  return ShowResult::Failed;
 }
 
 void InstanceBus::disconnect() { impl_->teardown(); }

@@ -10,6 +10,13 @@
 // before that answer, so short-lived senders stay connected a moment after
 // flush() (wcmsg waits 300 ms).
 //
+// The show request (wcpanel --show) is a method call to one instance, not a
+// signal: the running instance owns the bus name org.wcpanel.Instance and answers
+// Show() on the same object path and interface. A newer instance takes the name
+// over; an older one that is still running gets it back when the newer one leaves
+// the bus. Calls are answered only for callers running as the same Unix user, and
+// a caller asks only a name owner running as its own user.
+//
 // Delivery happens on the Qt event loop of the thread that called connect(); a
 // QCoreApplication (or QApplication) must exist by then. Without a reachable
 // session bus connect() fails within a bounded time and everything else is a no-op.
@@ -25,6 +32,8 @@ namespace wc::ipc {
 inline constexpr const char* kBusObjectPath = "/org/wcpanel/Instance";
 inline constexpr const char* kBusInterface = "org.wcpanel.Instance";
 inline constexpr const char* kBusSignal = "Message";
+inline constexpr const char* kInstanceName = "org.wcpanel.Instance";
+inline constexpr const char* kShowMethod = "Show";
 
 // The program's registered message names.
 inline constexpr const char* kCardSelectedMessage = "MSG to Notify Specific Card was Selected";
@@ -51,6 +60,17 @@ class InstanceBus {
   // Waits (bounded) until everything broadcast so far has reached the bus and
   // the bus has applied this connection's subscriptions; tools call it before exiting.
   bool flush();
+  // Takes the name kInstanceName (without waiting for the bus's answer) and calls
+  // handler for every accepted Show(); a null handler answers Show() with an error
+  // (the program is ending). False when not connected.
+  using ShowHandler = std::function<void()>;
+  bool serveShowRequests(ShowHandler handler);
+  enum class ShowResult { Shown, NoInstance, NoBus, Failed };
+  // Asks the instance that owns kInstanceName to show its main window; waits at
+  // most kShowTimeoutMs for its answer.
+  ShowResult askRunningInstanceToShow();
+  static constexpr int kShowTimeoutMs = 3000;
+
   // Leaves the bus; connect() may be called again.
   void disconnect();
 

@@ -87,6 +87,8 @@ class Driver {
   // IP configuration of the driver's adapters, and the resolver's DNS servers.
   virtual std::vector<IpAdapter> ipAdapters() { return {}; }
   virtual std::vector<std::string> dnsServers() { return {}; }
+  // What runs the cards, as the user is told ("simulated", "NetworkManager"); empty when unnamed.
+  virtual std::string name() const { return {}; }
 };
 
 // A driver that hands every call to another one: the base of drivers that watch
@@ -104,6 +106,7 @@ class ForwardingDriver : public Driver {
   }
   std::vector<IpAdapter> ipAdapters() override { return inner_->ipAdapters(); }
   std::vector<std::string> dnsServers() override { return inner_->dnsServers(); }
+  std::string name() const override { return inner_->name(); }
 
  private:
   std::shared_ptr<Driver> inner_;

@@ -13,6 +13,7 @@ namespace {
 
 struct Watched {
   std::weak_ptr<Driver> driver;
+  bool openOnly = false;  // probed by opening alone (the open had failed)
   std::uint32_t oid = 0;
   std::uint32_t length = 0;
 };
@@ -20,6 +21,8 @@ struct Watched {
 struct State {
   std::mutex mu;
   std::map<std::string, Watched> devices;  // by device name
+  std::weak_ptr<Driver> emptyDriver;        // a driver that listed nothing (none when expired)
+  bool watchingDriver = false;
   std::map<int, std::function<void(const DeviceRecord&)>> observers;
   int nextObserver = 1;
   std::uint64_t intervalMs = kDefaultProbeMs;
@@ -42,12 +45,16 @@ void Schedule(State& s, bool fresh);
 void Probe(std::uint64_t generation) {
   State& s = state();
   std::vector<std::pair<std::string, Watched>> todo;
+  std::shared_ptr<Driver> empty;
+  bool watchedDriver = false;
   {
     std::lock_guard lock(s.mu);
     if (generation != s.generation) return;
     s.call = -1;
     s.loop = nullptr;
     todo.assign(s.devices.begin(), s.devices.end());
+    empty = s.emptyDriver.lock();
+    watchedDriver = s.watchingDriver;
   }
   std::shared_ptr<Driver> installed = installedDriver();
   std::vector<std::string> gone;
@@ -60,13 +67,16 @@ void Probe(std::uint64_t generation) {
     }
     std::intptr_t h = d->open(name);
     if (h < 0) continue;
-    std::vector<std::uint8_t> scratch(w.length);
-    Request r;
-    r.type = RequestType::Query;
-    r.oid = w.oid;
-    r.length = w.length;
-    r.buffer = scratch.empty() ? nullptr : scratch.data();
-    Status st = d->request(h, r);
+    Status st = Status::Success;
+    if (!w.openOnly) {
+      std::vector<std::uint8_t> scratch(w.length);
+      Request r;
+      r.type = RequestType::Query;
+      r.oid = w.oid;
+      r.length = w.length;
+      r.buffer = scratch.empty() ? nullptr : scratch.data();
+      st = d->request(h, r);
+    }
     d->close(h);
     if (!Answered(st)) continue;
     for (const auto& rec : d->devices()) {
@@ -75,13 +85,32 @@ void Probe(std::uint64_t generation) {
       break;
     }
   }
+  // The driver that listed nothing: every device it lists now, once it also
+  // names the net-card path the program builds the devices' keys from.
+  bool driverDone = false;
+  if (watchedDriver) {
+    if (!empty || empty != installed) {
+      driverDone = true;
+    } else if (!empty->netCardRegistryPath().empty()) {
+      std::vector<DeviceRecord> listed = empty->devices();
+      if (!listed.empty()) {
+        driverDone = true;
+        for (const auto& rec : listed) recovered.emplace_back(rec.deviceName(), rec);
+      }
+    }
+  }
   std::vector<std::function<void(const DeviceRecord&)>> observers;
   {
     std::lock_guard lock(s.mu);
     for (const auto& name : gone) s.devices.erase(name);
     for (const auto& [name, rec] : recovered) s.devices.erase(name);
+    // A driver watch started again meanwhile (by an observer's call) is a new one.
+    if (driverDone && s.emptyDriver.lock() == empty) {
+      s.watchingDriver = false;
+      s.emptyDriver.reset();
+    }
     for (auto& [id, fn] : s.observers) observers.push_back(fn);
-    if (!s.devices.empty()) Schedule(s, false);
+    if (!s.devices.empty() || s.watchingDriver) Schedule(s, false);
   }
   for (const auto& [name, rec] : recovered)
     for (auto& fn : observers) fn(rec);
@@ -105,10 +134,44 @@ void watch(std::shared_ptr<Driver> driver, const std::string& deviceName, std::u
   if (!driver || deviceName.empty()) return;
   State& s = state();
   std::lock_guard lock(s.mu);
-  s.devices[deviceName] = Watched{driver, probeOid, probeLength};
+  s.devices[deviceName] = Watched{driver, false, probeOid, probeLength};
   // Scheduled afresh on the loop installed now: a probe left pending on an
   // earlier loop may never run.
   Schedule(s, true);
+}
+
+void watchOpen(std::shared_ptr<Driver> driver, const std::string& deviceName) {
+  if (!driver || deviceName.empty()) return;
+  State& s = state();
+  std::lock_guard lock(s.mu);
+  // A device already watched for its last query keeps that (stronger) probe.
+  auto it = s.devices.find(deviceName);
+  if (it != s.devices.end() && it->second.driver.lock() == driver) return;
+  s.devices[deviceName] = Watched{driver, true, 0, 0};
+  Schedule(s, true);
+}
+
+void watchDriver(std::shared_ptr<Driver> driver) {
+  if (!driver) return;
+  State& s = state();
+  std::lock_guard lock(s.mu);
+  s.emptyDriver = driver;
+  s.watchingDriver = true;
+  Schedule(s, true);
+}
+
+void forgetDriver(const std::shared_ptr<Driver>& driver) {
+  State& s = state();
+  std::lock_guard lock(s.mu);
+  if (s.emptyDriver.lock() != driver) return;
+  s.emptyDriver.reset();
+  s.watchingDriver = false;
+}
+
+bool watchingDriver() {
+  State& s = state();
+  std::lock_guard lock(s.mu);
+  return s.watchingDriver;
 }
 
 void forget(const std::string& deviceName) {
@@ -122,6 +185,8 @@ void forgetAll() {
   State& s = state();
   std::lock_guard lock(s.mu);
   s.devices.clear();
+  s.emptyDriver.reset();
+  s.watchingDriver = false;
   // A pending probe is abandoned too: its loop may be about to go.
   ++s.generation;
   s.call = -1;

@@ -12,6 +12,11 @@
 // arrival) and the watch forgets it. It also forgets a device that the program
 // opens again by itself, and every device of a driver that is no longer the
 // current one. Nothing runs while no device is watched.
+//
+// An open that fails, and a driver that lists no device or no net-card path (a
+// request refused, cut or not answered in time while the program looks for its
+// card), are watched the same way: on the same schedule the watch opens the device
+// again, or asks the driver for its devices again, and reports what answers.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +31,17 @@ namespace wc::ndis::recovery {
 // A device whose adapter was closed after a failure; probe: its last query.
 void watch(std::shared_ptr<Driver> driver, const std::string& deviceName, std::uint32_t probeOid,
            std::uint32_t probeLength);
+// A device the driver would not open (refused, or not answered); probe: opening
+// it again. It is reported once it opens and the driver lists it.
+void watchOpen(std::shared_ptr<Driver> driver, const std::string& deviceName);
+// A driver that listed no device or gave no net-card path; probe: asking for both
+// again. Once it gives a path and lists devices, each of them is reported.
+void watchDriver(std::shared_ptr<Driver> driver);
 // The device was opened again (the program found it by itself).
 void forget(const std::string& deviceName);
+// The driver reported or opened a device by itself: its watch ends.
+void forgetDriver(const std::shared_ptr<Driver>& driver);
+bool watchingDriver();
 // Devices being watched (for tests and diagnostics), and forgetting them all
 // (with the pending probe: call it before the loop that runs it goes away).
 std::size_t watchedCount();

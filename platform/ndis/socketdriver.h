@@ -51,6 +51,8 @@ class SocketDriver : public Driver {
   void setDeviceListener(std::function<void(const DeviceEvent&)> listener) override;
   std::vector<IpAdapter> ipAdapters() override;
   std::vector<std::string> dnsServers() override;
+  // The socket is served by the simulated driver's process (wcsim serve).
+  std::string name() const override { return "simulated (driver socket)"; }
 
   const std::string& path() const { return path_; }
   bool connected() const { return fd_ >= 0; }

@@ -68,11 +68,17 @@ W32N_HANDLE W32N_OpenAdapterA(const char* deviceName) {
   }
   auto driver = wc::ndis::currentDriver();
   std::intptr_t h = driver->open(deviceName);
-  std::lock_guard lock(l.mu);
   if (h < 0) {
+    // Refused, cut or not answered: the device is probed until it opens, as a
+    // device that stopped answering is (recovery.h).
+    wc::ndis::recovery::watchOpen(driver, deviceName);
+    std::lock_guard lock(l.mu);
     l.lastError = ERROR_FILE_NOT_FOUND;
     return kW32nInvalidHandle;
   }
+  wc::ndis::recovery::forget(deviceName);
+  wc::ndis::recovery::forgetDriver(driver);
+  std::lock_guard lock(l.mu);
   W32N_HANDLE id = l.nextAdapter++;
   Adapter a;
   a.driver = std::move(driver);
@@ -80,7 +86,6 @@ W32N_HANDLE W32N_OpenAdapterA(const char* deviceName) {
   a.deviceName = deviceName;
   l.adapters[id] = std::move(a);
   l.lastError = ERROR_SUCCESS;
-  wc::ndis::recovery::forget(deviceName);
   return id;
 }
 
@@ -163,7 +168,10 @@ DWORD W32N_GetLastError() {
 }
 
 const char* W32N_GetNetCardRegistryPath() {
-  std::string path = wc::ndis::currentDriver()->netCardRegistryPath();
+  auto driver = wc::ndis::currentDriver();
+  std::string path = driver->netCardRegistryPath();
+  // Without the path no card's driver key can be found: the driver is asked again.
+  if (path.empty()) wc::ndis::recovery::watchDriver(driver);
   Library& l = lib();
   std::lock_guard lock(l.mu);
   return l.netCardPaths.insert(std::move(path)).first->c_str();

@@ -280,8 +280,14 @@ void InstallQtMessageBoxes() {
     bool wait = QGuiApplication::overrideCursor() != nullptr;
     if (wait) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     uiLoop().enterModal();
+    const int ender = AddModalEnder([&box] { box.done(0); });
     box.exec();
+    RemoveModalEnder(ender);
     uiLoop().leaveModal();
+    if (AllModalRunsEnding()) {
+      if (wait) QGuiApplication::restoreOverrideCursor();
+      return ClosedAnswer(r.type);
+    }
     if (wait) QGuiApplication::restoreOverrideCursor();
     QAbstractButton* clicked = box.clickedButton();
     for (const B& b : set) {

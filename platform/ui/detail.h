@@ -50,6 +50,7 @@ struct WindowData {
   int kind = kKindWindow;
   std::string text;                 // the window text as set (mnemonics kept)
   bool topLevel = false;
+  bool hiddenByShowWindow = false;  // the last ShowWindow was SW_HIDE
   bool destroying = false;
   int eventDepth = 0;               // >0 while the widget is inside its event handler
   bool trackLeave = false;

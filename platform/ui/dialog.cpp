@@ -120,6 +120,8 @@ bool CDialog::buildFromTemplate(QWidget* parentWidget, bool child, std::string* 
 }
 
 INT_PTR CDialog::DoModal() {
+  // The program is ending: nothing new is shown.
+  if (AllModalRunsEnding()) return IDCANCEL;
   std::string error;
   QWidget* parentWidget = m_pParentWnd ? m_pParentWnd->widget() : nullptr;
   if (!buildFromTemplate(parentWidget, false, &error)) {
@@ -129,6 +131,7 @@ INT_PTR CDialog::DoModal() {
   ModalRun run;
   run.what = wc::Format("dialog %u \"%s\"", m_nIDTemplate, GetWindowText().c_str());
   modal_ = &run;
+  const int ender = AddModalEnder([this] { EndDialog(IDCANCEL); });
   UiLoop& loop = uiLoop();
   loop.enterModal();
   QWidget* w = widget();
@@ -137,13 +140,15 @@ INT_PTR CDialog::DoModal() {
   if (!run.ended && data()) {
     WindowData* d = data();
     if (const DialogTemplate* t = GetTemplate(); t && (t->style & DS_CENTER)) CenterWindow();
-    // Shown at the first idle moment unless OnInitDialog showed it already.
-    if (!(d->style & WS_VISIBLE)) ShowWindow(SW_SHOWNORMAL);
+    // Shown at the first idle moment unless OnInitDialog showed it already, or hid
+    // it on purpose (a program that starts behind its notification icon).
+    if (!(d->style & WS_VISIBLE) && !d->hiddenByShowWindow) ShowWindow(SW_SHOWNORMAL);
     if (focusDefault) NextDlgCtrl();
     if (VirtualLoop* vl = virtualLoop(); vl && !run.ended) vl->runDialogResponder(*this);
     if (!run.ended) loop.runModal(run);
   }
   loop.leaveModal();
+  RemoveModalEnder(ender);
   modal_ = nullptr;
   int result = run.result;
   DestroyWindow();

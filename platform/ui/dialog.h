@@ -20,6 +20,8 @@ class CDialog : public CWnd {
 
   // Runs the dialog modally; returns the EndDialog result, or -1 when the dialog
   // could not be created (a missing or broken template is reported by a message).
+  // The dialog is shown after OnInitDialog unless OnInitDialog showed it, or hid it
+  // with ShowWindow(SW_HIDE): then it runs hidden until shown.
   virtual INT_PTR DoModal();
   // Creates the dialog modelessly (pages, embedded dialogs): a child of parent when
   // the template has WS_CHILD, otherwise a top-level window.

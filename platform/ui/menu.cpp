@@ -1,4 +1,5 @@
 #include "platform/ui/menu.h"
+#include "platform/ui/msgbox.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -252,9 +253,11 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT) {
     QMenu q;
     BuildQMenu(&q, *this);
     loop.enterModal();
-    QAction* chosen = q.exec(QPoint(x, y));
+    const int ender = AddModalEnder([&q] { q.close(); });
+    QAction* chosen = AllModalRunsEnding() ? nullptr : q.exec(QPoint(x, y));
+    RemoveModalEnder(ender);
     loop.leaveModal();
-    if (chosen) cmd = chosen->data().toUInt();
+    if (chosen && !AllModalRunsEnding()) cmd = chosen->data().toUInt();
   }
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(cmd);
   if (cmd && owner && !(flags & TPM_NONOTIFY)) owner->PostMessage(WM_COMMAND, MAKEWPARAM(cmd, 0), 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 namespace wc::ui {
 
@@ -11,6 +12,44 @@ MessageBoxHandler& handler() {
   return h;
 }
 }  // namespace
+
+namespace {
+struct Enders {
+  bool ending = false;
+  std::map<int, std::function<void()>> fns;
+  int next = 1;
+};
+Enders& enders() {
+  static Enders e;
+  return e;
+}
+}  // namespace
+
+void EndAllModalRuns() {
+  Enders& e = enders();
+  e.ending = true;
+  // Innermost first; an ender may end others or remove itself.
+  std::vector<int> ids;
+  for (const auto& [id, fn] : e.fns) ids.push_back(id);
+  for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+    auto found = e.fns.find(*it);
+    if (found == e.fns.end()) continue;
+    auto fn = found->second;
+    fn();
+  }
+}
+
+bool AllModalRunsEnding() { return enders().ending; }
+void ResumeModalRuns() { enders().ending = false; }
+
+int AddModalEnder(std::function<void()> end) {
+  Enders& e = enders();
+  int id = e.next++;
+  e.fns[id] = std::move(end);
+  return id;
+}
+
+void RemoveModalEnder(int id) { enders().fns.erase(id); }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler h) {
   MessageBoxHandler prev = std::move(handler());
@@ -29,8 +68,20 @@ int DefaultButton(UINT type) {
   }
 }
 
+int ClosedAnswer(UINT type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL: return IDCANCEL;
+    case MB_YESNO: return IDNO;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    default: return IDOK;
+  }
+}
+
 int MessageBox(const std::string& text, const std::string& caption, UINT type) {
   MessageBoxRequest req{text, caption, type};
+  if (AllModalRunsEnding()) return ClosedAnswer(type);
   if (handler()) return handler()(req);
   std::fprintf(stderr, "wcpanel: %s\n", text.c_str());
   return DefaultButton(type);
@@ -54,6 +105,8 @@ int MessageBoxRecorder::show(const MessageBoxRequest& r) {
     fn(request);
   }
   --open_;
+  // Ended while it was up, as a real box is closed.
+  if (AllModalRunsEnding()) return ClosedAnswer(r.type);
   return answer;
 }
 

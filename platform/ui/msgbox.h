@@ -94,7 +94,23 @@ class MessageBoxRecorder {
   int mostOpen_ = 0;
 };
 
+// Ending every modal run (the program is asked to end).
+// Every message box up is answered as if closed, every modal dialog running ends
+// with IDCANCEL, and a box or dialog opened from then on does the same at once, so
+// that whatever runs a modal loop returns to the code around it.
+// ResumeModalRuns() undoes it (tests that go on in the same process).
+void EndAllModalRuns();
+bool AllModalRunsEnding();
+void ResumeModalRuns();
+// What a running box or dialog does when EndAllModalRuns() is called; an id for removal.
+int AddModalEnder(std::function<void()> end);
+void RemoveModalEnder(int id);
+
 // First button of a button set (what Enter would press).
 int DefaultButton(UINT type);
+// The answer of a box closed without a button: Cancel where the set has it, No in
+// Yes/No, Abort in Abort/Retry/Ignore, else OK. Boxes shown while every modal run
+// ends (EndAllModalRuns, platform/ui/msgloop.h) answer this at once.
+int ClosedAnswer(UINT type);
 
 }  // namespace wc::ui

@@ -468,7 +468,16 @@ void copyRecord(NOTIFYICONDATA& into, const NOTIFYICONDATA& from) {
 
 }  // namespace
 
-BOOL IsNotificationAreaAvailable() { return sniHostPresent() || xembedTrayPresent() ? TRUE : FALSE; }
+namespace {
+std::optional<bool> g_notificationAreaOverride;
+}  // namespace
+
+void OverrideNotificationArea(std::optional<bool> present) { g_notificationAreaOverride = present; }
+
+BOOL IsNotificationAreaAvailable() {
+  if (g_notificationAreaOverride) return *g_notificationAreaOverride ? TRUE : FALSE;
+  return sniHostPresent() || xembedTrayPresent() ? TRUE : FALSE;
+}
 
 BOOL Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data) {
   if (!data) return FALSE;

@@ -5,6 +5,7 @@
 // while the program runs: the icon is shown again on the new host.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/ui/resource.h"
@@ -36,6 +37,10 @@ struct NOTIFYICONDATA {
 BOOL Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data);
 // Whether a tray host is there to show the icon right now.
 BOOL IsNotificationAreaAvailable();
+// Makes IsNotificationAreaAvailable() give this answer (nullopt: ask the desktop
+// again), as a desktop with or without a tray host would: for tests of what the
+// program does on either kind of desktop. The icon calls are not affected.
+void OverrideNotificationArea(std::optional<bool> present);
 
 // What the tray shows (tests and diagnostics).
 struct TrayIconState {

@@ -630,6 +630,7 @@ BOOL CWnd::ShowWindow(int cmd) {
   BOOL was = (d->style & WS_VISIBLE) ? TRUE : FALSE;
   bool noActivate = cmd == SW_SHOWMINNOACTIVE || cmd == SW_SHOWNA || cmd == SW_SHOWNOACTIVATE;
   if (d->topLevel) w->setAttribute(Qt::WA_ShowWithoutActivating, noActivate);
+  d->hiddenByShowWindow = cmd == SW_HIDE;
   switch (cmd) {
     case SW_HIDE:
       w->hide();

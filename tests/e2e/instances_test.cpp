@@ -1,5 +1,7 @@
-// Two real wcpanel processes on one session bus: a newer instance's card
-// selection ends the older one, and the shutdown message ends the program.
+// Real wcpanel processes on one session bus: a newer instance's card selection
+// ends the older one, the shutdown message ends the program, --show asks the
+// running one instead of taking over, and --help, --version and a wrong option
+// end at once without touching the running one.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -11,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -52,9 +55,13 @@ class Instances : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
-  pid_t Start(const std::vector<std::string>& args) {
+  pid_t Start(const std::vector<std::string>& args, const fs::path& output = {}) {
     pid_t pid = fork();
     if (pid == 0) {
+      if (!output.empty()) {
+        FILE* out = std::fopen(output.c_str(), "w");
+        if (out) dup2(fileno(out), 1);
+      }
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
       setenv("WCPANEL_HKCU", (dir_ / "hkcu.db").c_str(), 1);
       setenv("WCPANEL_HKLM", (dir_ / "hklm.db").c_str(), 1);
@@ -129,6 +136,50 @@ TEST_F(Instances, NewerInstanceEndsTheOlderAndShutdownEndsTheNewer) {
   ASSERT_TRUE(WaitFor([&] { return Exited(tool, &toolStatus); }));
   Forget(tool);
   EXPECT_EQ(WEXITSTATUS(toolStatus), 0);
+}
+
+// Each start ends by itself, selects no card and leaves the running instance alone.
+TEST_F(Instances, HelpVersionAndAWrongOptionEndAtOnceAndShowAsksTheRunningOne) {
+  pid_t running = Start({WC_WCPANEL});
+  ASSERT_TRUE(WaitFor([&] { return Announcements() >= 1; })) << "the first instance never selected a card";
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* printed;  // a part of what it prints on its standard output
+  } cases[] = {
+      {"help", {"--help"}, 0, "Usage: wcpanel [--show | --tray]"},
+      {"short help", {"-h"}, 0, "--show"},
+      {"version", {"--version"}, 0, "wcpanel 0.1"},
+      {"help beside the old switches", {"/sos", "--help"}, 0, "/sos"},
+      {"wrong option", {"--no-such-option"}, 2, ""},
+      {"show and tray together", {"--show", "--tray"}, 2, ""},
+      {"show", {"--show"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const fs::path out = dir_ / "out.txt";
+    const size_t before = Announcements();
+    std::vector<std::string> args{WC_WCPANEL};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    pid_t p = Start(args, out);
+    int status = 0;
+    ASSERT_TRUE(WaitFor([&] { return Exited(p, &status); })) << c.name << ": kept running";
+    Forget(p);
+    EXPECT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.name;
+    std::string printed;
+    if (FILE* f = std::fopen(out.c_str(), "r")) {
+      char buf[4096];
+      size_t n = std::fread(buf, 1, sizeof buf, f);
+      printed.assign(buf, n);
+      std::fclose(f);
+    }
+    EXPECT_NE(printed.find(c.printed), std::string::npos) << c.name << " printed: " << printed;
+    // Nothing started: no card was selected, and the running instance still runs.
+    EXPECT_EQ(Announcements(), before) << c.name;
+    EXPECT_FALSE(Exited(running, &status)) << c.name << ": the running instance ended";
+  }
 }
 
 }  // namespace

@@ -21,12 +21,13 @@ const std::vector<Rule>& Rules() {
       {"platform/", {"platform/", "wire/"}, {}},
       {"driver/", {"platform/", "wire/", "driver/"}, {"platform/ui/"}},
       {"sim/", {"platform/", "wire/", "sim/"}, {"platform/ui/"}},
+      {"nmdriver/", {"platform/", "wire/", "nmdriver/"}, {"platform/ui/"}},
       {"plugins/", {"platform/", "wire/", "plugins/"}, {}},
       {"res/", {"platform/", "res/"}, {}},
       {"controls/", {"platform/", "res/", "controls/"}, {}},
       {"pages/", {"platform/", "wire/", "driver/", "res/", "controls/", "pages/", "profiles/"}, {}},
       {"profiles/", {"platform/", "wire/", "driver/", "res/", "controls/", "pages/", "profiles/"}, {}},
-      {"shell/", {"platform/", "wire/", "driver/", "sim/", "res/", "controls/", "pages/", "profiles/", "shell/"}, {}},
+      {"shell/", {"platform/", "wire/", "driver/", "sim/", "nmdriver/", "res/", "controls/", "pages/", "profiles/", "shell/"}, {}},
   };
   return rules;
 }

@@ -2,169 +2,9 @@
 // on the virtual clock: what Apply and Delete send to the driver (in order) and
 // leave in the store, the station added from the Station List, and which
 // stations the access point then admits and refuses.
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QTreeWidget>
-
-#include <fstream>
-#include <map>
-#include <set>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "controls/HexCellEdit.h"
-#include "platform/base/strutil.h"
-#include "platform/ui/celledit.h"
-#include "pages/AccessControl.h"
-#include "res/dialog_195_access_control.h"
-#include "tests/shell/cards/LiveShell.h"
-
-using namespace wc::res;
+#include "tests/pages/AccessControlFixture.h"
 
 namespace {
-
-using Mac = wc::drv::MacAddress;
-
-// One access-control request as the driver received it.
-struct AclRequest {
-  enum Kind { kMode, kAccept, kDeny } kind;
-  int mode = 0;
-  std::vector<std::string> macs;  // lists: "00-0c-f1-10-20-01"
-  bool operator==(const AclRequest&) const = default;
-};
-std::ostream& operator<<(std::ostream& o, const AclRequest& r) {
-  if (r.kind == AclRequest::kMode) return o << "mode " << r.mode;
-  o << (r.kind == AclRequest::kAccept ? "accept{" : "deny{");
-  for (const auto& m : r.macs) o << m << " ";
-  return o << "}";
-}
-AclRequest Mode(int m) { return {AclRequest::kMode, m, {}}; }
-AclRequest Accept(std::vector<std::string> macs) { return {AclRequest::kAccept, 0, std::move(macs)}; }
-AclRequest Deny(std::vector<std::string> macs) { return {AclRequest::kDeny, 0, std::move(macs)}; }
-
-// Records the access-control sets on their way to the simulated driver.
-class AclRecorder : public wc::ndis::ForwardingDriver {
- public:
-  using ForwardingDriver::ForwardingDriver;
-  wc::ndis::Status request(std::intptr_t h, wc::ndis::Request& r) override {
-    if (r.type == wc::ndis::RequestType::Set && r.buffer) {
-      if (r.oid == OID_WLAN_AP_AC_MODE && r.length == 4) {
-        requests.push_back(Mode(static_cast<int>(r.buffer[0] | (r.buffer[1] << 8))));
-      } else if ((r.oid == OID_WLAN_ACCEPT_LIST || r.oid == OID_WLAN_DENY_LIST) && r.length == WLAN_ACCESS_LIST::kSize) {
-        const WLAN_ACCESS_LIST l = DecodeAccessList(r.buffer, r.length);
-        AclRequest a{r.oid == OID_WLAN_ACCEPT_LIST ? AclRequest::kAccept : AclRequest::kDeny, 0, {}};
-        for (DWORD i = 0; i < l.Count; ++i) a.macs.push_back(wc::acl::MacText(l.Entry[i]));
-        requests.push_back(a);
-      }
-    }
-    return ForwardingDriver::request(h, r);
-  }
-  std::vector<AclRequest> requests;
-};
-
-// The stations of the access-point scenario.
-const char* kNear = "00-0c-f1-10-20-01";
-const char* kFar = "00-0c-f1-10-20-02";
-const char* kOld = "00-40-96-10-20-03";  // an 802.11b station
-const char* kS1 = "00-90-4c-00-00-01";
-const char* kS2 = "00-90-4c-00-00-02";
-const char* kS3 = "00-90-4c-00-00-03";
-
-std::string ApScenario() {
-  std::ifstream in(std::string(WC_SCENARIO_DIR) + "/ap-mode.json");
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The ap-mode scenario's card with access-control parameters of its own.
-std::string ApScenarioWith(const std::string& params) {
-  std::string s = ApScenario();
-  const std::string anchor = R"("RadioOn": "1")";
-  const auto at = s.find(anchor);
-  if (at != std::string::npos && !params.empty()) s.insert(at + anchor.size(), ", " + params);
-  return s;
-}
-
-std::string Plain(std::string mac) {
-  std::string out;
-  for (char c : mac)
-    if (c != '-') out += c;
-  return out;
-}
-
-class AccessControlPage : public LiveShell {
- protected:
-  void Install(const std::string& params = "") {
-    InstallScenario(ApScenarioWith(params));
-    recorder_ = std::make_shared<AclRecorder>(driver_);
-    wc::ndis::installDriver(recorder_);
-  }
-  // Stores an entry key by hand, as wcreg would.
-  static void StoreEntry(const std::string& list, const std::string& name, const std::string& mac) {
-    ASSERT_EQ(wc::reg::WriteString(wc::reg::HKEY_CURRENT_USER, "Software\\velmor\\wcpanel\\AccessControl\\" + list + "\\" + name,
-                                   "Mac Address", mac),
-              ERROR_SUCCESS);
-  }
-  static void StoreList(const std::string& list, const std::vector<std::string>& macs) {
-    for (std::size_t i = 0; i < macs.size(); ++i) StoreEntry(list, wc::Format("%04zu", i), Plain(macs[i]));
-  }
-  // The stored list: entry key name -> "Mac Address", in the store's order.
-  static std::vector<std::pair<std::string, std::string>> Stored(const std::string& list) {
-    std::vector<std::pair<std::string, std::string>> out;
-    const std::string path = "Software\\velmor\\wcpanel\\AccessControl\\" + list;
-    wc::reg::HKEY key = nullptr;
-    if (wc::reg::RegOpenKeyEx(wc::reg::HKEY_CURRENT_USER, path.c_str(), 0, wc::reg::KEY_READ, &key) != ERROR_SUCCESS)
-      return out;
-    for (DWORD i = 0;; ++i) {
-      char name[261] = {};
-      DWORD len = sizeof name;
-      if (wc::reg::RegEnumKeyEx(key, i, name, &len) != ERROR_SUCCESS) break;
-      std::string mac;
-      wc::reg::ReadString(wc::reg::HKEY_CURRENT_USER, path + "\\" + name, "Mac Address", &mac);
-      out.emplace_back(name, mac);
-    }
-    wc::reg::RegCloseKey(key);
-    return out;
-  }
-  // The store holds exactly these addresses, "0000" to n-1.
-  static std::vector<std::pair<std::string, std::string>> Numbered(const std::vector<std::string>& macs) {
-    std::vector<std::pair<std::string, std::string>> out;
-    for (std::size_t i = 0; i < macs.size(); ++i) out.emplace_back(wc::Format("%04zu", i), Plain(macs[i]));
-    return out;
-  }
-
-  static CAccessControl& Page(CWcPanelDlg& d) { return *d.AccessControl(); }
-  // Brings the access-point layout up and shows the page (its first activation
-  // applies once); the requests recorded so far are dropped.
-  void Show(CWcPanelDlg& d) {
-    loop_.runPending();
-    ASSERT_GE(d.sheet().GetPageIndex(d.AccessControl()), 0) << "access-point layout";
-    ASSERT_TRUE(d.sheet().SetActivePage(d.AccessControl()));
-    loop_.runPending();
-  }
-  static std::vector<std::string> Column(CAccessControl& p, int column, int rows) {
-    std::vector<std::string> out;
-    for (int i = 0; i < rows; ++i) out.push_back(p.m_list.GetItemText(i, column));
-    return out;
-  }
-  // Stations the access point has let in, after the air moved on a few steps.
-  std::set<std::string> Associated(CWcPanelDlg& d) {
-    loop_.advance(1000);
-    WLAN_STATION_DETAILS details;
-    std::set<std::string> out;
-    if (!d.Adapter() || !d.Adapter()->GetStationDetails(&details)) return out;
-    for (DWORD i = 0; i < details.Count; ++i) out.insert(wc::acl::MacText(details.Station[i].Mac));
-    return out;
-  }
-
-  std::shared_ptr<AclRecorder> recorder_;
-  MessageBoxRecorder boxes_;
-};
 
 TEST_F(AccessControlPage, TemplateAndColumns) {
   Install(R"("AccEnable": "1", "AccDeny": "0")");
@@ -226,29 +66,29 @@ TEST_F(AccessControlPage, ApplySendsTheListInForceLastAndStoresExactlyWhatItSent
       {"default Accept, three rows filled: the Deny list in force",
        R"("AccEnable": "1", "AccDeny": "0")", {kS3}, {},
        {}, {{0, kNear, nullptr}, {1, kFar, nullptr}, {2, kOld, nullptr}},
-       {Mode(2), Deny({kNear, kFar, kOld})}, {kS3}, {kNear, kFar, kOld}, "1", "0"},
+       {Deny({kNear, kFar, kOld}), Mode(2)}, {kS3}, {kNear, kFar, kOld}, "1", "0"},
       {"default Deny, no rows filled: an empty Accept list admits nobody",
        R"("AccEnable": "1", "AccDeny": "1")", {}, {kS1},
-       {}, {}, {Mode(1), Accept({})}, {}, {kS1}, "1", "1"},
+       {}, {}, {Accept({}), Mode(1)}, {}, {kS1}, "1", "1"},
       {"switched on and Deny chosen on the page",
        "", {kS2}, {kS1},
        {IDC_ACL_ENABLE, IDC_ACL_DENY}, {{1, kNear, nullptr}},
-       {Mode(1), Accept({kS2, kNear})}, {kS2, kNear}, {kS1}, "1", "1"},
+       {Accept({kS2, kNear}), Mode(1)}, {kS2, kNear}, {kS1}, "1", "1"},
       {"disabled and applied: mode 0, the stored lists stay",
        R"("AccEnable": "1", "AccDeny": "0")", {kS3}, {kS1, kS2},
        {IDC_ACL_DISABLE}, {}, {Mode(0)}, {kS3}, {kS1, kS2}, "0", "0"},
       {"a row changed to Accept under the default Accept moves its station",
        R"("AccEnable": "1", "AccDeny": "0")", {kS3}, {kS1, kS2},
        {}, {{1, nullptr, "Accept"}},
-       {Mode(1), Accept({kS3, kS2}), Mode(2), Deny({kS1})}, {kS3, kS2}, {kS1}, "1", "0"},
+       {Deny({kS1}), Mode(2), Accept({kS3, kS2})}, {kS3, kS2}, {kS1}, "1", "0"},
       {"a row changed to Deny under the default Deny: the Accept list stays in force",
        R"("AccEnable": "1", "AccDeny": "1")", {kS1, kS2}, {kS3},
        {}, {{0, nullptr, "Deny"}},
-       {Mode(2), Deny({kS3, kS1}), Mode(1), Accept({kS2})}, {kS2}, {kS3, kS1}, "1", "1"},
+       {Accept({kS2}), Mode(1), Deny({kS3, kS1})}, {kS2}, {kS3, kS1}, "1", "1"},
       {"duplicates and a station in both places",
        R"("AccEnable": "1", "AccDeny": "0")", {kNear}, {kS1},
        {}, {{1, kS1, nullptr}, {2, kNear, "Accept"}},
-       {Mode(1), Accept({kNear}), Mode(2), Deny({kS1})}, {kNear}, {kS1}, "1", "0"},
+       {Deny({kS1}), Mode(2), Accept({kNear})}, {kNear}, {kS1}, "1", "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -295,7 +135,7 @@ TEST_F(AccessControlPage, RowsThatAreNoAddressAreNamedAfterTheApply) {
     p.m_list.SetItemText(5, 1, "00-00-00-00-00-00");
     recorder_->requests.clear();
     p.PressButton(IDC_ACL_APPLY);
-    EXPECT_EQ(recorder_->requests, (std::vector<AclRequest>{Mode(2), Deny({kNear})}));
+    EXPECT_EQ(recorder_->requests, (std::vector<AclRequest>{Deny({kNear}), Mode(2)}));
     EXPECT_TRUE(boxes_.texts().empty()) << "told once the handler returned";
     loop_.runPending();
     ASSERT_EQ(boxes_.texts().size(), 1u);
@@ -310,45 +150,54 @@ TEST_F(AccessControlPage, RowsThatAreNoAddressAreNamedAfterTheApply) {
   });
 }
 
-// Lists written by hand: gaps, extra entries beyond 128, other names and values
-// that are no address. The table shows the first 128 addresses in the store's
-// order, the user is told about the rest, and the next Apply stores exactly the
-// list shown.
-TEST_F(AccessControlPage, HandWrittenListsAreShownInOrderAndStoredBackWithoutGaps) {
+// Lists written by hand: gaps, other names and values that are no address.
+// Every entry has its row, in the store's order (the driver gets the
+// addresses), the user is told which rows hold no address, and nothing is
+// renumbered or removed until the user applies; that Apply stores exactly the
+// addresses shown.
+TEST_F(AccessControlPage, HandWrittenListsAreShownWholeAndStoredBackOnlyByApply) {
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> entries;
-    std::vector<std::string> shown;  // first rows of the table
-    int leftOut;
+    std::vector<std::string> rows;   // first rows of the table
+    std::vector<std::string> sent;   // the addresses the driver gets
+    const char* told;                // in the message at the first showing, "" for none
   } cases[] = {
-      {"gaps", {{"0000", Plain(kS1)}, {"0003", Plain(kS2)}, {"0010", Plain(kS3)}}, {kS1, kS2, kS3}, 0},
-      {"other names and a bad value",
-       {{"0000", Plain(kS1)}, {"0001", "zz0000000000"}, {"0002", "0011223344"}, {"0131", Plain(kS2)}, {"extra", Plain(kS3)}},
-       {kS1, kS2, kS3}, 2},
+      {"gaps", {{"0000", Plain(kS1)}, {"0003", Plain(kS2)}, {"0010", Plain(kS3)}}, {kS1, kS2, kS3}, {kS1, kS2, kS3}, ""},
+      {"other names and bad values",
+       {{"0000", Plain(kS1)}, {"0001", "zz0000000000"}, {"0002", "0011223344"}, {"0131", Plain(kS2)}, {"extra", kS3}},
+       {kS1, "zz0000000000", "0011223344", kS2, kS3}, {kS1, kS2, kS3}, "Row 2 (entry 0001): \"zz0000000000\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Install(R"("AccEnable": "1", "AccDeny": "0")");
     for (const auto& [name, mac] : c.entries) StoreEntry("Deny", name, mac);
+    const auto before = Stored("Deny");
     CWcPanelDlg dlg;
     Run(dlg, [&](CWcPanelDlg& d) {
       // The main window sends the same list when it opens the card.
       loop_.runPending();
       ASSERT_GE(recorder_->requests.size(), 2u);
-      EXPECT_EQ(recorder_->requests[1], Deny(c.shown));
+      EXPECT_EQ(recorder_->requests[0], Deny(c.sent));
       boxes_.clear();
       Show(d);
       CAccessControl& p = Page(d);
-      std::vector<std::string> first = Column(p, 1, static_cast<int>(c.shown.size()) + 1);
+      std::vector<std::string> first = Column(p, 1, static_cast<int>(c.rows.size()) + 1);
       EXPECT_EQ(first.back(), "");
       first.pop_back();
-      EXPECT_EQ(first, c.shown);
-      EXPECT_EQ(boxes_.texts().size(), c.leftOut ? 1u : 0u);
-      if (c.leftOut) {
-        EXPECT_NE(boxes_.texts()[0].find("2 more entries"), std::string::npos) << boxes_.texts()[0];
+      EXPECT_EQ(first, c.rows);
+      EXPECT_EQ(boxes_.texts().size(), *c.told ? 1u : 0u);
+      if (*c.told && !boxes_.texts().empty()) {
+        EXPECT_NE(boxes_.texts()[0].find(c.told), std::string::npos) << boxes_.texts()[0];
       }
-      // The first activation's apply has stored the list back as shown.
-      EXPECT_EQ(Stored("Deny"), Numbered(c.shown));
+      EXPECT_EQ(Stored("Deny"), before) << "the first activation's apply stores nothing";
+      boxes_.clear();
+      p.PressButton(IDC_ACL_APPLY);
+      loop_.runPending();
+      std::vector<std::string> addresses;
+      for (const std::string& r : c.rows)
+        if (r.size() == 17) addresses.push_back(r);
+      EXPECT_EQ(Stored("Deny"), Numbered(addresses)) << "the user's Apply stores what the table shows";
     });
     wc::reg::DeleteKeyTree(wc::reg::HKEY_CURRENT_USER, "Software\\velmor\\wcpanel\\AccessControl");
     boxes_.clear();
@@ -364,12 +213,14 @@ TEST_F(AccessControlPage, A129thStoredEntryIsLeftOutAndTold) {
   Run(dlg, [&](CWcPanelDlg& d) {
     loop_.runPending();
     ASSERT_GE(recorder_->requests.size(), 2u);
-    EXPECT_EQ(recorder_->requests[1].macs.size(), 128u) << "the driver takes 128";
+    EXPECT_EQ(recorder_->requests[0].macs.size(), 128u) << "the driver takes 128";
     Show(d);
     CAccessControl& p = Page(d);
     EXPECT_EQ(p.m_list.GetItemText(127, 1), many[127]);
     ASSERT_EQ(boxes_.texts().size(), 1u);
     EXPECT_NE(boxes_.texts()[0].find("1 more entry"), std::string::npos) << boxes_.texts()[0];
+    EXPECT_EQ(Stored("Accept"), Numbered(many)) << "kept until the user applies";
+    p.PressButton(IDC_ACL_APPLY);
     const std::vector<std::string> first128(many.begin(), many.begin() + 128);
     EXPECT_EQ(Stored("Accept"), Numbered(first128));
   });
@@ -384,8 +235,8 @@ TEST_F(AccessControlPage, AccEnableYesIsOnForBothReaders) {
     int deny;
     std::vector<AclRequest> atOpen;
   } cases[] = {
-      {R"("AccEnable": "yes", "AccDeny": "1")", 1, 1, {Mode(1), Accept({kS1})}},
-      {R"("AccEnable": "1", "AccDeny": "yes")", 1, 1, {Mode(1), Accept({kS1})}},
+      {R"("AccEnable": "yes", "AccDeny": "1")", 1, 1, {Accept({kS1}), Mode(1)}},
+      {R"("AccEnable": "1", "AccDeny": "yes")", 1, 1, {Accept({kS1}), Mode(1)}},
       {R"("AccEnable": "0", "AccDeny": "1")", 0, 1, {Mode(0)}},
       {R"("AccEnable": "", "AccDeny": "1")", 0, 1, {Mode(0)}},
       {"", 0, 0, {Mode(0)}},
@@ -418,8 +269,8 @@ TEST_F(AccessControlPage, TheFirstActivationAppliesOnce) {
     const char* params;
     std::vector<AclRequest> first;
   } cases[] = {
-      {R"("AccEnable": "1", "AccDeny": "0")", {Mode(2), Deny({kS2})}},
-      {R"("AccEnable": "1", "AccDeny": "1")", {Mode(1), Accept({kS1})}},
+      {R"("AccEnable": "1", "AccDeny": "0")", {Deny({kS2}), Mode(2)}},
+      {R"("AccEnable": "1", "AccDeny": "1")", {Accept({kS1}), Mode(1)}},
       {R"("AccEnable": "0")", {Mode(0)}},
   };
   for (const Case& c : cases) {
@@ -448,9 +299,10 @@ TEST_F(AccessControlPage, TheFirstActivationAppliesOnce) {
   }
 }
 
-// Delete removes the marked row's stored entry and numbers the rest from "0000"
-// again; the driver's list in force follows.
-TEST_F(AccessControlPage, DeleteRenumbersTheStoreAndTheDriverFollows) {
+// Delete removes the stored entry the marked row shows, by its key, and leaves
+// the other keys as they are (no renumbering); the driver's list in force follows
+// the store.
+TEST_F(AccessControlPage, DeleteRemovesTheShownEntryAndTheDriverFollows) {
   Install(R"("AccEnable": "1", "AccDeny": "0")");
   StoreList("Deny", {kS1, kS2, kS3});
   StoreList("Accept", {kNear});
@@ -466,20 +318,21 @@ TEST_F(AccessControlPage, DeleteRenumbersTheStoreAndTheDriverFollows) {
     p.m_list.SetItemText(5, 1, kFar);  // an edit not applied: lost by the delete
     p.m_list.SetSelectionMark(1);
     p.PressButton(IDC_ACL_DELETE);
-    EXPECT_EQ(Stored("Deny"), Numbered({kS1, kS3}));
-    EXPECT_EQ(recorder_->requests, (std::vector<AclRequest>{Mode(2), Deny({kS1, kS3})}));
+    EXPECT_EQ(Stored("Deny"), (std::vector<std::pair<std::string, std::string>>{{"0000", Plain(kS1)}, {"0002", Plain(kS3)}}));
+    EXPECT_EQ(recorder_->requests, (std::vector<AclRequest>{Deny({kS1, kS3}), Mode(2)}));
     EXPECT_EQ(Column(p, 1, 3), (std::vector<std::string>{kS1, kS3, ""}));
     EXPECT_EQ(p.m_list.GetItemText(5, 1), "");
     EXPECT_EQ(Stored("Accept"), Numbered({kNear}));
 
-    // The default shown but not applied: the store changes, the driver's list in force stays.
+    // The default shown but not applied: the store changes, and the driver gets
+    // the list in force for the stored default, as stored.
     recorder_->requests.clear();
     p.PressButton(IDC_ACL_DENY);
     ASSERT_EQ(p.m_list.GetItemText(0, 1), kNear);
     p.m_list.SetSelectionMark(0);
     p.PressButton(IDC_ACL_DELETE);
     EXPECT_EQ(Stored("Accept"), Numbered({}));
-    EXPECT_TRUE(recorder_->requests.empty());
+    EXPECT_EQ(recorder_->requests, (std::vector<AclRequest>{Deny({kS1, kS3}), Mode(2)}));
 
     // The Delete key takes the row out of the table only.
     p.PressButton(IDC_ACL_ACCEPT);
@@ -489,13 +342,13 @@ TEST_F(AccessControlPage, DeleteRenumbersTheStoreAndTheDriverFollows) {
     QCoreApplication::sendEvent(p.m_list.widget(), &del);
     EXPECT_EQ(p.m_list.GetItemCount(), 127);
     EXPECT_EQ(p.m_list.GetItemText(0, 1), kS3);
-    EXPECT_EQ(Stored("Deny"), Numbered({kS1, kS3}));
+    EXPECT_EQ(Stored("Deny"), (std::vector<std::pair<std::string, std::string>>{{"0000", Plain(kS1)}, {"0002", Plain(kS3)}}));
     EXPECT_TRUE(boxes_.texts().empty());
   });
 }
 
 // What wcreg export shows of the store after an Apply and a Delete: exactly the
-// entries sent, numbered from "0000".
+// entries sent, numbered from "0000" by the Apply; the Delete takes one key out.
 TEST_F(AccessControlPage, WcregExportShowsTheStoreAsSent) {
   Install(R"("AccEnable": "1", "AccDeny": "0")");
   StoreEntry("Deny", "0007", Plain(kS1));  // written by hand, out of place
@@ -532,9 +385,10 @@ TEST_F(AccessControlPage, WcregExportShowsTheStoreAsSent) {
     EXPECT_NE(afterApply.find(part), std::string::npos) << part << "\n" << afterApply;
   EXPECT_EQ(afterApply.find("Deny\\0007"), std::string::npos) << afterApply;
   EXPECT_EQ(afterApply.find("Deny\\0003"), std::string::npos) << afterApply;
-  for (const auto& part : {section("0000", kNear), section("0001", kFar)})
+  // The Delete removed the first row's key; the others keep their names.
+  for (const auto& part : {section("0001", kNear), section("0002", kFar)})
     EXPECT_NE(afterDelete.find(part), std::string::npos) << part << "\n" << afterDelete;
-  EXPECT_EQ(afterDelete.find("Deny\\0002"), std::string::npos) << afterDelete;
+  EXPECT_EQ(afterDelete.find("Deny\\0000"), std::string::npos) << afterDelete;
 }
 
 // "Add to" on the Station List: the page opens with the station in the first free
@@ -551,13 +405,13 @@ TEST_F(AccessControlPage, AStationFromTheStationListWaitsForSave) {
     CAccessControl& p = Page(d);
     ASSERT_EQ(d.sheet().GetActivePage(), d.AccessControl());
     EXPECT_EQ(p.GetDlgItemText(IDC_ACL_APPLY), "Save");
-    EXPECT_EQ(recorder_->requests, (std::vector<AclRequest>{Mode(2), Deny({kS1})}));
+    EXPECT_EQ(recorder_->requests, (std::vector<AclRequest>{Deny({kS1}), Mode(2)}));
     EXPECT_EQ(Column(p, 1, 3), (std::vector<std::string>{kS1, kNear, ""}));
     EXPECT_EQ(p.m_list.GetSelectionMark(), 1) << "its row is marked";
     EXPECT_FALSE(p.m_bAddPending);
     recorder_->requests.clear();
     p.PressButton(IDC_ACL_APPLY);
-    EXPECT_EQ(recorder_->requests, (std::vector<AclRequest>{Mode(2), Deny({kS1, kNear})}));
+    EXPECT_EQ(recorder_->requests, (std::vector<AclRequest>{Deny({kS1, kNear}), Mode(2)}));
     EXPECT_EQ(Stored("Deny"), Numbered({kS1, kNear}));
 
     // Sent again while the page shows: not added twice, its row marked.
@@ -605,40 +459,8 @@ TEST_F(AccessControlPage, AStationSentWhileOffIsShownOnEnable) {
   });
 }
 
-// ---- the simulated access point admits and refuses ----
 
-// A left click on a cell of the page's table, as the mouse gives it.
-void ClickCell(CAccessControl& p, int row, int column) {
-  CRect cell;
-  ASSERT_TRUE(p.m_list.GetSubItemRect(row, column, LVIR_BOUNDS, cell));
-  if (column == 0) cell.right = cell.left + p.m_list.GetColumnWidth(0);
-  auto* tv = qobject_cast<QTreeWidget*>(p.m_list.widget());
-  const QPoint vp = tv->viewport()->mapFrom(tv, QPoint(cell.CenterPoint().x, cell.CenterPoint().y));
-  QMouseEvent press(QEvent::MouseButtonPress, vp, tv->viewport()->mapToGlobal(vp), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QCoreApplication::sendEvent(tv->viewport(), &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, vp, tv->viewport()->mapToGlobal(vp), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QCoreApplication::sendEvent(tv->viewport(), &release);
-}
-void Key(Qt::Key key, const QString& text) {
-  QWidget* target = QApplication::focusWidget();
-  ASSERT_NE(target, nullptr);
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-  QCoreApplication::sendEvent(target, &press);
-}
-// Types an address into a MAC cell (digits only, as the editor takes them) and
-// presses Enter.
-void TypeMac(CWcPanelDlg& d, CAccessControl& p, int row, const std::string& mac) {
-  d.ShowMainWindow();
-  d.widget()->activateWindow();
-  QCoreApplication::processEvents();
-  ClickCell(p, row, 1);
-  ASSERT_NE(dynamic_cast<CHexCellEdit*>(p.m_list.GetEditor()), nullptr);
-  for (char c : Plain(mac)) Key(static_cast<Qt::Key>(QChar::fromLatin1(c).toUpper().unicode()), QString(QChar::fromLatin1(c)));
-  Key(Qt::Key_Return, "\r");
-  ASSERT_EQ(p.m_list.GetItemText(row, 1), mac);
-}
+// ---- the simulated access point admits and refuses ----
 
 TEST_F(AccessControlPage, ADeniedStationIsRefusedAcrossRestartAndReplug) {
   Install();

@@ -23,6 +23,51 @@ TEST(AccessControlRules, OneReadingOfAccEnableAndAccDeny) {
   for (const Case& c : cases) EXPECT_EQ(wc::acl::ParamIsSet(c.value), c.set) << '"' << c.value << '"';
 }
 
+// "AccDeny" fails closed: a missing or empty value with access control on reads
+// as the default Deny (only the Accept list admits); "0" and "1", which the page
+// writes, read as written.
+TEST(AccessControlRules, AMissingAccDenyNeverOpensTheAccessPoint) {
+  struct Case {
+    const char* value;
+    bool enabled;
+    bool deny;
+  } cases[] = {{"0", true, false}, {"1", true, true},  {"", true, true},   {"yes", true, true},
+               {"0", false, false}, {"1", false, true}, {"", false, false}, {" 0", true, true}};
+  for (const Case& c : cases)
+    EXPECT_EQ(wc::acl::DefaultIsDeny(c.value, c.enabled), c.deny) << '"' << c.value << "\" " << c.enabled;
+}
+
+// The stored "Mac Address": the twelve digits the store is written with, and the
+// dashed form the page shows (what a user copies into wcreg).
+TEST(AccessControlRules, StoredAddressesInBothForms) {
+  struct Case {
+    const char* text;
+    bool readable;
+    Mac mac;
+  } cases[] = {
+      {"000cf1102001", true, {0x00, 0x0C, 0xF1, 0x10, 0x20, 0x01}},
+      {"000CF1ABCDEF", true, {0x00, 0x0C, 0xF1, 0xAB, 0xCD, 0xEF}},
+      {"00-0c-f1-10-20-01", true, {0x00, 0x0C, 0xF1, 0x10, 0x20, 0x01}},
+      {"00-0C-F1-AB-CD-EF", true, {0x00, 0x0C, 0xF1, 0xAB, 0xCD, 0xEF}},
+      {"", false, {}},
+      {"000cf110200", false, {}},
+      {"zz0000000000", false, {}},
+      {"00:0c:f1:10:20:01", false, {}},
+      {"000-c-f1-10-20-01", false, {}},
+      {"00-0cf1-10-20-01", false, {}},
+      {"000000000000", false, {}},
+      {"ff-ff-ff-ff-ff-ff", false, {}},
+  };
+  for (const Case& c : cases) {
+    Mac mac{9, 9, 9, 9, 9, 9};
+    EXPECT_EQ(wc::acl::ParseStoredMac(c.text, &mac), c.readable) << c.text;
+    if (c.readable) {
+      EXPECT_EQ(mac, c.mac) << c.text;
+    }
+  }
+  EXPECT_EQ(wc::acl::StoredMacText({0x00, 0x0C, 0xF1, 0xAB, 0xCD, 0xEF}), "000cf1abcdef");
+}
+
 TEST(AccessControlRules, MacCells) {
   struct Case {
     const char* name;
@@ -63,12 +108,16 @@ const Mac kC{0x00, 0x40, 0x96, 0x10, 0x20, 0x03};
 const Mac kStored1{0x00, 0x90, 0x4C, 0x00, 0x00, 0x01};
 const Mac kStored2{0x00, 0x90, 0x4C, 0x00, 0x00, 0x02};
 
-WLAN_ACCESS_LIST ListOf(std::vector<Mac> macs) {
-  WLAN_ACCESS_LIST l;
-  for (const Mac& m : macs) l.Entry[l.Count++] = m;
+std::vector<Mac> Macs(const WLAN_ACCESS_LIST& l) { return {l.Entry.begin(), l.Entry.begin() + l.Count}; }
+// A stored list of these addresses, entries "0000" on, and then texts that are no address.
+wc::acl::StoredList StoredOf(const std::vector<Mac>& macs, const std::vector<std::string>& unreadable = {}) {
+  wc::acl::StoredList l;
+  for (const Mac& m : macs)
+    l.entries.push_back({wc::acl::EntryName(static_cast<int>(l.entries.size())), wc::acl::StoredMacText(m), true, m});
+  for (const std::string& t : unreadable)
+    l.entries.push_back({wc::acl::EntryName(static_cast<int>(l.entries.size())), t, false, {}});
   return l;
 }
-std::vector<Mac> Macs(const WLAN_ACCESS_LIST& l) { return {l.Entry.begin(), l.Entry.begin() + l.Count}; }
 
 TableRow Row(int i, const Mac& m, const char* type) { return {std::to_string(i), wc::acl::MacText(m), type}; }
 TableRow Row(int i, const char* text, const char* type) { return {std::to_string(i), text, type}; }
@@ -93,23 +142,23 @@ TEST(AccessControlRules, WhatAnApplySendsAndStores) {
   } cases[] = {
       {"default Accept, three rows: the Deny list in force",
        false, true, {Row(1, kA, "Deny"), Row(2, kB, "Deny"), Row(3, kC, "Deny")}, {kStored1},
-       {kMode2, kDenySent}, 2, {}, {kA, kB, kC}, false, true, 0, {}},
+       {kDenySent, kMode2}, 2, {}, {kA, kB, kC}, false, true, 0, {}},
       {"default Deny, no rows: an empty Accept list, no station in",
        true, true, {Row(1, "", "Accept"), Row(2, "", "Accept")}, {kStored1},
-       {kMode1, kAcceptSent}, 1, {}, {}, true, false, 0, {}},
+       {kAcceptSent, kMode1}, 1, {}, {}, true, false, 0, {}},
       {"default Accept, no rows: an empty Deny list, every station in",
-       false, true, {}, {}, {kMode2, kDenySent}, 2, {}, {}, false, true, 0, {}},
+       false, true, {}, {}, {kDenySent, kMode2}, 2, {}, {}, false, true, 0, {}},
       {"default Accept, a row moved to Accept: appended after the stored ones, Deny still in force",
        false, true, {Row(1, kA, "Deny"), Row(2, kB, "Accept")}, {kStored1, kStored2},
-       {kMode1, kAcceptSent, kMode2, kDenySent}, 2, {kStored1, kStored2, kB}, {kA}, true, true, 1, {}},
+       {kDenySent, kMode2, kAcceptSent}, 2, {kStored1, kStored2, kB}, {kA}, true, true, 1, {}},
       {"default Deny, a row moved to Deny: the Accept list stays in force",
        true, true, {Row(1, kA, "Accept"), Row(2, kB, "Deny"), Row(3, kC, "Deny")}, {kStored1},
-       {kMode2, kDenySent, kMode1, kAcceptSent}, 1, {kA}, {kStored1, kB, kC}, true, true, 1, {}},
+       {kAcceptSent, kMode1, kDenySent}, 1, {kA}, {kStored1, kB, kC}, true, true, 1, {}},
       {"a moved address already in the other list is not added again",
-       false, true, {Row(1, kStored1, "Accept")}, {kStored1}, {kMode1, kAcceptSent, kMode2, kDenySent}, 2,
+       false, true, {Row(1, kStored1, "Accept")}, {kStored1}, {kDenySent, kMode2, kAcceptSent}, 2,
        {kStored1}, {}, true, true, 1, {}},
       {"duplicates of the shown type count once",
-       false, true, {Row(1, kA, "Deny"), Row(2, kB, "Deny"), Row(3, kA, "Deny")}, {}, {kMode2, kDenySent}, 2, {},
+       false, true, {Row(1, kA, "Deny"), Row(2, kB, "Deny"), Row(3, kA, "Deny")}, {}, {kDenySent, kMode2}, 2, {},
        {kA, kB}, false, true, 0, {}},
       {"disabled: mode 0 only, nothing stored",
        false, false, {Row(1, kA, "Deny")}, {kStored1}, {kMode0}, 0, {}, {}, false, false, 0, {}},
@@ -120,7 +169,7 @@ TEST(AccessControlRules, WhatAnApplySendsAndStores) {
        {Row(1, kA, "Deny"), Row(2, "001122aabbc", "Deny"), Row(3, "zz-00-00-00-00-00", "Deny"),
         Row(4, "00:0c:f1:10:20:01", "Deny"), Row(5, "ff-ff-ff-ff-ff-ff", "Deny"), Row(6, "00-00-00-00-00-00", "Accept"),
         Row(7, kB, "Deny")},
-       {kStored1}, {kMode2, kDenySent}, 2, {}, {kA, kB}, false, true, 0,
+       {kStored1}, {kDenySent, kMode2}, 2, {}, {kA, kB}, false, true, 0,
        {RowFault::kNotAnAddress, RowFault::kNotAnAddress, RowFault::kNotAnAddress, RowFault::kNotAStation,
         RowFault::kNotAStation}},
   };
@@ -129,7 +178,7 @@ TEST(AccessControlRules, WhatAnApplySendsAndStores) {
     int loads = 0;
     const wc::acl::ApplyPlan plan = wc::acl::PlanApply(c.rows, c.deny, c.enabled, [&] {
       ++loads;
-      return ListOf(c.storedOther);
+      return StoredOf(c.storedOther);
     });
     EXPECT_EQ(plan.steps, c.steps);
     EXPECT_EQ(plan.modeInForce, c.modeInForce);
@@ -144,26 +193,50 @@ TEST(AccessControlRules, WhatAnApplySendsAndStores) {
   }
 }
 
-// The other list is full: a moved station that does not fit is named, the rest
-// of the apply goes on.
-TEST(AccessControlRules, AMoveIntoAFullListIsNamed) {
+// The other list is full: a moved station that does not fit is named and stays
+// in the list it was in (it must not leave one list without reaching the other);
+// the rest of the apply goes on.
+TEST(AccessControlRules, AMoveIntoAFullListLeavesTheStationWhereItWas) {
   std::vector<Mac> full;
   for (int i = 0; i < 128; ++i) full.push_back({0x02, 0, 0, 0, 0, static_cast<BYTE>(i)});
   const wc::acl::ApplyPlan plan = wc::acl::PlanApply(
       {Row(1, kA, "Deny"), Row(2, kB, "Accept"), Row(3, full[5], "Accept")}, false, true,
-      [&] { return ListOf(full); });
+      [&] { return StoredOf(full); });
   ASSERT_EQ(plan.notApplied.size(), 1u);
   EXPECT_EQ(plan.notApplied[0].index, "2");
   EXPECT_EQ(plan.notApplied[0].fault, RowFault::kListFull);
   EXPECT_EQ(plan.accept.Count, 128u) << "the stored list is sent and kept whole";
-  EXPECT_EQ(Macs(plan.deny), std::vector<Mac>{kA});
-  EXPECT_EQ(plan.steps, (std::vector<DriverStep>{kMode1, kAcceptSent, kMode2, kDenySent}));
-  // More than 128 from the store are cut to 128.
-  WLAN_ACCESS_LIST over = ListOf(full);
-  over.Count = 200;
-  const wc::acl::ApplyPlan cut = wc::acl::PlanApply({Row(1, kC, "Accept")}, false, true, [&] { return over; });
+  EXPECT_EQ(Macs(plan.deny), (std::vector<Mac>{kA, kB})) << "kB stays denied";
+  EXPECT_EQ(plan.steps, (std::vector<DriverStep>{kDenySent, kMode2, kAcceptSent}));
+  // More than 128 in the store: the driver gets 128, the rest is stored again as it was.
+  std::vector<Mac> over = full;
+  for (int i = 0; i < 72; ++i) over.push_back({0x06, 0, 0, 0, 1, static_cast<BYTE>(i)});
+  const wc::acl::ApplyPlan cut = wc::acl::PlanApply({Row(1, kC, "Accept")}, false, true, [&] { return StoredOf(over); });
   EXPECT_EQ(cut.accept.Count, 128u);
+  EXPECT_EQ(cut.otherKeep.size(), 72u);
   ASSERT_EQ(cut.notApplied.size(), 1u);
+  EXPECT_EQ(Macs(cut.deny), std::vector<Mac>{kC});
+}
+
+// The other list, loaded for a move, holds entries the user never saw (no
+// address): they are stored again as they were. If it cannot be read at all the
+// apply stores nothing.
+TEST(AccessControlRules, TheOtherListKeepsWhatTheUserDidNotSee) {
+  const wc::acl::ApplyPlan plan = wc::acl::PlanApply({Row(1, kA, "Accept")}, false, true,
+                                                     [&] { return StoredOf({kStored1}, {"zz0000000000", ""}); });
+  EXPECT_EQ(Macs(plan.accept), (std::vector<Mac>{kStored1, kA}));
+  EXPECT_EQ(plan.otherKeep, (std::vector<std::string>{"zz0000000000", ""}));
+  EXPECT_TRUE(plan.otherFailure.empty());
+
+  wc::acl::StoredList unreadable;
+  unreadable.error = ERROR_BUSY;
+  unreadable.failure = "hkcu.db: store busy";
+  const wc::acl::ApplyPlan refused =
+      wc::acl::PlanApply({Row(1, kA, "Accept")}, false, true, [&] { return unreadable; });
+  EXPECT_EQ(refused.otherFailure, "hkcu.db: store busy");
+  EXPECT_FALSE(refused.storeAccept);
+  EXPECT_FALSE(refused.storeDeny);
+  EXPECT_TRUE(refused.steps.empty());
 }
 
 TEST(AccessControlRules, TheMessageNamesEachRowAndWhy) {
@@ -179,7 +252,7 @@ TEST(AccessControlRules, TheMessageNamesEachRowAndWhy) {
             "These rows were not applied:\r\n"
             "Row 5: ff-ff-ff-ff-ff-ff is the broadcast address, which no station has.\r\n"
             "Row 6: 00-00-00-00-00-00 is the all-zero address, which no station has.\r\n"
-            "Row 9: 00-0c-f1-10-20-01 does not fit: the list it moves to holds 128 addresses.");
+            "Row 9: 00-0c-f1-10-20-01 does not fit: the list it moves to holds 128 addresses. It stays where it was.");
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgGenerator>
 
+#include "platform/base/toolopts.h"
 #include "res/app_icon.h"
 
 namespace {
@@ -44,14 +46,37 @@ bool writeSvg(const std::filesystem::path& dir) {
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "usage: wcicons [--] OUTDIR\n"
+    "       wcicons --help | --version\n"
+    "Writes the application icon as OUTDIR/hicolor/NxN/apps/wcpanel.png and\n"
+    "OUTDIR/hicolor/scalable/apps/wcpanel.svg.\n";
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: wcicons OUTDIR\n");
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    wc::PrintToolVersion("wcicons");
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--") {
+    args.erase(args.begin());
+  } else if (!args.empty() && wc::LooksLikeOption(args[0])) {
+    std::fprintf(stderr, "wcicons: unknown option %s (write ./%s for a folder of that name)\n", args[0].c_str(),
+                 args[0].c_str());
+    return 2;
+  }
+  if (args.size() != 1) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  const std::filesystem::path out = std::filesystem::path(argv[1]) / "hicolor";
+  int qtArgc = 1;
+  QGuiApplication app(qtArgc, argv);
+  const std::filesystem::path out = std::filesystem::path(args[0]) / "hicolor";
   for (int size : kSizes) {
     const std::string name = std::to_string(size) + "x" + std::to_string(size);
     if (!writePng(out / name / "apps", size)) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/version.h"
 #include "platform/ipc/InstanceBus.h"
 
 namespace {
@@ -19,7 +20,7 @@ void usage(FILE* out) {
   std::fprintf(out,
                "usage: wcmsg shutdown\n"
                "       wcmsg send NAME WPARAM LPARAM\n"
-               "       wcmsg --help\n"
+               "       wcmsg --help | --version\n"
                "\n"
                "Sends a registered message to every wcpanel instance of this user on the\n"
                "session bus. \"shutdown\" sends \"%s\", which makes\n"
@@ -61,6 +62,10 @@ int main(int argc, char** argv) {
   std::string cmd = argv[1];
   if (cmd == "--help" || cmd == "-h") {
     usage(stdout);
+    return 0;
+  }
+  if (cmd == "--version") {
+    wc::PrintToolVersion("wcmsg");
     return 0;
   }
   std::string name;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/toolopts.h"
 #include "platform/ndis/driver.h"
 #include "platform/ndis/protocol.h"
 #include "platform/ndis/socketdriver.h"
@@ -53,7 +54,8 @@ void usage(FILE* out) {
 #ifdef WCOID_WITH_SIM
                "  --scenario FILE  run against an in-process simulated driver loaded from FILE\n"
 #endif
-               "  --help           this text\n",
+               "  --help           this text\n"
+               "  --version        the version\n",
                wc::ndis::defaultDriverSocketPath().c_str());
 }
 
@@ -210,6 +212,16 @@ int main(int argc, char** argv) {
     if (args[i] == "--help" || args[i] == "-h") {
       usage(stdout);
       return 0;
+    }
+    if (args[i] == "--version") {
+      wc::PrintToolVersion("wcoid");
+      return 0;
+    }
+    // An option's file name is never another option (--socket --help).
+    if ((args[i] == "--socket" || args[i] == "--scenario") && i + 1 < args.size() && wc::LooksLikeOption(args[i + 1])) {
+      std::fprintf(stderr, "wcoid: %s takes a file name, not the option %s (write ./%s for such a file)\n",
+                   args[i].c_str(), args[i + 1].c_str(), args[i + 1].c_str());
+      return 2;
     }
     if (args[i] == "--socket" && i + 1 < args.size()) {
       socketPath = args[++i];

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/strutil.h"
+#include "platform/base/toolopts.h"
 #include "platform/registry/regfile.h"
 #include "platform/registry/registry.h"
 
@@ -24,6 +25,7 @@ enum Exit { kOk = 0, kNotFound = 1, kUsage = 2, kStoreError = 3 };
 
 const char kHelp[] =
     "Usage: wcreg [--hkcu FILE] [--hklm FILE] COMMAND ...\n"
+    "       wcreg --help | --version\n"
     "\n"
     "Commands:\n"
     "  export KEY [FILE]           write KEY and everything below it as REGEDIT4 text\n"
@@ -51,6 +53,11 @@ const char kHelp[] =
 int Usage(const std::string& why) {
   std::cerr << "wcreg: " << why << "\n(wcreg --help shows the usage)\n";
   return kUsage;
+}
+
+// A word starting with '-' is never taken as a file name.
+int NotAFile(const std::string& why, const std::string& word) {
+  return Usage(why + ", not the option \"" + word + "\" (write ./" + word + " for a file of that name)");
 }
 
 int StoreFailure(const std::string& what, LONG rc) {
@@ -151,6 +158,7 @@ bool WriteFileAtomically(const std::string& name, const std::string& text, std::
 
 int CmdExport(const std::vector<std::string>& a) {
   if (a.size() < 1 || a.size() > 2) return Usage("export takes KEY [FILE]");
+  if (a.size() == 2 && wc::LooksLikeOption(a[1])) return NotAFile("export takes KEY [FILE]", a[1]);
   bool machine = false;
   std::string path;
   if (!Key(a[0], &machine, &path)) return BadKey(a[0]);
@@ -173,6 +181,7 @@ int CmdExport(const std::vector<std::string>& a) {
 
 int CmdImport(const std::vector<std::string>& a) {
   if (a.size() != 1) return Usage("import takes FILE");
+  if (wc::LooksLikeOption(a[0])) return NotAFile("import takes FILE", a[0]);
   std::string text, error;
   if (!ReadAll(a[0], &text, &error)) {
     std::cerr << "wcreg: cannot read " << a[0] << ": " << error << "\n";
@@ -383,8 +392,13 @@ int main(int argc, char** argv) {
       std::cout << kHelp;
       return kOk;
     }
+    if (opt == "--version") {
+      wc::PrintToolVersion("wcreg");
+      return kOk;
+    }
     if (opt == "--hkcu" || opt == "--hklm") {
       if (i + 1 >= args.size() || args[i + 1].empty()) return Usage(opt + " takes FILE");
+      if (wc::LooksLikeOption(args[i + 1])) return NotAFile(opt + " takes FILE", args[i + 1]);
       SetHiveFile(opt == "--hkcu" ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, args[i + 1]);
       i += 2;
       continue;

@@ -5,13 +5,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "platform/base/eventloop.h"
+#include "platform/base/toolopts.h"
 #include "platform/ndis/socketdriver.h"
 #include "sim/Control.h"
 #include "sim/SimDriver.h"
@@ -30,6 +33,7 @@ void Usage(FILE* out) {
   std::fputs(
       "usage: wcsim serve --scenario FILE [--socket PATH]\n"
       "       wcsim [--socket PATH] COMMAND ...\n"
+      "       wcsim --help | --version\n"
       "\n"
       "serve             run the scenario's simulated cards on the driver socket\n"
       "                  (default $XDG_RUNTIME_DIR/wcpanel/driver.sock); control\n"
@@ -46,6 +50,12 @@ void Usage(FILE* out) {
       "  signal MAC DBM                mean signal level of a network or station\n"
       "  zeroconf on|off               zero-configuration service active or not\n"
       "  zeroconf CARD managed|unmanaged\n"
+      "  fault fail|cut|delay [KIND] [--oid OID] [--nth N] [--persist] [--delay MS]\n"
+      "                                the Nth driver call from now (of KIND: open,\n"
+      "                                close, query, set, path, devices, ip, dns;\n"
+      "                                any when left out) fails, breaks off or is\n"
+      "                                answered MS late (5000); --persist: from then on\n"
+      "  fault clear | fault status    end every fault; calls and faults so far\n"
       "  raw JSON                      send a control command object as it is\n"
       "exit status: 0 done, 1 refused by the simulator, 2 usage, 3 no simulator reachable\n",
       out);
@@ -125,6 +135,34 @@ int Control(const std::string& socketPath, const std::vector<std::string>& a) {
     cmd = {{"cmd", c}, {"active", a[1] == "on"}};
   } else if (c == "zeroconf" && need(3) && (a[2] == "managed" || a[2] == "unmanaged")) {
     cmd = {{"cmd", c}, {"card", a[1]}, {"managed", a[2] == "managed"}};
+  } else if (c == "fault" && a.size() == 2 && (a[1] == "clear" || a[1] == "status")) {
+    cmd = {{"cmd", a[1] == "clear" ? "faults-clear" : "faults"}};
+  } else if (c == "fault" && a.size() >= 2 && (a[1] == "fail" || a[1] == "cut" || a[1] == "delay")) {
+    cmd = {{"cmd", "fault"}, {"mode", a[1]}};
+    auto number = [](const std::string& t, std::uint64_t* out) {
+      if (t.empty()) return false;
+      char* end = nullptr;
+      errno = 0;
+      unsigned long long v = std::strtoull(t.c_str(), &end, 0);
+      if (*end || errno || t[0] == '-') return false;
+      *out = v;
+      return true;
+    };
+    for (std::size_t i = 2; i < a.size(); ++i) {
+      std::uint64_t v = 0;
+      const bool hasValue = i + 1 < a.size();
+      if (a[i] == "--persist") {
+        cmd["persist"] = true;
+      } else if ((a[i] == "--nth" || a[i] == "--oid" || a[i] == "--delay") && hasValue && number(a[i + 1], &v)) {
+        cmd[a[i] == "--nth" ? "nth" : a[i] == "--oid" ? "oid" : "delayMs"] = v;
+        ++i;
+      } else if (i == 2 && a[i][0] != '-') {
+        cmd["kind"] = a[i];
+      } else {
+        std::fprintf(stderr, "wcsim: fault: unknown or incomplete option \"%s\"\n", a[i].c_str());
+        return 2;
+      }
+    }
   } else if (c == "raw" && need(2)) {
     std::string answer, error;
     if (!wc::sim::SendControl(wc::sim::ControlSocketPath(socketPath), a[1], &answer, &error)) {
@@ -153,6 +191,11 @@ int Control(const std::string& socketPath, const std::vector<std::string>& a) {
   }
   if (reply.contains("cards"))
     std::printf("%s\n", reply["cards"].dump(2).c_str());
+  else if (reply.contains("calls"))
+    std::printf("calls %llu, faults %llu, armed %s\n",
+                static_cast<unsigned long long>(reply["calls"].get<std::uint64_t>()),
+                static_cast<unsigned long long>(reply["hits"].get<std::uint64_t>()),
+                reply["armed"].get<bool>() ? "yes" : "no");
   return 0;
 }
 
@@ -166,6 +209,23 @@ int main(int argc, char** argv) {
     if (args[i] == "--help" || args[i] == "-h") {
       Usage(stdout);
       return 0;
+    }
+    if (args[i] == "--version") {
+      wc::PrintToolVersion("wcsim");
+      return 0;
+    }
+    const bool takesFile = args[i] == "--socket" || args[i] == "--scenario";
+    // An option's file name is never another option (--socket --help), and a word
+    // starting with "--" is no command (a signal level such as -50 is a value).
+    if (takesFile && (i + 1 >= args.size() || wc::LooksLikeOption(args[i + 1]))) {
+      std::fprintf(stderr, "wcsim: %s takes a file name%s\n", args[i].c_str(),
+                   i + 1 < args.size() ? (", not the option " + args[i + 1]).c_str() : "");
+      return 2;
+    }
+    if (!takesFile && args[i].rfind("--", 0) == 0) {
+      std::fprintf(stderr, "wcsim: unknown option %s\n", args[i].c_str());
+      Usage(stderr);
+      return 2;
     }
     if (args[i] == "--socket" && i + 1 < args.size()) {
       socketPath = args[++i];

@@ -171,6 +171,65 @@ TEST_F(Recovery, AProbeOnAReplacedLoopIsAbandoned) {
   EXPECT_EQ(recovered_, std::vector<std::string>{kDev});
 }
 
+// An open the driver refuses (a card it does not have yet, or a call that was cut
+// or not answered) is probed by opening the device again, once a second.
+TEST_F(Recovery, ARefusedOpenIsProbedUntilTheDeviceOpens) {
+  auto drv = RecordingDriver::WithDevices({});
+  installDriver(drv);
+  EXPECT_EQ(W32N_OpenAdapterA(kDev.c_str()), kW32nInvalidHandle);
+  ASSERT_EQ(recovery::watchedCount(), 1u);
+  loop_.advance(3000);
+  EXPECT_TRUE(recovered_.empty());
+  drv->plug(RecordingDriver::defaultDevice(0));
+  loop_.advance(1000);
+  EXPECT_EQ(recovered_, std::vector<std::string>{kDev});
+  EXPECT_EQ(recovery::watchedCount(), 0u);
+  EXPECT_EQ(drv->openHandles(), 0);
+  EXPECT_TRUE(drv->seen().empty()) << "an open alone is the probe";
+  // An open that succeeds by itself ends the watch as well.
+  EXPECT_EQ(W32N_OpenAdapterA("\\Device\\{00000000-0000-0000-0000-000000000001}"), kW32nInvalidHandle);
+  ASSERT_EQ(recovery::watchedCount(), 1u);
+  W32N_HANDLE h = W32N_OpenAdapterA(kDev.c_str());
+  ASSERT_NE(h, kW32nInvalidHandle);
+  W32N_CloseAdapter(h);
+  EXPECT_EQ(recovery::watchedCount(), 1u) << "only the device opened is forgotten";
+}
+
+// A driver that lists no device, or names no net-card path, is asked again once a
+// second; every device it lists then is reported. Another driver, or an arrival
+// the driver tells by itself, ends the watch.
+TEST_F(Recovery, ADriverThatListedNothingIsAskedAgain) {
+  auto drv = RecordingDriver::WithDevices({});
+  installDriver(drv);
+  recovery::watchDriver(drv);
+  EXPECT_TRUE(recovery::watchingDriver());
+  loop_.advance(5000);
+  EXPECT_TRUE(recovered_.empty());
+  EXPECT_TRUE(recovery::watchingDriver());
+  drv->plug(RecordingDriver::defaultDevice(0));
+  drv->plug(RecordingDriver::defaultDevice(1));
+  loop_.advance(1000);
+  EXPECT_EQ(recovered_, (std::vector<std::string>{kDev, RecordingDriver::defaultDevice(1).deviceName()}));
+  EXPECT_FALSE(recovery::watchingDriver());
+  loop_.advance(3000);
+  EXPECT_EQ(recovered_.size(), 2u) << "reported once";
+
+  recovered_.clear();
+  recovery::watchDriver(drv);
+  installDriver(RecordingDriver::WithDevices());
+  loop_.advance(2000);
+  EXPECT_FALSE(recovery::watchingDriver());
+  EXPECT_TRUE(recovered_.empty()) << "the old driver's devices are not reported";
+
+  auto other = RecordingDriver::WithDevices({});
+  installDriver(other);
+  recovery::watchDriver(other);
+  recovery::forgetDriver(other);
+  other->plug(RecordingDriver::defaultDevice(0));
+  loop_.advance(2000);
+  EXPECT_TRUE(recovered_.empty());
+}
+
 // ---- answers are cut to the buffer ------------------------------------------------
 
 // A loop that goes away with a probe pending, replaced by another at the very same

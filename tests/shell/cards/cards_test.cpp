@@ -172,6 +172,7 @@ TEST_F(Cards, DeviceEventsWhileAnInterfaceBoxIsUpLeaveOneWholeState) {
 }
 
 TEST_F(Cards, UnplugClosesTheCardAndPlugSelectsItAgain) {
+  OverrideNotificationArea(true);
   InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "nowhere", "RadioOn": "1")")));
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
@@ -292,6 +293,96 @@ TEST_F(Cards, ACardWhoseDriverAnswersAgainIsFoundByItself) {
     EXPECT_TRUE(showsLink()) << Tray(d).tip;
     EXPECT_EQ(wc::ndis::recovery::watchedCount(), 0u);
   });
+  wc::ndis::recovery::forgetAll();
+}
+
+// One failed call while the program looks for its card at start loses nothing:
+// the request library asks the driver again once a second, as for a card that
+// stopped answering, and the card is found by itself once the driver answers.
+TEST_F(Cards, ACardNotFoundAtStartBecauseOfAFailedCallIsFoundOnceTheDriverAnswers) {
+  using wc::sim::CallKind;
+  using wc::sim::FaultMode;
+  struct Case {
+    const char* what;
+    FaultMode mode;
+    CallKind kind;
+    std::uint32_t oid;
+    bool persist;
+  } cases[] = {
+      {"a refused open", FaultMode::Fail, CallKind::Open, 0, false},
+      {"a cut open", FaultMode::Cut, CallKind::Open, 0, false},
+      {"an empty device list", FaultMode::Fail, CallKind::Devices, 0, false},
+      {"a cut interface-version query", FaultMode::Cut, CallKind::Query, OID_INTERFACE_VERSION, false},
+      {"opens refused until the faults stop", FaultMode::Fail, CallKind::Open, 0, true},
+      {"device lists empty until the faults stop", FaultMode::Fail, CallKind::Devices, 0, true},
+      {"paths empty until the faults stop", FaultMode::Cut, CallKind::NetCardPath, 0, true},
+  };
+  OverrideNotificationArea(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    wc::ndis::recovery::forgetAll();
+    InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "velmor-home", "RadioOn": "1")")));
+    wc::sim::FaultSpec f;
+    f.mode = c.mode;
+    f.kind = c.kind;
+    f.oid = c.oid;
+    f.persist = c.persist;
+    sim().injectFault(f);
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      ASSERT_EQ(d.Adapter(), nullptr) << "the fault kept the card from being found";
+      EXPECT_FALSE(Tray(d).exists);
+      if (c.persist) {
+        loop_.advance(10000);
+        EXPECT_EQ(d.Adapter(), nullptr);
+        sim().clearFaults();
+      }
+      const std::uint64_t start = loop_.nowMs();
+      while (!d.Adapter() && loop_.nowMs() - start < 5000) loop_.advance(100);
+      ASSERT_NE(d.Adapter(), nullptr) << "found again";
+      EXPECT_LE(loop_.nowMs() - start, 2100u) << "one probe and the device event's second";
+      EXPECT_EQ(d.m_pageStatus.Adapter(), d.Adapter());
+      EXPECT_TRUE(Tray(d).exists);
+      EXPECT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH)) << "the driver state was restored";
+      loop_.advance(6000);
+      EXPECT_EQ(sim().cards()[0].ssid, "velmor-home");
+      EXPECT_EQ(wc::ndis::recovery::watchedCount(), 0u);
+      EXPECT_FALSE(wc::ndis::recovery::watchingDriver());
+    });
+  }
+  wc::ndis::recovery::forgetAll();
+}
+
+// Without a notification area a card that is lost leaves the window where it is,
+// saying so; a window hidden while there was one (gone since) comes back with it,
+// and with the card.
+TEST_F(Cards, WithoutANotificationAreaALostCardLeavesTheWindowShownAndSaysSo) {
+  wc::ndis::recovery::forgetAll();
+  InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "velmor-home", "RadioOn": "1")")));
+  for (bool hiddenFirst : {false, true}) {
+    SCOPED_TRACE(hiddenFirst ? "hidden behind an icon first" : "shown all along");
+    OverrideNotificationArea(hiddenFirst);
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      loop_.advance(3000);
+      ASSERT_NE(d.Adapter(), nullptr);
+      ASSERT_EQ(d.IsWindowVisible() != FALSE, !hiddenFirst);
+      OverrideNotificationArea(false);
+      ASSERT_TRUE(sim().hang("card0"));
+      loop_.advance(6000);
+      ASSERT_EQ(d.Adapter(), nullptr) << "closed";
+      EXPECT_TRUE(d.IsWindowVisible()) << "nothing else could bring it back";
+      EXPECT_FALSE(d.m_pageStatus.m_bWindowHidden);
+      EXPECT_EQ(d.m_pageStatus.GetDlgItemText(IDC_STATUS_LINK), CWcPanelDlg::kCardGoneText);
+      ASSERT_TRUE(sim().wake("card0"));
+      loop_.advance(3000);
+      ASSERT_NE(d.Adapter(), nullptr) << "found again";
+      EXPECT_TRUE(d.IsWindowVisible());
+      loop_.advance(3000);
+      EXPECT_NE(d.m_pageStatus.GetDlgItemText(IDC_STATUS_LINK), CWcPanelDlg::kCardGoneText);
+    });
+    ASSERT_TRUE(sim().wake("card0"));
+  }
   wc::ndis::recovery::forgetAll();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/toolkit.h"
 #include "res/resources.h"
+#include "shell/WcPanelApp.h"
 
 class ShellFixture : public ::testing::Test {
  protected:
@@ -30,6 +31,9 @@ class ShellFixture : public ::testing::Test {
     wc::ndis::installDriver(nullptr);
   }
   void TearDown() override {
+    // A test that ended the program by the shutdown message leaves modal runs able to show.
+    ClearShutdownRequest();
+    OverrideNotificationArea(std::nullopt);
     loop_.clearResponders();
     InstallLoop(nullptr);
     wc::ndis::installDriver(nullptr);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ipc/InstanceBus.h"
 #include "profiles/ConfigurationDlg.h"
 #include "res/resource.h"
 #include "res/messages.h"
@@ -179,6 +180,7 @@ TEST_F(MainWindow, LayoutSwitchSetsTheStatusEditorsStationFlag) {
 }
 
 TEST_F(MainWindow, OkAndCloseHideTheWindowAndKeepItRunning) {
+  OverrideNotificationArea(true);
   for (bool viaClose : {false, true}) {
     CWcPanelDlg dlg;
     int result = RunMainWindow(dlg, [&](CWcPanelDlg& d) {
@@ -194,6 +196,85 @@ TEST_F(MainWindow, OkAndCloseHideTheWindowAndKeepItRunning) {
     });
     EXPECT_EQ(result, 99);
   }
+}
+
+// Without a notification area a hidden window could never come back: OK and
+// Escape minimise it (the window manager keeps it in reach), Close ends the
+// program as the icon's Exit would.
+TEST_F(MainWindow, WithoutANotificationAreaOkAndEscapeMinimiseAndCloseEnds) {
+  OverrideNotificationArea(false);
+  CWcPanelDlg dlg;
+  int result = RunMainWindow(
+      dlg,
+      [&](CWcPanelDlg& d) {
+        d.ShowMainWindow();
+        d.PressButton(IDC_HIDE);
+        EXPECT_TRUE(d.IsWindowVisible());
+        EXPECT_TRUE(d.IsIconic());
+        EXPECT_FALSE(d.m_pageStatus.m_bWindowHidden);
+        d.ShowMainWindow();
+        ASSERT_FALSE(d.IsIconic());
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(d.GetDlgItem(IDC_HIDE)->widget(), &press);
+        EXPECT_TRUE(d.IsWindowVisible());
+        EXPECT_TRUE(d.IsIconic());
+        EXPECT_TRUE(d.IsModal());
+        d.ShowMainWindow();
+        d.SendMessage(WM_CLOSE);
+        EXPECT_FALSE(d.IsWindowVisible()) << "Close ends the run";
+        EXPECT_FALSE(CurrentTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId).exists);
+      },
+      true);
+  EXPECT_EQ(result, 0);
+}
+
+// The shutdown message ends the program whatever box is up: the start-up box
+// about an unwritable store (the main window does not exist yet, and never runs),
+// and a dialog or box over the running main window.
+TEST_F(MainWindow, TheShutdownMessageEndsTheProgramWhileTheStartUpBoxIsUp) {
+  const std::string blocked = (dir_ / "not-a-folder").string();
+  { std::ofstream(blocked) << "x"; }
+  ASSERT_EQ(wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, blocked + "/hkcu.db"), ERROR_SUCCESS);
+  bool mainRan = false;
+  loop_.respondToDialog(CWcPanelDlg::IDD, [&](CDialog& d) {
+    mainRan = true;
+    d.EndDialog(0);
+  });
+  MessageBoxRecorder boxes;
+  boxes.WhileOpen([&](const MessageBoxRequest&) {
+    OnInstanceBroadcast(wc::ipc::kShutdownMessage, 0, 0);
+    loop_.runWhileOpen(100);
+  });
+  CWcPanelApp app;
+  EXPECT_FALSE(app.InitInstance());
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_NE(boxes.texts()[0].find("Your settings cannot be saved"), std::string::npos);
+  EXPECT_FALSE(mainRan) << "asked to end while the start-up box was up";
+}
+
+TEST_F(MainWindow, TheShutdownMessageEndsABoxAndADialogOverTheMainWindow) {
+  int aboutResult = 0, boxAnswer = 0, laterBox = 0;
+  // The About box is left open by its user; the message arrives while it is up.
+  loop_.respondToDialog(IDD_ABOUTBOX, [&](CDialog&) { OnInstanceBroadcast(wc::ipc::kShutdownMessage, 0, 0); });
+  CWcPanelDlg dlg;
+  MessageBoxRecorder boxes;
+  boxes.Answer({IDOK, IDOK});
+  int result = RunMainWindow(
+      dlg,
+      [&](CWcPanelDlg& d) {
+        d.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX);
+        aboutResult = d.IsWindowVisible() ? -1 : 1;
+        // Code after the dialog goes on; a box it shows now answers at once, closed.
+        boxAnswer = AfxMessageBox("question", MB_OKCANCEL);
+        laterBox = AfxMessageBox("later", MB_OKCANCEL);
+      },
+      true);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(aboutResult, 1) << "the main window's run ended with the dialog";
+  EXPECT_EQ(boxAnswer, IDCANCEL);
+  EXPECT_EQ(laterBox, IDCANCEL);
+  EXPECT_TRUE(boxes.texts().empty()) << "nothing new is shown once the program ends";
+  EXPECT_TRUE(loop_.failures().empty()) << loop_.failures().front();
 }
 
 TEST_F(MainWindow, RegisteredMessagesEndTheRun) {
@@ -319,6 +400,7 @@ TEST_F(EnterKeyInMainWindow, WithNoEditorOpenDoesNothingVisible) {
 // does, and the program goes on running (the key takes the keyboard's whole path:
 // the message filter with the accelerators, then the dialog manager).
 TEST_F(EnterKeyInMainWindow, EscapeHidesTheWindowAndKeepsItRunning) {
+  OverrideNotificationArea(true);
   struct Case {
     int control;  // where the focus is when Escape is pressed
     const char* what;
@@ -364,6 +446,7 @@ TEST_F(SystemMenu, AboutItemFollowsASeparatorAndMatchesOnTheCommandWithoutItsLow
       {IDM_ABOUTBOX + 0x10, false, true}, {0, false, true},
       {SC_CLOSE, false, false},  // the close box hides the window
   };
+  OverrideNotificationArea(true);
   for (const Case& c : cases) {
     int aboutRuns = 0;
     loop_.respondToDialog(IDD_ABOUTBOX, [&](CDialog& about) {

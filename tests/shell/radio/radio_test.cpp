@@ -20,23 +20,27 @@ TEST_F(Radio, SwitchingOffDependsOnTheFamily) {
     bool disassociates;  // else the software radio OID
     bool windowStays;
   } cases[] = {{1, true, false}, {2, false, true}, {7, false, true}};
-  for (const Case& c : cases) {
-    InstallScenario(Scenario(Card("card0", c.family, R"("Ssid": "velmor-home", "RadioOn": "1")")));
-    CWcPanelDlg dlg;
-    Run(dlg, [&](CWcPanelDlg& d) {
-      loop_.advance(20);
-      d.ShowMainWindow();
-      driver_->reset();
-      EXPECT_EQ(d.SendMessage(WM_SET_RADIO, 0), 1);
-      EXPECT_EQ(driver_->sets(OID_WLAN_DISASSOCIATE), c.disassociates ? 1 : 0) << c.family;
-      EXPECT_EQ(driver_->sets(OID_WLAN_SW_RADIO), c.disassociates ? 0 : 1) << c.family;
-      EXPECT_EQ(DriverParam(d, "RadioOn"), "0");
-      EXPECT_FALSE(d.Radio().on);
-      EXPECT_EQ(d.m_pageRadio.m_iRadioFlag, 0);
-      EXPECT_EQ(d.m_pageRadio.m_iRadioIndex, 0);
-      EXPECT_TRUE(d.m_pageStatus.m_bWindowHidden);
-      EXPECT_EQ(d.IsWindowVisible() != FALSE, c.windowStays) << c.family;
-    });
+  // Without a notification area nothing could bring a hidden window back: it stays.
+  for (bool tray : {true, false}) {
+    OverrideNotificationArea(tray);
+    for (const Case& c : cases) {
+      InstallScenario(Scenario(Card("card0", c.family, R"("Ssid": "velmor-home", "RadioOn": "1")")));
+      CWcPanelDlg dlg;
+      Run(dlg, [&](CWcPanelDlg& d) {
+        loop_.advance(20);
+        d.ShowMainWindow();
+        driver_->reset();
+        EXPECT_EQ(d.SendMessage(WM_SET_RADIO, 0), 1);
+        EXPECT_EQ(driver_->sets(OID_WLAN_DISASSOCIATE), c.disassociates ? 1 : 0) << c.family;
+        EXPECT_EQ(driver_->sets(OID_WLAN_SW_RADIO), c.disassociates ? 0 : 1) << c.family;
+        EXPECT_EQ(DriverParam(d, "RadioOn"), "0");
+        EXPECT_FALSE(d.Radio().on);
+        EXPECT_EQ(d.m_pageRadio.m_iRadioFlag, 0);
+        EXPECT_EQ(d.m_pageRadio.m_iRadioIndex, 0);
+        EXPECT_EQ(d.m_pageStatus.m_bWindowHidden != FALSE, tray) << c.family << " tray " << tray;
+        EXPECT_EQ(d.IsWindowVisible() != FALSE, c.windowStays || !tray) << c.family << " tray " << tray;
+      });
+    }
   }
 }
 
@@ -186,6 +190,7 @@ TEST_F(Radio, LeftClickOnAn11bCardWithTheRadioOffAsksOnce) {
     int answer;
     bool on, shown;
   } cases[] = {{IDYES, true, true}, {IDNO, false, false}};
+  OverrideNotificationArea(true);
   for (const Case& c : cases) {
     InstallScenario(Scenario(Card("card0", 1, R"("Ssid": "velmor-home", "RadioOn": "0")")));
     CWcPanelDlg dlg;
