@@ -80,6 +80,7 @@ CWnd* CCellEditList::OpenTextEditor(int row, int column) {
     return nullptr;
   }
   editor->SetLimitText(m_nTypingLimit);
+  SetAccessibleName(editor, GetColumnHeading(column));
   m_hEditor = editor->m_hWnd;
   return editor;
 }
@@ -96,6 +97,7 @@ CWnd* CCellEditList::OpenChoiceEditor(int row, int column) {
     return nullptr;
   }
   m_hEditor = combo->m_hWnd;
+  SetAccessibleName(combo, GetColumnHeading(column));
   // The cell's entry is chosen before the list drops, so the dropped list shows it marked.
   combo->SetCurSel(combo->FindStringExact(-1, GetItemText(row, column)));
   combo->ShowDropDown(TRUE);

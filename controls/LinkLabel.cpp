@@ -55,6 +55,7 @@ INT_PTR CLinkLabel::OpenTarget(const std::string& target, int showCommand) {
 
 void CLinkLabel::PreSubclassWindow() {
   ModifyStyle(0, SS_NOTIFY);
+  SetAccessibleRole(this, AccessibleRole::Link);
   const std::string text = GetWindowText();
   if (m_strTarget.empty()) m_strTarget = text;
   if (text.empty()) SetWindowText(m_strTarget);

@@ -92,6 +92,10 @@ void CShapedButton::PreSubclassWindow() {
   if ((low & 3) == 3) m_iStyle = kCheckBox;
   else if ((low & 1) && (low & 8)) m_iStyle = kRadioButton;
   else m_iStyle = kPushButton;
+  // The owner-drawn style hides the kind from the window; screen readers hear it here.
+  SetAccessibleRole(this, m_iStyle == kCheckBox      ? AccessibleRole::CheckBox
+                          : m_iStyle == kRadioButton ? AccessibleRole::RadioButton
+                                                     : AccessibleRole::PushButton);
   ModifyStyle(0, BS_OWNERDRAW);
   // The hover picture needs the mouse's moves while no button is held.
   SetMouseTracking(this, true);
@@ -206,17 +210,21 @@ BOOL CShapedButton::OnEraseBkgnd(CDC*) { return TRUE; }
 
 LRESULT CShapedButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case BM_SETCHECK:
+    case BM_SETCHECK: {
+      const BYTE was = m_bChecked;
       m_bChecked = wParam != 0 ? 1 : 0;
       if (m_iStyle == kRadioButton && m_bChecked) UncheckGroup();
       if (GetSafeHwnd()) Invalidate();
+      if (was != m_bChecked) NotifyAccessibleCheckChanged(this);
       return 0;
+    }
     case BM_GETCHECK:
       return m_bChecked;
     case WM_SHAPED_UNCHECK:
       if (m_bChecked) {
         m_bChecked = 0;
         Invalidate();
+        NotifyAccessibleCheckChanged(this);
       }
       return 0;
     default:

@@ -48,6 +48,8 @@ class CConfig : public CWcPage {
   void RefreshNetworkType();
   // Stores the profile name and shows it (also without an adapter).
   void SetProfileName(const std::string& name);
+  // The name shown when no profile of this program was applied: the card's own settings.
+  static constexpr const char* kDefaultProfileName = "(default)";
   // Forgets the BSSID kept for the disconnected display and empties the tip
   // text (the card was closed). The text object itself lives as long as the page.
   void ForgetLinkDetails();

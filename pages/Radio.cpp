@@ -56,6 +56,9 @@ BOOL CRadio::OnInitDialog() {
   // card still has them when one arrives.
   m_lampOn.SetSkin(IDB_LAMP_ON, IDB_LAMP_ON, 0, 0, 0, IDB_LAMP_ON_MASK, 0, 0, 0);
   m_lampOff.SetSkin(IDB_LAMP_OFF, IDB_LAMP_OFF, 0, 0, 0, IDB_LAMP_OFF_MASK, 0, 0, 0);
+  // Read as "Radio Status: On" / "Off": each lamp is shown only in its own state.
+  SetIndicatorState(&m_lampOn, "On");
+  SetIndicatorState(&m_lampOff, "Off");
   if (m_pAdapter) {
     m_pAdapter->GetChipFamily(&m_iChipFamily);
     m_bLampsAvailable = m_iChipFamily != 1;

@@ -484,6 +484,7 @@ void CScanResult::OnProfileDblClk(NMHDR*, LRESULT* result) {
   profile.m_iBand = m_iLastSavedBand;
   SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), 3);
   m_strConnectingSsid = profile.m_strSsid;
+  m_strConnectingProfile = name;
   if (m_pAdapter) m_pAdapter->StartScan();
   SendToMain(WM_SHOW_PROFILE, reinterpret_cast<WPARAM>(&name), 0);
   SendToMain(WM_CONNECT_PROFILE, 1, row);
@@ -492,12 +493,24 @@ void CScanResult::OnProfileDblClk(NMHDR*, LRESULT* result) {
 void CScanResult::ApplyProfileAt(int index) {
   // The row may have gone since the connection was asked for.
   if (index < 0 || index >= ProfileCount()) return;
-  CWlanProfile profile(m_listProfiles.GetItemText(index, 0));
+  ApplyProfileNamed(m_listProfiles.GetItemText(index, 0));
+}
+
+wc::profiles::ApplyResult CScanResult::ApplyProfileNamed(const std::string& name,
+                                                         std::optional<wc::profiles::AdapterSettings>* sent) {
+  // A profile deleted since the connection was asked for is not applied as defaults.
+  if (!ProfileListed(name)) return {};
+  CWlanProfile profile(name);
   SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), 3);
   std::unique_ptr<CConfigurationDlg> editor = MakeEditor(CFG_MODE_APPLY);
   editor->SetProfile(profile);
+  // SetProfile may have shown a box (an unknown encryption code), which runs the
+  // loop: a card closed meanwhile took the adapter away.
+  if (!m_pAdapter || editor->m_pAdapter != m_pAdapter) return {};
   if (m_pHistory) m_pHistory->ProfileApplied(uiLoop().nowMs(), profile.m_strName);
-  editor->ApplyToAdapter();
+  const wc::profiles::ApplyResult result = editor->ApplyToAdapter();
+  if (sent) *sent = editor->LastSettings();
+  return result;
 }
 
 void CScanResult::OnNew() {

@@ -12,11 +12,13 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "driver/WlanRecords.h"
 #include "pages/WcPage.h"
+#include "profiles/ProfileApply.h"
 
 class CWlanAdapter;
 class CConfigurationDlg;
@@ -67,8 +69,14 @@ class CScanResult : public CWcPage {
   // Reads the scan list the driver holds and shows it (no new scan).
   void RefreshNetworkList();
   // Connects with the profile at row index of the profile list, without showing
-  // an editor (the connect timer of a profile double-click).
+  // an editor.
   void ApplyProfileAt(int index);
+  // Connects with the stored profile of that name, without showing an editor (the
+  // connect timer of a profile double-click, with the name the double-click
+  // chose: rows may be deleted or added before the timer). What the apply
+  // achieved; *sent, when given, receives the settings it sent.
+  wc::profiles::ApplyResult ApplyProfileNamed(const std::string& name,
+                                              std::optional<wc::profiles::AdapterSettings>* sent = nullptr);
   // The main window applied editor dlg (a network double-click's, or another):
   // the page releases it if it is one of its own. TRUE when it was.
   BOOL ReleaseConnectEditor(CConfigurationDlg* dlg);
@@ -89,8 +97,9 @@ class CScanResult : public CWcPage {
   std::vector<std::string> m_profileNames;
   // Set while Wireless Zero Configuration manages the card: no scan, no editing.
   BOOL m_bReadOnly = FALSE;
-  // SSID of the profile a double-click in the profile list is connecting to.
+  // SSID and name of the profile a double-click in the profile list is connecting to.
   std::string m_strConnectingSsid;
+  std::string m_strConnectingProfile;
   int m_iFirstChannel = 1;
   int m_iLastChannel = 14;
   // The band the profile store saved last (dual-band cards).

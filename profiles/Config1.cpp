@@ -1,5 +1,6 @@
 #include "profiles/Config1.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,7 +114,10 @@ BOOL CConfig1::OnInitDialog() {
   const bool apQueryFailed = (bssAnswer & 1) != 0;
   m_iDriverBssType = driverType;
   FillList(IDC_GEN_NETWORK_TYPE, m_iChipFamily == 1 ? IDS_NETWORK_TYPES_11B : IDS_NETWORK_TYPES);
-  if (m_iChipFamily != 1 && (apQueryFailed || mode == CFG_MODE_EDIT_PROFILE)) RemoveApTypes();
+  // Profile editing offers no access-point type, except to a profile that is one:
+  // the editor must not change the type of what it shows.
+  const bool editingAp = mode == CFG_MODE_EDIT_PROFILE && m_iNetworkType >= 2;
+  if (m_iChipFamily != 1 && (apQueryFailed || (mode == CFG_MODE_EDIT_PROFILE && !editingAp))) RemoveApTypes();
   const unsigned os = a ? static_cast<unsigned>(a->GetOsKind()) : 0;
   if (apQueryFailed || os == kOsKind98 || os == kOsKindMe || m_strApFlag == "0") RemoveApTypes();
 
@@ -154,8 +158,6 @@ BOOL CConfig1::OnInitDialog() {
       EnableDialogApply(!m_strSsid.empty());
     }
   }
-  if (m_pParentDlg && m_pParentDlg->m_pPageAdvanced) m_pParentDlg->m_pPageAdvanced->m_iNetworkType = m_iNetworkType;
-
   if (a) {
     WLAN_AP_PARAMS ap;
     if (a->GetApParameters(&ap)) {
@@ -182,24 +184,27 @@ BOOL CConfig1::OnInitDialog() {
   CheckRadioButton(IDC_GEN_BAND_24, IDC_GEN_BAND_BOTH, IDC_GEN_BAND_24 + m_iBandChoice);
 
   m_iCurChannel = m_iChannel;
-  FillChannelList(true);
+  FillChannelList();
   SelectPosition(m_iFoundPosition);
 
-  UINT rates = (m_iBandChoice == 1 || m_iChannel > 14) ? IDS_RATES_5GHZ : IDS_RATES_FULL;
+  // The rates of the channel shown (the one the dialog applies).
+  namespace prof = wc::profiles;
+  prof::RateList rates = prof::RateListFor(m_iBandChoice, m_iCurChannel, m_iNetworkType, m_iChipFamily);
   std::string adHocMode;
   const bool adHocOnlyB = m_iDriverBssType == 1 && a && a->ReadDriverParam("AdHocMode", &adHocMode, FALSE) &&
                           adHocMode == "0";
-  if (m_iNetworkType == 4 || adHocOnlyB || (m_iChipFamily == 1 && m_iCurChannel <= 14)) rates = IDS_RATES_11B;
-  FillList(IDC_GEN_RATE, rates);
-  if (CComboBox* box = Combo(IDC_GEN_RATE)) {
-    box->SetCurSel(0);
-    if (m_iTxRate < 0 || m_iTxRate >= box->GetCount()) m_iTxRate = 0;
-  }
+  if (adHocOnlyB && rates == prof::RateList::Full) rates = prof::RateList::Only11b;
+  ShowRates(rates);
+  // The driver's rate (an index of the full list) as the item of the list shown.
+  if (mode == CFG_MODE_CURRENT) m_iTxRate = prof::ShownRateIndex(rates, m_iTxRate);
+  if (m_iTxRate < 0 || m_iTxRate >= prof::RateListSize(rates)) m_iTxRate = 0;
   // A network type the list does not offer (an access point in profile editing)
   // shows as the first one rather than as no type at all.
   if (CComboBox* box = Combo(IDC_GEN_NETWORK_TYPE); box && (m_iNetworkType < 0 || m_iNetworkType >= box->GetCount()))
     m_iNetworkType = 0;
   m_iSelNetworkType = m_iNetworkType;
+  // The Advanced page and the dialog follow the type the page shows.
+  if (m_pParentDlg && m_pParentDlg->m_pPageAdvanced) m_pParentDlg->m_pPageAdvanced->m_iNetworkType = m_iNetworkType;
   ShowMembers();
   return TRUE;
 }
@@ -208,7 +213,7 @@ void CConfig1::ShowBandChoice() {
   for (int id : {IDC_GEN_BAND_LABEL, IDC_GEN_BAND_24, IDC_GEN_BAND_5, IDC_GEN_BAND_BOTH}) ShowItem(id, true);
 }
 
-void CConfig1::FillChannelList(bool atInit) {
+void CConfig1::FillChannelList() {
   if (!GetSafeHwnd()) return;
   const int checked = GetCheckedRadioButton(IDC_GEN_BAND_24, IDC_GEN_BAND_BOTH);
   if (checked) m_iBandChoice = checked - IDC_GEN_BAND_24;
@@ -233,20 +238,26 @@ void CConfig1::FillChannelList(bool atInit) {
     m_iCurChannel = position > 0 ? first : 0;
   }
   m_iFoundPosition = found;
-  if (atInit && mode == CFG_MODE_CURRENT && m_iTxRate != 0 && (m_iChannel > 14 || m_iBandChoice == 1))
-    m_iTxRate -= 4;
 }
 
 void CConfig1::SelectPosition(int position) {
   if (CComboBox* box = Combo(IDC_GEN_CHANNEL)) box->SetCurSel(position);
 }
 
-void CConfig1::RebuildRates(int networkType, int channel) {
-  UINT list = IDS_RATES_FULL;
-  if (m_iBandChoice == 1 || channel > 14) list = IDS_RATES_5GHZ;
-  else if (networkType == 4 || m_iChipFamily == 1) list = IDS_RATES_11B;
-  FillList(IDC_GEN_RATE, list);
+void CConfig1::ShowRates(wc::profiles::RateList list) {
+  UINT id = IDS_RATES_FULL;
+  if (list == wc::profiles::RateList::FiveGHz) id = IDS_RATES_5GHZ;
+  else if (list == wc::profiles::RateList::Only11b) id = IDS_RATES_11B;
+  FillList(IDC_GEN_RATE, id);
   if (CComboBox* box = Combo(IDC_GEN_RATE)) box->SetCurSel(0);
+  m_rateList = list;
+  m_bRateListShown = TRUE;
+}
+
+// Always with the channel the dialog would apply: the list shown is the list the
+// rate index is sent from.
+void CConfig1::RebuildRates(int networkType, int channel) {
+  ShowRates(wc::profiles::RateListFor(m_iBandChoice, channel, networkType, m_iChipFamily));
 }
 
 int CConfig1::SelectedChannelOfList() {
@@ -266,7 +277,8 @@ void CConfig1::OnNetworkTypeChange() {
     ShowItem(IDC_GEN_SSID_HIDDEN, false);
     EnableItem(IDC_GEN_CHANNEL, false);
     if (m_pParentDlg) m_pParentDlg->m_iNetKind = 0;
-    RebuildRates(0, 0);
+    m_iCurChannel = SelectedChannelOfList();
+    RebuildRates(0, m_iCurChannel);
   } else if (t == 1) {
     EnableDialogApply(TRUE);
     ShowItem(IDC_GEN_SSID_HIDDEN, false);
@@ -281,7 +293,8 @@ void CConfig1::OnNetworkTypeChange() {
     ShowItem(IDC_GEN_SSID_HIDDEN, true);
     EnableItem(IDC_GEN_CHANNEL, true);
     if (m_pParentDlg) m_pParentDlg->m_iNetKind = 2;
-    RebuildRates(t, 1);
+    m_iCurChannel = SelectedChannelOfList();
+    RebuildRates(t, m_iCurChannel);
   }
   if (m_pParentDlg && m_pParentDlg->m_pPageAdvanced) m_pParentDlg->m_pPageAdvanced->m_iNetworkType = t;
 }
@@ -303,11 +316,11 @@ void CConfig1::OnChannelChange() {
 void CConfig1::OnBand(int choice) {
   if (Exchanging()) return;
   m_iBandChoice = choice;
-  FillChannelList(false);
+  FillChannelList();
   SelectPosition(m_iSelNetworkType == 0 ? 0 : m_iFoundPosition);
   TakeControls();
   m_iCurChannel = SelectedChannelOfList();
-  RebuildRates(m_iSelNetworkType, m_iSelNetworkType == 0 ? 0 : m_iCurChannel);
+  RebuildRates(m_iSelNetworkType, m_iCurChannel);
 }
 
 void CConfig1::CommitSelection() {

@@ -10,6 +10,7 @@
 
 #include "driver/WlanRecords.h"
 #include "profiles/ProfilePage.h"
+#include "profiles/ProfileTables.h"
 
 class CConfig1 : public CProfilePage {
  public:
@@ -37,6 +38,10 @@ class CConfig1 : public CProfilePage {
   std::string m_strSsid;
   int m_iNetworkType = 0;
   int m_iTxRate = 0;
+  // The rate list m_iTxRate indexes: the one the page shows, recorded whenever it
+  // fills the list (m_bRateListShown); SetProfile clears the flag.
+  wc::profiles::RateList m_rateList = wc::profiles::RateList::Full;
+  BOOL m_bRateListShown = FALSE;
   int m_bSsidHidden = 0;
   int m_iBandChoice = 2;   // band buttons: 0 2.4 GHz, 1 5 GHz, 2 both
   int m_iBand = 3;         // as profiles store it: band choice + 1
@@ -61,10 +66,10 @@ class CConfig1 : public CProfilePage {
 
  private:
   void LoadFromDriver();
-  // Fills the channel list for the band choice; atInit converts the driver's rate
-  // index of a 5 GHz channel into the index of the 5 GHz list shown.
-  void FillChannelList(bool atInit);
+  // Fills the channel list for the band choice.
+  void FillChannelList();
   void RebuildRates(int networkType, int channel);
+  void ShowRates(wc::profiles::RateList list);
   void RemoveApTypes();
   void ShowBandChoice();
   void SelectPosition(int position);

@@ -17,14 +17,16 @@ namespace {
 // Out-of-range values become the nearer end.
 int Clamp(int v, int low, int high) { return std::clamp(v, low, high); }
 
-// An unsigned number exchanged with an edit; while the edit is shown, a number
-// outside its range is refused like a text that is no number.
+// An unsigned number exchanged with an edit. A number outside the edit's range
+// becomes the nearer end and is shown so, as leaving the edit does; only a text
+// that is no number is refused (by the exchange itself).
 void ExchangeNumber(CDataExchange* dx, CWnd* page, int id, int& member, int low, int high) {
   UINT value = member < 0 ? 0u : static_cast<UINT>(member);
   DDX_Text(dx, id, value);
-  CWnd* edit = page->GetDlgItem(id);
-  if (edit && (edit->GetStyle() & WS_VISIBLE)) DDV_MinMaxUInt(dx, value, static_cast<UINT>(low), static_cast<UINT>(high));
-  if (dx->m_bSaveAndValidate) member = static_cast<int>(value);
+  if (!dx->m_bSaveAndValidate) return;
+  const long long taken = static_cast<long long>(value);
+  member = static_cast<int>(std::clamp<long long>(taken, low, high));
+  if (member != taken && page->GetDlgItem(id)) page->SetDlgItemInt(id, static_cast<UINT>(member), FALSE);
 }
 
 }  // namespace
@@ -150,7 +152,8 @@ BOOL CConfig2::OnSetActive() {
   const int t = m_iNetworkType;
   if (m_iChipFamily == 2 && t >= 2) {
     BuildApParameters();
-    if (CWlanAdapter* a = Adapter()) a->WriteDriverParam("BeaconPeriod", wc::Format("%d", m_iBeaconPeriod), FALSE);
+    // Profile editing sends nothing to the adapter.
+    if (CWlanAdapter* a = Mode() == CFG_MODE_EDIT_PROFILE ? nullptr : Adapter()) a->WriteDriverParam("BeaconPeriod", wc::Format("%d", m_iBeaconPeriod), FALSE);
   }
   if (m_iChipFamily == 2) {
     if (t == 0) {

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "driver/WlanAdapter.h"
-#include "profiles/ParameterBatch.h"
 #include "profiles/ProfileTables.h"
 #include "res/dialog_155_configuration.h"
 #include "res/dialog_156_general.h"
@@ -17,6 +16,8 @@ namespace {
 constexpr char kKeyMessage[] =
     "[Encryption Page] \n 1.Please input (5, 13 or 16) ascii code or (10, 26 or 32) hex word \n 2.Please don't input "
     "all zero vlaue";
+constexpr char kKeyTransformMessage[] =
+    "The WEP keys cannot be saved: the card's driver does not turn them into their stored form.";
 }  // namespace
 
 CConfigurationDlg::CConfigurationDlg(CWlanAdapter* adapter, int firstChannel, int lastChannel)
@@ -83,7 +84,11 @@ void CConfigurationDlg::SetProfile(CWlanProfile& p) {
   }
   w.m_iAuthenMode = p.m_iAuthenMode;
   w.m_iKeyIndex = p.m_iKeyIndex;
-  for (int k = 0; k < 4; ++k) w.m_strStoredKey[k] = p.m_strKey[k];
+  for (int k = 0; k < 4; ++k) {
+    w.m_strStoredKey[k] = p.m_strKey[k];
+    w.m_bKeyUnread[k] = false;
+  }
+  g.m_bRateListShown = FALSE;
 
   CConfig2& a = *m_pPageAdvanced;
   a.m_iPsMode = p.m_iPsMode;
@@ -134,7 +139,14 @@ void CConfigurationDlg::FillProfileFromPages() {
   p.m_iNetworkType = g.m_iNetworkType;
   p.m_strSsid = g.m_strSsid;
   p.m_iChannel = g.m_iChannel;
+  // The rate as the index of the list the page shows when the profile is loaded
+  // again (the one chosen from may be another list for the same channel).
   p.m_iTxRate = g.m_iTxRate;
+  if (g.m_bRateListShown) {
+    const int bandChoice = m_iChipFamily == 7 ? g.m_iBand - 1 : 2;
+    const prof::RateList loaded = prof::RateListFor(bandChoice, g.m_iChannel, g.m_iNetworkType, m_iChipFamily);
+    p.m_iTxRate = prof::ShownRateIndex(loaded, prof::FullRateIndex(g.m_rateList, g.m_iTxRate));
+  }
   if (m_iChipFamily == 7) p.m_iBand = g.m_iBand;
   CWep& w = *m_pPageWep;
   if (w.m_iEncryptMode == 0 || w.m_iEncryptMode == 1) p.m_iEncryption = prof::EncryptionCode(w.m_iEncryptMode, w.m_iKeyLength);
@@ -260,6 +272,12 @@ void CConfigurationDlg::OnApply() {
     AfxMessageBox(kKeyMessage, MB_OK);
     return;
   }
+  // A profile is saved only with keys the driver could turn into their stored
+  // form: one it cannot would be saved as no key at all.
+  if (m_iMode == CFG_MODE_EDIT_PROFILE && !m_pPageWep->EncodeKeys()) {
+    AfxMessageBox(kKeyTransformMessage, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
   if (m_iMode != CFG_MODE_EDIT_PROFILE) {
     if (m_pMainWnd) m_pMainWnd->SendMessage(WM_CONNECT_PROFILE, 0, reinterpret_cast<LPARAM>(this));
     EnableApply(FALSE);
@@ -280,18 +298,14 @@ void CConfigurationDlg::OnApply() {
 // ---------------------------------------------------------------------------
 // Applying
 
-void CConfigurationDlg::ApplyToAdapter() {
+prof::AdapterSettings CConfigurationDlg::SettingsFromPages() {
   CConfig1& g = *m_pPageGeneral;
   CConfig2& adv = *m_pPageAdvanced;
   CWep& wep = *m_pPageWep;
   CCiscoMisc& misc = *m_pPageMisc;
-  m_strAppliedName = g.m_strProfileName;
-  if (m_iMode == CFG_MODE_EDIT_PROFILE || !m_pAdapter) return;
+  prof::AdapterSettings s;
+  if (!m_pAdapter) return s;
   CWlanAdapter& a = *m_pAdapter;
-  // Every parameter write of this apply in one durable commit; the messages of
-  // failing writes are shown after it.
-  wc::profiles::ParameterBatch batch;
-
   int family = 0;
   a.GetChipFamily(&family);
   const int type = g.m_iNetworkType;
@@ -304,49 +318,57 @@ void CConfigurationDlg::ApplyToAdapter() {
   }
   const int channel = g.m_iChannel;
 
-  a.SetBssType(type >= 2 ? 2 : type);
-  a.SetAuthMode(wep.m_iAuthenMode);
-  if (family == 7) a.SetBand(m_iMode == CFG_MODE_CURRENT ? g.m_iBandChoice + 1 : g.m_iBand);
+  s.bssType = type >= 2 ? 2 : type;
+  s.authMode = wep.m_iAuthenMode;
+  if (family == 7) s.band = m_iMode == CFG_MODE_CURRENT ? g.m_iBandChoice + 1 : g.m_iBand;
   if (type != 0) {
     WLAN_CONFIG_REQUEST request;
     request.Channel = channel;
     request.BeaconPeriod = adv.m_iBeaconPeriod;
-    a.SetConfiguration(request);
+    s.configuration = request;
   }
   if (family == 2 && type >= 2) {
     if (!adv.m_bApParamsBuilt) adv.BuildApParameters();
-    a.SetApParameters(adv.m_apParams);
+    s.apParams = adv.m_apParams;
   }
-  a.SetTxRate(prof::DriverRateIndex(g.m_iTxRate, channel, family, type));
-  if (type == 0) a.SetPowerMode(adv.m_iPsMode, FALSE);
-  else if (type == 1) a.SetPowerMode(0, TRUE);
-  else a.SetPowerMode(0, FALSE);
-  a.SetPreambleType(adv.m_iPreamble);
-  a.SetFragThreshold(adv.m_iFragThreshold);
-  a.SetRtsThreshold(adv.m_iRtsThreshold);
-  if (!adv.m_bEnvironmentFixed) a.SetEnvironmentCondition(adv.m_iEnvironment);
-  a.SetRxAntenna(std::clamp(adv.m_iRcvAnt, 0, 2));
-  a.SetTxPowerLimit(prof::PowerLimitMilliwatts(adv.m_iPowerLimit));
+  // The index of the list the page showed (or would show) for this channel.
+  const prof::RateList rates =
+      g.m_bRateListShown ? g.m_rateList : prof::RateListFor(g.m_iBandChoice, channel, type, family);
+  s.rateIndex = prof::FullRateIndex(rates, g.m_iTxRate);
+  s.powerMode = type == 0 ? adv.m_iPsMode : 0;
+  s.powerModeSkipRegistry = type == 1 ? TRUE : FALSE;
+  s.preamble = adv.m_iPreamble;
+  s.fragThreshold = adv.m_iFragThreshold;
+  s.rtsThreshold = adv.m_iRtsThreshold;
+  if (!adv.m_bEnvironmentFixed) s.environment = adv.m_iEnvironment;
+  s.rxAntenna = std::clamp(adv.m_iRcvAnt, 0, 2);
+  s.txPowerLimit = prof::PowerLimitMilliwatts(adv.m_iPowerLimit);
 
-  if (m_iMode != CFG_MODE_CURRENT) {
-    const int n = prof::KeyBytes(wep.m_iKeyLength);
-    for (int k = 0; k < 4; ++k) {
-      if (wep.m_strStoredKey[k].empty()) continue;
-      std::string text;
-      if (a.DecodeKey(wep.m_strStoredKey[k], n, &text)) wep.m_strKeyText[k] = text;
-    }
-  }
-  wep.CheckAndConvertKeys();
-  wep.ApplyEncryption();
+  // Outside mode 6 the stored keys of the profile are the keys; in mode 6 the
+  // page holds the keys shown to the user.
+  prof::WepKeySettings w = wep.KeySettings();
+  w.decodeStored = m_iMode != CFG_MODE_CURRENT;
+  s.wep = w;
 
-  a.SetCcxSettings(prof::CcxFlags(misc.m_iFastRoaming, misc.m_iRadioMeasurement, misc.m_iNonServing),
-                   std::min<UINT>(misc.m_uDurationLimit, CCiscoMisc::kMaxDuration));
+  s.ccxFlags = prof::CcxFlags(misc.m_iFastRoaming, misc.m_iRadioMeasurement, misc.m_iNonServing);
+  s.ccxLimit = std::min<UINT>(misc.m_uDurationLimit, CCiscoMisc::kMaxDuration);
 
-  if (!BssidIsZero()) {
-    a.SetBssidMode(prof::BssidModeForChannel(m_iProfileChannel));
-    a.SetBssid(m_abBssid);
-    a.WriteDriverParam("Ssid", g.m_strSsid, TRUE);
-  } else {
-    a.SetSsid(prof::AssociationSsid(g.m_strSsid), TRUE);
-  }
+  prof::Association join;
+  std::copy(std::begin(m_abBssid), std::end(m_abBssid), join.bssid.begin());
+  join.bssidMode = prof::BssidModeForChannel(m_iProfileChannel);
+  join.ssid = g.m_strSsid;
+  s.association = join;
+  return s;
+}
+
+prof::ApplyResult CConfigurationDlg::ApplyToAdapter() {
+  m_strAppliedName = m_pPageGeneral->m_strProfileName;
+  m_lastSettings.reset();
+  if (m_iMode == CFG_MODE_EDIT_PROFILE || !m_pAdapter) return {};
+  prof::AdapterSettings s = SettingsFromPages();
+  // As filled, before the apply decodes and converts its keys: what a second send starts from.
+  m_lastSettings = s;
+  const prof::ApplyResult result = prof::ApplySettings(*m_pAdapter, s);
+  if (s.wep) m_pPageWep->TakeKeySettings(*s.wep);
+  return result;
 }

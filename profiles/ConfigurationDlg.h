@@ -12,12 +12,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/toolkit.h"
 #include "profiles/CiscoMisc.h"
 #include "profiles/Config1.h"
 #include "profiles/Config2.h"
+#include "profiles/ProfileApply.h"
 #include "profiles/Wep.h"
 #include "profiles/WlanProfile.h"
 
@@ -42,8 +44,13 @@ class CConfigurationDlg : public CDialog {
   void SetProfile(CWlanProfile& profile);
   // The result of the last OK (the BSSID is not copied).
   void GetProfile(CWlanProfile& profile) const;
-  // Sends the dialog's whole state to the adapter, ending with the association.
-  void ApplyToAdapter();
+  // The dialog's whole state as the settings one apply sends.
+  wc::profiles::AdapterSettings SettingsFromPages();
+  // Sends the dialog's whole state to the adapter, ending with the association
+  // (nothing in profile editing or without an adapter).
+  wc::profiles::ApplyResult ApplyToAdapter();
+  // The settings the last ApplyToAdapter sent (to send them again), if it sent any.
+  const std::optional<wc::profiles::AdapterSettings>& LastSettings() const { return m_lastSettings; }
   // The Apply button, when the dialog's window exists.
   void EnableApply(BOOL enable);
   CPropertySheet* Sheet() const { return m_pSheet.get(); }
@@ -95,4 +102,5 @@ class CConfigurationDlg : public CDialog {
   std::unique_ptr<CPropertySheet> m_pSheet;
   // The dialog was shown at least once (its pages then hold what the driver or the user gave).
   BOOL m_bShownOnce = FALSE;
+  std::optional<wc::profiles::AdapterSettings> m_lastSettings;
 };

@@ -1,5 +1,7 @@
 #include "profiles/ProfileStore.h"
 
+#include <algorithm>
+
 #include "platform/registry/appprofile.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/app.h"
@@ -78,7 +80,8 @@ void LoadProfile(CWlanProfile* p, int chipFamily) {
     const std::string section = known ? Section(p->m_strName, v.group) : std::string();
     if (v.intMember) {
       int value = known ? profile.GetInt(section, v.name, v.defaultValue) : v.defaultValue;
-      if (value < v.minValue || value > v.maxValue) value = v.defaultValue;
+      if (value < v.minValue || value > v.maxValue)
+        value = v.clampOutOfRange ? std::clamp(value, v.minValue, v.maxValue) : v.defaultValue;
       p->*v.intMember = value;
     } else if (v.textMember) {
       p->*v.textMember = known ? profile.GetString(section, v.name) : std::string();

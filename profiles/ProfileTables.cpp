@@ -79,12 +79,33 @@ bool KeyTextFitsSize(const std::string& text, int keyBytes) {
   return n == 0 || n == static_cast<std::size_t>(keyBytes) || n == static_cast<std::size_t>(2 * keyBytes);
 }
 
+RateList RateListFor(int bandChoice, int channel, int networkType, int chipFamily) {
+  if (bandChoice == 1 || channel > 14) return RateList::FiveGHz;
+  if (networkType == 4 || chipFamily == 1) return RateList::Only11b;
+  return RateList::Full;
+}
+
+int RateListSize(RateList list) {
+  switch (list) {
+    case RateList::Only11b: return 5;
+    case RateList::FiveGHz: return 9;
+    default: return 13;
+  }
+}
+
+int FullRateIndex(RateList list, int shownIndex) {
+  if (shownIndex <= 0 || shownIndex >= RateListSize(list)) return 0;
+  return list == RateList::FiveGHz ? shownIndex + 4 : shownIndex;
+}
+
+int ShownRateIndex(RateList list, int fullIndex) {
+  if (fullIndex <= 0 || fullIndex > 12) return 0;
+  const int shown = list == RateList::FiveGHz ? fullIndex - 4 : fullIndex;
+  return shown > 0 && shown < RateListSize(list) ? shown : 0;
+}
+
 int DriverRateIndex(int rateIndex, int channel, int chipFamily, int networkType) {
-  int listSize = 13;  // Automatic and the twelve rates
-  if (channel > 14) listSize = 9;  // Automatic, 6 ... 54 Mbps
-  else if (chipFamily == 1 || networkType == 4) listSize = 5;  // Automatic, 1 ... 11 Mbps
-  if (rateIndex <= 0 || rateIndex >= listSize) return 0;
-  return channel > 14 ? rateIndex + 4 : rateIndex;
+  return FullRateIndex(RateListFor(2, channel, networkType, chipFamily), rateIndex);
 }
 
 int RateIndexFromMask(DWORD mask, int chipFamily) {
@@ -145,6 +166,18 @@ std::vector<std::string> SplitListResource(const std::string& text) {
 int ParamNumber(const std::string& text) {
   const long long n = std::strtoll(text.c_str(), nullptr, 10);
   return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
+}
+
+bool IsParamNumber(const std::string& text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n && text[i] == ' ') ++i;
+  if (i < n && (text[i] == '-' || text[i] == '+')) ++i;
+  const std::size_t digits = i;
+  while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i == digits) return false;
+  while (i < n && text[i] == ' ') ++i;
+  return i == n;
 }
 
 }  // namespace wc::profiles

@@ -44,9 +44,21 @@ bool CheckAndConvertKey(std::string* text);
 bool KeyTextFitsSize(const std::string& text, int keyBytes);
 
 // ---- rates ----
-// The rate index sent for a rate index of the list shown: the 5 GHz list
-// (channels above 14) counts from 6 Mbps, so a non-zero index there gets 4 added.
-// An index beyond the list shown for the channel and family gives 0 (automatic).
+// The three rate lists of the General page: the full list (resource 108:
+// Automatic, 1 ... 54 Mbps, the index is SetTxRate's), the 802.11b list (128:
+// Automatic, 1 ... 11 Mbps) and the 5 GHz list (132: Automatic, 6 ... 54 Mbps).
+enum class RateList { Full, Only11b, FiveGHz };
+// The list shown for a band choice (0 2.4 GHz, 1 5 GHz, 2 both), channel, network
+// type and family: 5 GHz for the 5 GHz band or a channel above 14, else the
+// 802.11b list for an 11b-mode access point or an 802.11b card, else the full list.
+RateList RateListFor(int bandChoice, int channel, int networkType, int chipFamily);
+int RateListSize(RateList list);
+// An index of a list to the index SetTxRate takes (0 beyond the list), and back
+// (0, automatic, for a rate the list does not hold).
+int FullRateIndex(RateList list, int shownIndex);
+int ShownRateIndex(RateList list, int fullIndex);
+// The rate index sent for a rate index of the list shown for the channel, family
+// and type with both bands offered. An index beyond that list gives 0 (automatic).
 int DriverRateIndex(int rateIndex, int channel, int chipFamily, int networkType);
 // The "Rate" mask of the driver parameters to a rate index: 0 when every rate of
 // the family is allowed (and for a mask without any of the rate bits), else the
@@ -74,5 +86,8 @@ std::vector<std::string> SplitListResource(const std::string& text);
 // A driver parameter's text as a number: decimal as strtol reads it, 0 when it
 // holds none, saturated at the ends of int.
 int ParamNumber(const std::string& text);
+// The text is a decimal number: optional blanks, an optional sign, digits,
+// optional blanks, and nothing else.
+bool IsParamNumber(const std::string& text);
 
 }  // namespace wc::profiles

@@ -12,7 +12,6 @@ namespace prof = wc::profiles;
 namespace {
 constexpr int kKeyEdits[4] = {IDC_WEP_KEY1, IDC_WEP_KEY2, IDC_WEP_KEY3, IDC_WEP_KEY4};
 constexpr int kEditLimits[3] = {10, 26, 32};
-constexpr DWORD kTransmitKey = 0x80000000u;
 }  // namespace
 
 CWep::CWep(CConfigurationDlg* dlg, CWlanAdapter* adapter) : CProfilePage(IDD, dlg, adapter) {
@@ -45,7 +44,9 @@ BOOL CWep::ValidateKeys() {
   const int n = prof::KeyBytes(m_iKeyLength);
   for (const std::string& key : m_strKeyText)
     if (!prof::KeyTextFitsSize(key, n)) return FALSE;
-  if (m_iKeyIndex < 0 || m_iKeyIndex > 3 || m_strKeyText[m_iKeyIndex].empty()) return FALSE;
+  if (m_iKeyIndex < 0 || m_iKeyIndex > 3) return FALSE;
+  // A stored key the driver could not show is still the default key's.
+  if (m_strKeyText[m_iKeyIndex].empty() && !KeyUnread(m_iKeyIndex)) return FALSE;
   return TRUE;
 }
 
@@ -57,21 +58,32 @@ BOOL CWep::CheckAndConvertKeys() {
   return m_bKeysValid;
 }
 
-void CWep::EncodeKey(int n, int keyBytes) {
-  std::string& text = m_strKeyText[n];
-  std::string& stored = m_strStoredKey[n];
-  if (text.size() == static_cast<std::size_t>(keyBytes)) text = prof::AsciiToHex(text);
-  if (text.size() == static_cast<std::size_t>(2 * keyBytes)) {
-    Adapter()->EncodeKey(text, keyBytes, &stored);  // a failed transform leaves it empty
-  } else {
-    stored.clear();
-  }
+bool CWep::KeyUnread(int n) const {
+  return n >= 0 && n < 4 && m_bKeyUnread[n] && !m_strStoredKey[n].empty() && m_strKeyText[n].empty();
 }
 
-void CWep::EncodeKeys() {
-  if (!Adapter()) return;
+bool CWep::EncodeKey(int n, int keyBytes) {
+  std::string& text = m_strKeyText[n];
+  std::string& stored = m_strStoredKey[n];
+  if (KeyUnread(n)) return true;  // kept as stored
+  if (text.size() == static_cast<std::size_t>(keyBytes)) text = prof::AsciiToHex(text);
+  if (text.size() != static_cast<std::size_t>(2 * keyBytes)) {
+    stored.clear();
+    return true;
+  }
+  std::string encoded;
+  if (!Adapter()->EncodeKey(text, keyBytes, &encoded)) return false;
+  stored = encoded;
+  return true;
+}
+
+BOOL CWep::EncodeKeys() {
+  if (!Adapter()) return TRUE;
   const int n = prof::KeyBytes(m_iKeyLength);
-  for (int k = 0; k < 4; ++k) EncodeKey(k, n);
+  bool all = true;
+  for (int k = 0; k < 4; ++k)
+    if (!EncodeKey(k, n)) all = false;
+  return all ? TRUE : FALSE;
 }
 
 void CWep::DecodeStoredKeys() {
@@ -79,36 +91,35 @@ void CWep::DecodeStoredKeys() {
   if (!a) return;
   const int n = prof::KeyBytes(m_iKeyLength);
   for (int k = 0; k < 4; ++k) {
+    m_bKeyUnread[k] = false;
     if (m_strStoredKey[k].empty()) {
       m_strKeyText[k].clear();
-    } else {
-      a->DecodeKey(m_strStoredKey[k], n, &m_strKeyText[k]);
+    } else if (!a->DecodeKey(m_strStoredKey[k], n, &m_strKeyText[k])) {
+      m_strKeyText[k].clear();
+      m_bKeyUnread[k] = true;
     }
   }
 }
 
-void CWep::ApplyEncryption() {
-  CWlanAdapter* a = Adapter();
-  if (!a) return;
-  const int code = prof::NormalKeyLengthCode(m_iKeyLength);
-  const int n = prof::KeyBytes(code);
-  const BOOL wepOn = m_iEncryptMode == 1;
-  for (int k = 0; k < 4; ++k) EncodeKey(k, n);
-  a->WriteDriverParam("WepKeyLength", prof::KeyLengthText(code), TRUE);
-  a->WriteDriverParam("EncryptionMode", wc::Format("%d", prof::EncryptionCode(wepOn, code)), TRUE);
-  a->WriteDriverParam("WepDefaultKeyId", wc::Format("%d", m_iKeyIndex), TRUE);
-  if (!wepOn) a->SetWepStatus(FALSE);
+prof::WepKeySettings CWep::KeySettings() const {
+  prof::WepKeySettings w;
+  w.on = m_iEncryptMode == 1;
+  w.keyLengthCode = m_iKeyLength;
+  w.defaultKey = m_iKeyIndex;
   for (int k = 0; k < 4; ++k) {
-    // A text that is no key of this size (the entry rule was not met) is not sent
-    // as one: it would reach the driver as bytes the user never typed.
-    const bool isKey = m_strKeyText[k].size() == static_cast<std::size_t>(2 * n);
-    if (!isKey) m_strStoredKey[k].clear();
-    a->WriteDriverParam(wc::Format("WepDefaultKey%d", k), m_strStoredKey[k], TRUE);
-    DWORD index = static_cast<DWORD>(k);
-    if (k == m_iKeyIndex) index |= kTransmitKey;
-    a->SetWepKey(isKey ? TRUE : FALSE, index, code, m_strKeyText[k], FALSE);
+    w.keyText[k] = m_strKeyText[k];
+    w.storedKey[k] = m_strStoredKey[k];
+    w.keyUnread[k] = m_bKeyUnread[k];
   }
-  if (wepOn) a->SetWepStatus(TRUE);
+  return w;
+}
+
+void CWep::TakeKeySettings(const prof::WepKeySettings& w) {
+  for (int k = 0; k < 4; ++k) {
+    m_strKeyText[k] = w.keyText[k];
+    m_strStoredKey[k] = w.storedKey[k];
+    m_bKeyUnread[k] = w.keyUnread[k];
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -157,8 +168,12 @@ void CWep::LoadFromDriver() {
     a->ReadDriverParam(wc::Format("WepDefaultKey%d", k), &stored, FALSE);
     m_strStoredKey[k] = stored;
     m_strKeyText[k].clear();
+    m_bKeyUnread[k] = false;
     if (!stored.empty() && n > 0) {
-      a->DecodeKey(stored, n, &m_strKeyText[k]);
+      if (!a->DecodeKey(stored, n, &m_strKeyText[k])) {
+        m_strKeyText[k].clear();
+        m_bKeyUnread[k] = true;
+      }
       m_bMasked = TRUE;
     }
   }
@@ -272,6 +287,9 @@ void CWep::OnKeyLength(int code) {
 
 void CWep::OnKeyActivity(int n) {
   if (Exchanging()) return;
-  EnableDialogApply(ValidateKeys());
+  const BOOL valid = ValidateKeys();
+  // A key typed in place of one the driver could not show replaces it.
+  if (!m_strKeyText[n].empty()) m_bKeyUnread[n] = false;
+  EnableDialogApply(valid);
   if (m_strKeyText[n].size() <= 1) MaskEdit(n, false);
 }

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "profiles/ProfileApply.h"
 #include "profiles/ProfilePage.h"
 
 class CWep : public CProfilePage {
@@ -27,11 +28,18 @@ class CWep : public CProfilePage {
   // returns the keys-valid flag.
   BOOL CheckAndConvertKeys();
   // Key texts to stored keys (needs the adapter; without one nothing changes).
-  void EncodeKeys();
-  // Stored keys to key texts (needs the adapter).
+  // FALSE when the driver could not transform a key: its stored key is left as
+  // it was.
+  BOOL EncodeKeys();
+  // Stored keys to key texts (needs the adapter). A key the driver cannot turn
+  // back keeps its stored form and is marked unread.
   void DecodeStoredKeys();
-  // Sends the WEP state and keys to the driver and writes its WEP parameters.
-  void ApplyEncryption();
+  // The page's WEP state as the key settings an apply sends, and back (key texts
+  // and stored keys as the apply left them).
+  wc::profiles::WepKeySettings KeySettings() const;
+  void TakeKeySettings(const wc::profiles::WepKeySettings& keys);
+  // A stored key is there but its text is not known (the driver could not turn it back).
+  bool KeyUnread(int n) const;
 
   int m_iEncryptMode = 0;  // 0 WEP off, 1 WEP on
   int m_iKeyLength = 0;    // 0 64-bit, 1 128-bit, 2 152-bit
@@ -39,6 +47,9 @@ class CWep : public CProfilePage {
   int m_iKeyIndex = 0;     // default (transmit) key 0-3
   std::string m_strKeyText[4];
   std::string m_strStoredKey[4];
+  // The stored key could not be turned into text; it stays as stored until the
+  // user types a key in its place.
+  bool m_bKeyUnread[4] = {};
   BOOL m_bKeysValid = FALSE;
   // Stored keys were decoded: the next activation shows the four edits masked.
   BOOL m_bMasked = FALSE;
@@ -48,8 +59,9 @@ class CWep : public CProfilePage {
   void SetEditLimits();
   void EnableForWepState();
   void MaskEdit(int n, bool masked);
-  // Encodes key n with the byte count of the key size into the stored key.
-  void EncodeKey(int n, int keyBytes);
+  // Encodes key n with the byte count of the key size into the stored key;
+  // FALSE when the driver could not (the stored key is left as it was).
+  bool EncodeKey(int n, int keyBytes);
 
   void OnModeChange();
   void OnAuthChange();

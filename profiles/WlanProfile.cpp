@@ -34,6 +34,13 @@ ProfileValue Key(int index) {
   return v;
 }
 
+// A value of the Advanced page, whose out-of-range numbers become the nearer end.
+ProfileValue Clamped(const char* name, int CWlanProfile::*member, int def, int lo, int hi) {
+  ProfileValue v = Int("Advanced", name, member, def, lo, hi);
+  v.clampOutOfRange = true;
+  return v;
+}
+
 std::vector<ProfileValue> BuildValues() {
   using P = CWlanProfile;
   ProfileValue band = Int("General", "Band", &P::m_iBand, 0, INT_MIN, INT_MAX);
@@ -45,13 +52,13 @@ std::vector<ProfileValue> BuildValues() {
       Int("General", "Tx Rate", &P::m_iTxRate, 0, 0, 12),
       // Any stored band is taken; the editor turns a value outside 1-3 into 3.
       band,
-      Int("Advanced", "PS mode", &P::m_iPsMode, 0, 0, 2),
-      Int("Advanced", "Preamble", &P::m_iPreamble, 0, 0, 2),
-      Int("Advanced", "Frag. Threshold", &P::m_iFragThreshold, 256, 256, 2346),
-      Int("Advanced", "RTS Threshold", &P::m_iRtsThreshold, 0, 0, 2347),
-      Int("Advanced", "RcvAnt", &P::m_iRcvAnt, 0, 0, 2),
+      Clamped("PS mode", &P::m_iPsMode, 0, 0, 2),
+      Clamped("Preamble", &P::m_iPreamble, 0, 0, 2),
+      Clamped("Frag. Threshold", &P::m_iFragThreshold, 256, 256, 2346),
+      Clamped("RTS Threshold", &P::m_iRtsThreshold, 0, 0, 2347),
+      Clamped("RcvAnt", &P::m_iRcvAnt, 0, 0, 2),
       Int("Advanced", "FreqDrift", &P::m_iFreqDrift, 0, 0, 1),
-      Int("Advanced", "Power Limit", &P::m_iPowerLimit, 0, 0, 4),
+      Clamped("Power Limit", &P::m_iPowerLimit, 0, 0, 4),
       // Any code is taken: putting a profile into the editor reports an unknown one.
       Int("Encryption", "EncryptMode", &P::m_iEncryption, 0, INT_MIN, INT_MAX),
       Int("Encryption", "AuthenMode", &P::m_iAuthenMode, 0, 0, 2),

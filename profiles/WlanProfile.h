@@ -60,6 +60,10 @@ struct ProfileValue {
   int minValue = 0;
   int maxValue = 0;
   bool dualBandOnly = false;                     // "Band": only for chip family 7
+  // A stored number outside the range loads as the nearer end (the editor's own
+  // rule for it) rather than as the default: a power limit above the range is the
+  // maximum, not 1 mW.
+  bool clampOutOfRange = false;
 };
 
 // Every stored value, in the order they are written and read.

@@ -109,7 +109,7 @@ void InstallImages() {
   r.addIcon(IDI_LINK_GOOD, [] { return signalBars(3, QColor(120, 180, 40), false); });
   r.addIcon(IDI_LINK_WEAK, [] { return signalBars(2, QColor(230, 160, 20), false); });
   r.addIcon(IDI_LINK_NONE, [] { return signalBars(0, QColor(190, 190, 190), true); });
-  r.addBitmap(IDB_LOGO, logo);
+  r.addBitmap(IDB_LOGO, logo, "wcpanel");
 }
 
 }  // namespace wc::res

@@ -23,6 +23,8 @@ DialogTemplate mainWindow() {
   t.exStyle = WS_EX_TOOLWINDOW;
   //            kind                   id                     text      x    y    cx   cy   style
   t.controls = {
+      // The card list's label for screen readers; the window shows no label there.
+      {ControlKind::Static, -1, "Adapter:", 4, 7, 40, 8, SS_LEFT, WS_VISIBLE},
       {ControlKind::ComboBox, IDC_CARD_COMBO, "", 4, 7, 250, 47, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
       {ControlKind::TabControl, IDC_SHEET_PLACEHOLDER, "Tab3", 4, 26, 78, 47, 0, WS_VISIBLE},
       {ControlKind::Button, IDC_HIDE, "&OK", 199, 269, 50, 13, BS_DEFPUSHBUTTON | WS_TABSTOP},

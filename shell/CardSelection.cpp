@@ -154,6 +154,7 @@ BOOL CWcPanelDlg::SelectCard() {
     m_pageStatus.m_bWindowHidden = FALSE;
   }
   m_linkEvents.OnCardSelected(m_card.selected ? m_card.selected->m_strFriendlyName : std::string());
+  ArmPendingApply();
   return TRUE;
 }
 
@@ -378,6 +379,11 @@ void CWcPanelDlg::OnCardComboChange() {
     if (m_pageRadio.m_bInitialised) m_pageRadio.OnSetActive();
     m_pageAbout.m_nShown = 0;
     if (m_pAdapter) m_pAdapter->SetCfbMode(0);
+    // A card picked here after a removal is open: the monitor's ticks run for it.
+    if (CardOpen()) {
+      m_card.removed = FALSE;
+      SetPagesCardRemoved(FALSE);
+    }
   }
   m_card.deviceEvent = FALSE;
   m_card.userPicked = FALSE;

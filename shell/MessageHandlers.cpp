@@ -116,6 +116,9 @@ LRESULT CWcPanelDlg::OnConnectProfile(WPARAM wParam, LPARAM lParam) {
     m_pageStatus.SetDlgItemText(wc::res::IDC_STATUS_TX_RATE, "");
   }
   m_monitor.connectDone = FALSE;
+  // A new request replaces one that waits to be sent again.
+  m_monitor.pendingApply.reset();
+  m_monitor.retryDue = FALSE;
   NoteUserApply(name);
   SetTimer(TIMER_CONNECT, wParam == 1 ? kConnectFromSurveyMs : kConnectFromDialogMs);
   return 0;

@@ -1,6 +1,7 @@
 // The main window's timers: delayed re-discovery (254), hiding at start (255), the
 // link watch (256), a requested connection (257) and the Zero Configuration poll (258).
 #include "driver/WlanAdapter.h"
+#include "platform/base/strutil.h"
 #include "profiles/ConfigurationDlg.h"
 #include "profiles/ProfileApply.h"
 #include "res/dialog_136_status.h"
@@ -73,6 +74,12 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
     }
 
     case TIMER_CONNECT:
+      if (m_monitor.retryDue) {
+        KillTimer(TIMER_CONNECT);
+        m_monitor.retryDue = FALSE;
+        RetryPendingApply();
+        return;
+      }
       if (m_monitor.connectDone) return;
       m_monitor.connectDone = TRUE;
       // Only one connection per request: the tick is stopped before the work,
@@ -116,12 +123,103 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
 
 void CWcPanelDlg::RefreshSurveyList() { m_pageSurvey.RefreshNetworkList(); }
 
-void CWcPanelDlg::ConnectFromSurveyList(int index) { m_pageSurvey.ApplyProfileAt(index); }
+// The profile the double-click chose, by its name (index is the row it had then).
+void CWcPanelDlg::ConnectFromSurveyList(int) {
+  const std::string name = m_pageSurvey.m_strConnectingProfile;
+  std::optional<wc::profiles::AdapterSettings> sent;
+  const wc::profiles::ApplyResult result = m_pageSurvey.ApplyProfileNamed(name, &sent);
+  if (sent) ApplyDone(result, sent, name);
+}
 
 void CWcPanelDlg::ApplyConnectDialog(CConfigurationDlg* dlg) {
-  if (!dlg) return;
-  m_linkHistory.NoteProfileApplied(dlg->m_profile.m_strName);
-  dlg->ApplyToAdapter();
+  if (!dlg || !dlg->m_pAdapter) return;
+  // The name the Status page shows for this connection (the profile, or "(default)").
+  const std::string name = m_pageStatus.ProfileName();
+  m_linkHistory.NoteProfileApplied(name);
+  const wc::profiles::ApplyResult result = dlg->ApplyToAdapter();
+  ApplyDone(result, dlg->LastSettings(), name);
+}
+
+namespace {
+// Sends of one pending apply while the card stays open, 3 s apart; after them it
+// waits for the card to be found again.
+constexpr int kRetriesWhileOpen = 3;
+}  // namespace
+
+void CWcPanelDlg::ApplyDone(const wc::profiles::ApplyResult& result,
+                            const std::optional<wc::profiles::AdapterSettings>& sent, const std::string& name) {
+  const bool retry = m_monitor.pendingApply.has_value() && m_monitor.pendingApply->profileName == name;
+  const int attempts = retry ? m_monitor.pendingApply->attempts : 0;
+  if (result.Succeeded()) {
+    m_monitor.pendingApply.reset();
+    m_monitor.heldProfile = name;
+    m_pageStatus.SetProfileName(name);
+    return;
+  }
+  // The card holds what it held before (or a part of this apply): the Status page
+  // does not name a profile the card did not take.
+  m_pageStatus.SetProfileName(m_monitor.heldProfile.value_or(CConfig::kDefaultProfileName));
+  if (result.failedSets == 0) {
+    // Keys this driver cannot read: sending again would not change that.
+    m_monitor.pendingApply.reset();
+    AfxMessageBox(wc::Format("The WEP keys of \"%s\" cannot be read by the card's driver. The encryption settings "
+                             "were not sent and the card was not connected; the stored keys are kept.",
+                             name.c_str()),
+                  MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  MonitorState::PendingApply pending;
+  pending.profileName = name;
+  pending.settings = sent;
+  pending.cardGuid = m_card.guidText;
+  pending.attempts = attempts;
+  m_monitor.pendingApply = std::move(pending);
+  if (CardOpen() && attempts < kRetriesWhileOpen) {
+    m_monitor.retryDue = TRUE;
+    SetTimer(TIMER_CONNECT, kConnectFromDialogMs);
+  }
+  // Told once per request, not at every attempt. The box runs the loop: nothing
+  // is done after it.
+  if (!retry)
+    AfxMessageBox(wc::Format("The card did not take every setting of \"%s\". They are sent again as soon as the "
+                             "card answers.",
+                             name.c_str()),
+                  MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CWcPanelDlg::ArmPendingApply() {
+  if (!m_monitor.pendingApply) return;
+  const std::string& guid = m_monitor.pendingApply->cardGuid;
+  if (!guid.empty() && guid != m_card.guidText) {
+    m_monitor.pendingApply.reset();
+    return;
+  }
+  // The card is back: a new round of attempts, after the selection's own work.
+  m_monitor.pendingApply->attempts = 0;
+  m_monitor.retryDue = TRUE;
+  SetTimer(TIMER_CONNECT, kConnectFromDialogMs);
+}
+
+void CWcPanelDlg::RetryPendingApply() {
+  if (!m_monitor.pendingApply || !m_pAdapter) return;
+  MonitorState::PendingApply& pending = *m_monitor.pendingApply;
+  ++pending.attempts;
+  const std::string name = pending.profileName;
+  if (pending.settings) {
+    // A fresh copy each time: the WEP keys are decoded again.
+    wc::profiles::AdapterSettings settings = *pending.settings;
+    const wc::profiles::ApplyResult result = wc::profiles::ApplySettings(*m_pAdapter, settings);
+    ApplyDone(result, m_monitor.pendingApply->settings, name);
+    return;
+  }
+  // A stored profile asked for while no card was open: read now, for this card.
+  CConfigurationDlg dlg(m_pAdapter.get(), 1, 14);
+  CWlanProfile profile(name);
+  OnProfileStore(reinterpret_cast<WPARAM>(&profile), 3);
+  dlg.SetProfile(profile);
+  if (dlg.m_pAdapter != m_pAdapter.get()) return;
+  const wc::profiles::ApplyResult result = dlg.ApplyToAdapter();
+  ApplyDone(result, dlg.LastSettings(), name);
 }
 
 void CWcPanelDlg::ReapplyDriverParameters() {

@@ -177,6 +177,18 @@ void CWcPanelDlg::ShowTrayMenu(POINT pt) {
 }
 
 void CWcPanelDlg::ConnectTrayProfile(const std::string& name) {
+  // A new request replaces one that waits to be sent again.
+  m_monitor.pendingApply.reset();
+  m_monitor.retryDue = FALSE;
+  if (!m_pAdapter) {
+    // The card closed while the menu was open: the profile is applied when the
+    // card is found again; until then the Status page names what the card holds.
+    MonitorState::PendingApply pending;
+    pending.profileName = name;
+    pending.cardGuid = m_card.guidText;
+    m_monitor.pendingApply = std::move(pending);
+    return;
+  }
   m_tray.profileName = name;
   m_pageStatus.SetProfileName(name);
   NoteUserApply(name);
@@ -193,5 +205,6 @@ void CWcPanelDlg::ApplyTrayProfile(CConfigurationDlg& dlg, const std::string& na
   // the loop: a card closed meanwhile takes the adapter the dialog was made for.
   if (dlg.m_pAdapter != m_pAdapter.get()) return;
   m_linkHistory.NoteProfileApplied(name);
-  dlg.ApplyToAdapter();
+  const wc::profiles::ApplyResult result = dlg.ApplyToAdapter();
+  ApplyDone(result, dlg.LastSettings(), name);
 }

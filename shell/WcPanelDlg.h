@@ -27,6 +27,7 @@
 #include "platform/devices/devices.h"
 #include "platform/ui/toolkit.h"
 #include "driver/CardInfo.h"
+#include "profiles/ProfileApply.h"
 #include "shell/CardManager.h"
 #include "shell/DriverNotifier.h"
 #include "shell/LinkEvents.h"
@@ -192,6 +193,24 @@ class CWcPanelDlg : public CDialog {
     std::vector<CConfigurationDlg*> applyingDlgs;
     BOOL connectDone = FALSE;
     BOOL discoveryPending = FALSE;
+    // An apply the card did not take (a request failed, or the card was closed
+    // under it): sent again once the card answers, until it goes through or the
+    // user asks for another connection.
+    struct PendingApply {
+      // The name the Status page shows once it went through.
+      std::string profileName;
+      // What to send; none: the stored profile of that name (the tray menu's).
+      std::optional<wc::profiles::AdapterSettings> settings;
+      // The card it was asked for (its GUID); another card selected drops it.
+      std::string cardGuid;
+      int attempts = 0;
+    };
+    std::optional<PendingApply> pendingApply;
+    // Timer 257 is due for the pending apply, not for a requested connection.
+    BOOL retryDue = FALSE;
+    // The profile name of the last apply the card took (the Status page shows it
+    // while an apply waits to be sent again).
+    std::optional<std::string> heldProfile;
   };
   // Notification icon and tray menu (TrayIcon.cpp).
   struct TrayState {
@@ -288,6 +307,16 @@ class CWcPanelDlg : public CDialog {
   virtual void ReapplyDriverParameters();
   // Loads the stored profile name into a record and lets dlg apply it (tray menu).
   virtual void ApplyTrayProfile(CConfigurationDlg& dlg, const std::string& name);
+  // What an apply for the Status page's profile name achieved: a failed one is
+  // told (once per request), the Status page names what the card holds, and the
+  // apply waits to be sent again when the card answers; one that went through
+  // names its profile.
+  void ApplyDone(const wc::profiles::ApplyResult& result, const std::optional<wc::profiles::AdapterSettings>& sent,
+                 const std::string& name);
+  // Sends the pending apply again (timer 257 after a failure or a new selection).
+  void RetryPendingApply();
+  // At a selection: a pending apply of this card is sent again soon; one of another card is dropped.
+  void ArmPendingApply();
 
  private:
   void removePage(CPropertyPage* page);

@@ -1,5 +1,7 @@
 #include "driver/channel/NdisChannel.h"
 
+#include "platform/ndis/driver.h"
+
 CNdisChannel::CNdisChannel() = default;
 
 CNdisChannel::CNdisChannel(const char* deviceName) { Open(deviceName); }
@@ -51,6 +53,14 @@ BOOL CNdisChannel::QueryOid(DWORD oid, void* buffer, DWORD length, DWORD* bytes)
 }
 
 BOOL CNdisChannel::SetOid(DWORD oid, void* buffer, DWORD length) {
-  Send(kW32nSet, oid, buffer, length);
+  const DWORD result = Send(kW32nSet, oid, buffer, length);
+  using wc::ndis::Status;
+  switch (static_cast<Status>(result)) {
+    case Status::Failure:
+    case Status::AdapterRemoved:
+    case Status::InvalidHandle:
+    case Status::TransportError: ++m_nFailedSets; break;
+    default: break;
+  }
   return TRUE;
 }

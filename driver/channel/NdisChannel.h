@@ -29,12 +29,20 @@ class CNdisChannel {
   BOOL SetOid(DWORD oid, void* buffer, DWORD length);
 
   BOOL IsOpen() const { return m_bOpen == 1; }
+  // How many sets got no answer from the driver (failed, the card removed or the
+  // handle gone, the driver process out of reach: what the request library's
+  // recovery watch takes for a driver that stopped answering), counted since the
+  // channel was made. A set the driver answered with a refusal of its value is
+  // not counted. The driver's verdict on a set is not reported to its caller; a
+  // whole apply compares this count before and after.
+  DWORD FailedSets() const { return m_nFailedSets; }
   W32N_HANDLE Handle() const { return m_hAdapter; }
 
  private:
   DWORD Send(DWORD type, DWORD oid, void* buffer, DWORD length);
 
   int m_bOpen = 0;
+  DWORD m_nFailedSets = 0;
   W32N_HANDLE m_hAdapter = kW32nInvalidHandle;
   OVERLAPPED m_overlapped{};
   std::uint32_t m_hEvent = 0;

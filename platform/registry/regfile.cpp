@@ -303,6 +303,12 @@ bool Parser::ValueLine(std::string_view line) {
     }
     if (h.empty() || h.front() != ':') return Fail(li_, "expected ':' after hex");
     if (!ReadHexBytes(h.substr(1), &op.data)) return false;
+    // An expandable string or a multi-string whose bytes do not end in a NUL gets
+    // one, as the registry editor stores it (and as the program's readers expect).
+    if ((type == REG_EXPAND_SZ || type == REG_MULTI_SZ) && (op.data.empty() || op.data.back() != '\0')) {
+      op.data.push_back('\0');
+      if (op.data.size() > kMaxValueDataSize) return Fail(op.line - 1, TooLong());
+    }
     op.type = type;
   } else {
     return Fail(li_, "unknown value form (expected \"text\", dword:, hex:, hex(N): or -)");
@@ -312,9 +318,11 @@ bool Parser::ValueLine(std::string_view line) {
 }
 
 // The comma-separated bytes of a hex value. A "\" where a byte could start
-// continues the value on the next line that is not a comment line; that line
-// must go on with a byte. The bytes are read one by one, so a byte, a comma or a
-// backslash never joins across lines. On return li_ is the value's last line.
+// continues the value on the next line that is neither blank nor a ';' comment
+// line; that line must go on with a byte (a value cut off there is refused, as is
+// a '#' line inside the value: the registry editor drops such a value, and the
+// import is all or nothing). The bytes are read one by one, so a byte, a comma or
+// a backslash never joins across lines. On return li_ is the value's last line.
 bool Parser::ReadHexBytes(std::string_view s, std::string* out) {
   const size_t first = li_;
   out->clear();
@@ -331,13 +339,15 @@ bool Parser::ReadHexBytes(std::string_view s, std::string* out) {
         // A file that ends here keeps the bytes read so far.
         if (li_ + 1 >= lines_.size()) return true;
         std::string_view next = TrimLeft(lines_[++li_]);
-        if (next.empty()) {
-          return Fail(li_, Format("blank line inside the hex value continued from line %zu (it would cut the "
-                                  "value off)", first + 1));
+        if (next.empty() || next.front() == ';') continue;
+        if (next.front() == '#') {
+          return Fail(li_, Format("a '#' line inside the hex value continued from line %zu (the registry editor "
+                                  "drops the value there; only ';' comment lines may stand inside a value)",
+                                  first + 1));
         }
-        if (IsCommentLine(next)) continue;
         if (HexValue(next.front()) < 0) {
-          return Fail(li_, Format("expected hexadecimal bytes continuing the value of line %zu", first + 1));
+          return Fail(li_, Format("expected hexadecimal bytes continuing the value of line %zu (the value would "
+                                  "be cut off here)", first + 1));
         }
         s = next;
         i = 0;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/registry/appprofile.h"
+#include "platform/ui/accessible.h"
 #include "platform/ui/detail.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/msgbox.h"
@@ -99,6 +100,7 @@ void EnsureQtApplication() {
     g_qtApp = new ToolkitApplication(argc, argv);
   }
   installKeyFilter();
+  InstallAccessibility();
 }
 
 void PostQuitMessage(int) {

@@ -43,7 +43,8 @@ void setAccessibleFromText(WindowData* d) {
   if (!d->widget) return;
   QString name = stripMnemonic(d->text).trimmed();
   if (name.endsWith(':')) name.chop(1);
-  if (!name.isEmpty()) d->widget->setAccessibleName(name);
+  // A static emptied by the program has nothing to read (not its template text).
+  if (!name.isEmpty() || isKind(d, ControlKind::Static)) d->widget->setAccessibleName(name);
 }
 
 void sendListItemChanged(HWND hwnd, int row, UINT oldState, UINT newState) {
@@ -512,23 +513,52 @@ void CheckAutoRadioButton(HWND button) {
 void NameControlsForAccessibility(CWnd* dialog) {
   WindowData* d = dialog->data();
   if (!d) return;
-  QString lastLabel;
+  // The label of the fields that follow it: a text static, or a button whose text
+  // ends with ':' (the radio button "Key 1:" labels the key's edit).
+  QString lastLabel, placeName;
+  QLabel* labelWidget = nullptr;
+  QRect labelledPlace;
   for (HWND h : d->children) {
     WindowData* c = FindWindowData(h);
     if (!c || !c->widget) continue;
-    bool isLabel = isKind(c, ControlKind::Static) && !c->bitmap && !c->icon && !c->text.empty();
+    const bool image = c->bitmap || c->icon;
+    const bool isLabel = isKind(c, ControlKind::Static) && !image && !c->text.empty();
     QString own = stripMnemonic(c->text).trimmed();
-    if (own.endsWith(':')) own.chop(1);
+    const bool labelsNext = own.endsWith(':');
+    if (labelsNext) own.chop(1);
     if (isLabel) {
       lastLabel = own;
+      labelWidget = qobject_cast<QLabel*>(c->widget.data());
       c->widget->setAccessibleName(own);
       continue;
     }
-    bool takesOwnText = isKind(c, ControlKind::Button) || isKind(c, ControlKind::Static);
-    QString name = takesOwnText && !own.isEmpty() ? own : lastLabel;
-    if (name.isEmpty()) name = QStringLiteral("Control %1").arg(c->id);
-    c->widget->setAccessibleName(name);
-    if (c->id) c->widget->setAccessibleDescription(QStringLiteral("id %1").arg(c->id));
+    const bool takesOwnText = isKind(c, ControlKind::Button) || isKind(c, ControlKind::Static);
+    if (takesOwnText && !own.isEmpty()) {
+      c->widget->setAccessibleName(own);
+      if (labelsNext && isKind(c, ControlKind::Button)) {
+        lastLabel = own;
+        labelWidget = nullptr;
+      }
+      continue;
+    }
+    if (image) {
+      c->widget->setAccessibleName(ToQ(ImageNameOf(c->bitmap ? c->bitmap : c->icon)));
+      continue;
+    }
+    if (isKind(c, ControlKind::Static)) continue;  // an empty static: nothing to read
+    // A label names the one field after it, tied to it as its buddy: Qt then reports
+    // the label as labelling the field (combo boxes are found through it). Fields
+    // shown in turn at that field's place (two lamps) take the same name.
+    if (lastLabel.isEmpty() && c->widget->geometry() == labelledPlace) {
+      c->widget->setAccessibleName(placeName);
+      continue;
+    }
+    c->widget->setAccessibleName(lastLabel);
+    if (labelWidget) labelWidget->setBuddy(c->widget);
+    placeName = lastLabel;
+    labelledPlace = c->widget->geometry();
+    lastLabel.clear();
+    labelWidget = nullptr;
   }
 }
 

@@ -70,6 +70,9 @@ struct WindowData {
   int udBase = 10;
   // combo box
   bool dropped = false;
+  // accessibility (accessible.h): an AccessibleRole and a lamp's state text
+  int accessibleRole = 0;
+  std::string accessibleState;
   // the dialog that owns this control's template entry (for DDX and groups)
   DialogBaseUnits base;
 };

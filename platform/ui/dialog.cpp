@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/base/strutil.h"
+#include "platform/ui/accessible.h"
 #include "platform/ui/app.h"
 #include "platform/ui/detail.h"
 #include "platform/ui/msgbox.h"
@@ -112,6 +113,7 @@ bool CDialog::buildFromTemplate(QWidget* parentWidget, bool child, std::string* 
   }
   NameControlsForAccessibility(this);
   w->setAccessibleName(ToQ(t->caption));
+  w->setObjectName(ToQ(DialogObjectName(t->id)));
   if (style & WS_DISABLED) {
     d->style |= WS_DISABLED;
     if (child) w->setEnabled(false);

@@ -164,6 +164,12 @@ int CListCtrl::GetColumnCount() const {
   return tv->columnCount();
 }
 
+std::string CListCtrl::GetColumnHeading(int col) const {
+  QTreeWidget* tv = listOf(this);
+  if (!tv || col < 0 || col >= GetColumnCount()) return {};
+  return FromQ(tv->headerItem()->text(col));
+}
+
 int CListCtrl::GetColumnWidth(int col) const {
   QTreeWidget* tv = listOf(this);
   return tv && col >= 0 && col < tv->columnCount() ? tv->columnWidth(col) : 0;

@@ -13,6 +13,8 @@ class CListCtrl : public CWnd {
   int InsertColumn(int col, const std::string& heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
   BOOL DeleteColumn(int col);
   int GetColumnCount() const;
+  // The column's heading as shown (empty for a column that does not exist).
+  std::string GetColumnHeading(int col) const;
   int GetColumnWidth(int col) const;
   BOOL SetColumnWidth(int col, int width);
   int InsertItem(int index, const std::string& text);

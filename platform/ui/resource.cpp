@@ -15,6 +15,7 @@ namespace wc::ui {
 
 struct ImageResource {
   UINT id = 0;
+  std::string name;
   ImagePainter paint;
   mutable QImage image;
   mutable bool painted = false;
@@ -56,15 +57,17 @@ void Resources::addAccelerator(AcceleratorTable a) {
   UINT id = a.id;
   accels_[id] = std::move(a);
 }
-void Resources::addIcon(UINT id, ImagePainter paint) {
+void Resources::addIcon(UINT id, ImagePainter paint, std::string name) {
   auto r = std::make_unique<ImageResource>();
   r->id = id;
+  r->name = std::move(name);
   r->paint = std::move(paint);
   icons_[id] = std::move(r);
 }
-void Resources::addBitmap(UINT id, ImagePainter paint) {
+void Resources::addBitmap(UINT id, ImagePainter paint, std::string name) {
   auto r = std::make_unique<ImageResource>();
   r->id = id;
+  r->name = std::move(name);
   r->paint = std::move(paint);
   bitmaps_[id] = std::move(r);
 }
@@ -212,6 +215,11 @@ const QImage& ImageOf(const ImageResource* handle) {
 }
 
 UINT ResourceIdOf(const ImageResource* handle) { return handle ? handle->id : 0; }
+
+const std::string& ImageNameOf(const ImageResource* handle) {
+  static const std::string none;
+  return handle ? handle->name : none;
+}
 
 HICON LoadIcon(UINT id) { return Resources::instance().icon(id); }
 HBITMAP LoadBitmap(UINT id) { return Resources::instance().bitmap(id); }

@@ -108,8 +108,9 @@ class Resources {
   void addString(UINT id, std::string text);
   void addMenu(MenuTemplate m);
   void addAccelerator(AcceleratorTable a);
-  void addIcon(UINT id, ImagePainter paint);
-  void addBitmap(UINT id, ImagePainter paint);
+  // name: what a screen reader reads for the picture where it is shown ("wcpanel").
+  void addIcon(UINT id, ImagePainter paint, std::string name = {});
+  void addBitmap(UINT id, ImagePainter paint, std::string name = {});
 
   const DialogTemplate* dialog(UINT id) const;
   const std::string* string(UINT id) const;
@@ -144,6 +145,8 @@ void ValidateResourcesOrThrow();
 // The image of a handle (null QImage for a null handle).
 const QImage& ImageOf(const ImageResource* handle);
 UINT ResourceIdOf(const ImageResource* handle);
+// The picture's name for screen readers (empty when it has none).
+const std::string& ImageNameOf(const ImageResource* handle);
 
 // Classic loaders. A missing resource gives a null handle / empty string / FALSE.
 HICON LoadIcon(UINT id);

@@ -3,6 +3,7 @@
 // toolkit's own vocabulary (CWnd, CDialog, DDX_Text, WM_TIMER, ...).
 #pragma once
 
+#include "platform/ui/accessible.h"
 #include "platform/ui/app.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"

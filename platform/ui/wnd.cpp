@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "platform/ui/accessible.h"
 #include "platform/ui/app.h"
 #include "platform/ui/detail.h"
 #include "platform/ui/dialog.h"
@@ -285,7 +286,8 @@ HWND CWnd::createWindow(QWidget* w, CWnd* parent, UINT id, DWORD style, DWORD ex
     d->base = pd->base;
   }
   if (auto* h = dynamic_cast<HostBase*>(w)) h->hwnd = d->hwnd;
-  if (w) w->setObjectName(QStringLiteral("wnd_%1").arg(id));
+  // A control's id is its object name, never part of what screen readers read.
+  if (w && id && id < 0xFFFF) w->setObjectName(ToQ(ControlObjectName(id)));
   m_hWnd = d->hwnd;
   HWND h = d->hwnd;
   windows()[h] = std::move(d);

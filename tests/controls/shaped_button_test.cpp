@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
@@ -314,6 +315,41 @@ TEST_F(ShapedButtonTest, DisabledAndFocusPictures) {
   const QImage& img = bmp.image();
   EXPECT_EQ(Ref(img.pixel(2, 2)), Ref(kYellow));
   EXPECT_EQ(Ref(img.pixel(12, 2)), RGB(255, 255, 255)) << "the mask still cuts the picture";
+}
+
+}  // namespace
+
+namespace {
+
+// Screen readers: the shaped buttons keep the role of the style they were made
+// with (the owner-drawn style hides it), their own check state, and their toggle
+// or press action does what a click inside the outline does.
+TEST_F(ShapedButtonTest, ScreenReadersSeeTheKindTheStateAndAClickingAction) {
+  for (CShapedButton* b : {&push_, &check_, &radioA_, &radioB_}) Skin(*b);
+  auto iface = [](CShapedButton& b) { return QAccessible::queryAccessibleInterface(b.widget()); };
+  EXPECT_EQ(iface(push_)->role(), QAccessible::Button);
+  EXPECT_EQ(iface(check_)->role(), QAccessible::CheckBox);
+  EXPECT_EQ(iface(radioA_)->role(), QAccessible::RadioButton);
+  const QString toggle = QAccessibleActionInterface::toggleAction();
+  ASSERT_TRUE(iface(check_)->actionInterface()->actionNames().contains(toggle));
+  iface(check_)->actionInterface()->doAction(toggle);
+  loop_.runPending();
+  EXPECT_EQ(check_.GetCheck(), 1);
+  EXPECT_TRUE(iface(check_)->state().checked);
+  iface(check_)->actionInterface()->doAction(toggle);
+  loop_.runPending();
+  EXPECT_EQ(check_.GetCheck(), 0);
+  EXPECT_FALSE(iface(check_)->state().checked);
+
+  radioB_.SetCheck(1);
+  loop_.runPending();
+  iface(radioA_)->actionInterface()->doAction(toggle);
+  loop_.runPending();
+  EXPECT_EQ(radioA_.GetCheck(), 1);
+  EXPECT_EQ(radioB_.GetCheck(), 0) << "the group stays exclusive";
+  EXPECT_TRUE(iface(radioA_)->state().checked);
+  EXPECT_FALSE(iface(radioB_)->state().checked);
+  EXPECT_FALSE(radioA_.m_bPressed) << "the press was released";
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // on a card change).
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QWidget>
+
 #include <string>
 
 #include "pages/RegDomainDlg.h"
@@ -79,6 +82,38 @@ TEST_F(RadioIntegration, SoftwareRadioOffDisassociatesAndOnRejoins) {
     EXPECT_TRUE(Shown(Page(d), IDC_RADIO_LAMP_ON));
     EXPECT_EQ(d.m_pageStatus.GetDlgItemText(IDC_STATUS_LINK).rfind("Connected: ", 0), 0u);
     EXPECT_EQ(Tray(d).iconId, UINT(IDI_LINK_BEST));
+  });
+}
+
+// A screen reader's toggle action on "Off" and "On" switches the radio as a click
+// does, and the lamp is read with the state it shows.
+TEST_F(RadioIntegration, ScreenReaderActionsSwitchTheRadio) {
+  InstallScenario(Scenario(Card("card0", 2, kHomeParams)));
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    ShowRadioPage(d);
+    loop_.advance(6000);
+    auto toggle = [&](int id) {
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(Page(d).GetDlgItem(id)->widget());
+      ASSERT_EQ(a->role(), QAccessible::RadioButton);
+      a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+      loop_.runPending();
+    };
+    auto lamp = [&](int id) {
+      return QAccessible::queryAccessibleInterface(Page(d).GetDlgItem(id)->widget())->text(QAccessible::Name);
+    };
+    EXPECT_EQ(lamp(IDC_RADIO_LAMP_ON), "Radio Status: On");
+    toggle(IDC_RADIO_OFF);
+    EXPECT_FALSE(Card0().softwareRadio);
+    EXPECT_FALSE(d.Radio().on);
+    EXPECT_EQ(Page(d).IsDlgButtonChecked(IDC_RADIO_OFF), 1u);
+    EXPECT_EQ(Page(d).IsDlgButtonChecked(IDC_RADIO_ON), 0u);
+    loop_.advance(3000);
+    EXPECT_TRUE(Shown(Page(d), IDC_RADIO_LAMP_OFF));
+    EXPECT_EQ(lamp(IDC_RADIO_LAMP_OFF), "Radio Status: Off");
+    toggle(IDC_RADIO_ON);
+    EXPECT_TRUE(Card0().softwareRadio);
+    EXPECT_TRUE(d.Radio().on);
   });
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -539,6 +540,96 @@ TEST_F(ApplyProfile, FailingParameterWritesAreReportedEachAfterTheRequests) {
   boxes_->clear();
 }
 
+// A driver whose key transform fails: a stored key cannot be read. The apply
+// sends neither the WEP state nor the association, writes none of the WEP
+// parameters (the stored keys stay) and says so in its result.
+TEST_F(ApplyProfile, KeysSurviveWhenTheDriverCannotReadThem) {
+  const std::string key64 = "0a1b2c3d4e";
+  struct Case {
+    const char* name;
+    int mode;
+    bool wepOn;
+    bool refused;  // the WEP step cannot be sent
+  } cases[] = {
+      {"tray, WEP on", CFG_MODE_APPLY, true, true},
+      {"Site Survey connect, WEP on", CFG_MODE_CONNECT, true, true},
+      {"tray, WEP off: the stored key is written as it was", CFG_MODE_APPLY, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDriverKey();
+    driver_->clear();
+    driver_->Handle(OID_WLAN_KEY_TRANSFORM, [](wc::ndis::Request&) { return Status::NotSupported; });
+    SetSz(kDriverKey, "WepDefaultKey0", "keep");
+    auto adapter = Make(2);
+    CWlanProfile p = Profile();
+    p.m_iEncryption = c.wepOn ? 1 : 0;
+    p.m_strKey[0] = StoredForm(key64);
+    CConfigurationDlg dlg(adapter.get(), 1, 14);
+    dlg.SetProfile(p);
+    dlg.m_iMode = c.mode;
+    const wc::profiles::ApplyResult result = dlg.ApplyToAdapter();
+    EXPECT_EQ(result.keysUnreadable, c.refused);
+    EXPECT_EQ(result.failedSets, 0u);
+    EXPECT_EQ(dlg.m_pPageWep->m_strStoredKey[0], StoredForm(key64)) << "the editor keeps the stored form";
+    for (const Recorded& r : driver_->sets()) {
+      // Keys 2-4 are empty and removed as always; key 1 is not touched.
+      if (r.oid == OID_WLAN_REMOVE_WEP) {
+        EXPECT_NE(r.payload, Le32(0)) << "the stored key 1 is not removed";
+      }
+      EXPECT_NE(r.oid, DWORD(OID_WLAN_ADD_WEP));
+      if (c.refused) {
+        EXPECT_NE(r.oid, DWORD(OID_WLAN_WEP_STATUS));
+        EXPECT_NE(r.oid, DWORD(OID_WLAN_SSID)) << "no association without the keys";
+      }
+    }
+    EXPECT_EQ(Value("WepDefaultKey0"), c.refused ? "keep" : StoredForm(key64));
+    EXPECT_NE(Value("WepDefaultKey0"), "");
+  }
+}
+
+// One set the driver does not answer, at each position of an apply: the result
+// counts it, and every other setter is still called.
+TEST_F(ApplyProfile, OneUnansweredSetAtEachPositionIsCounted) {
+  auto adapter = Make(2);
+  CWlanProfile p = Profile();
+  p.m_iNetworkType = 1;  // ad hoc: the configuration too
+  std::vector<DWORD> order;
+  {
+    CConfigurationDlg dlg(adapter.get(), 1, 14);
+    dlg.SetProfile(p);
+    ASSERT_TRUE(dlg.ApplyToAdapter().Succeeded());
+    for (const Recorded& r : driver_->sets()) order.push_back(r.oid);
+  }
+  ASSERT_GE(order.size(), 12u);
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    SCOPED_TRACE("set " + std::to_string(at) + ", OID " + wc::Format("%08X", order[at]));
+    driver_->clear();
+    std::size_t sets = 0;
+    std::optional<DWORD> refused;
+    driver_->setOnRequest([&](const wc::ndis::Request& r) {
+      if (refused) {
+        driver_->clearRefusal(*refused);
+        refused.reset();
+      }
+      if (r.type != RequestType::Set) return;
+      if (sets++ == at && r.oid != OID_WLAN_KEY_TRANSFORM) {
+        refused = r.oid;
+        driver_->refuse(r.oid, {Status::TransportError, 0});
+      }
+    });
+    CConfigurationDlg dlg(adapter.get(), 1, 14);
+    dlg.SetProfile(p);
+    const wc::profiles::ApplyResult result = dlg.ApplyToAdapter();
+    driver_->setOnRequest(nullptr);
+    if (refused) driver_->clearRefusal(*refused);
+    if (order[at] == OID_WLAN_KEY_TRANSFORM) continue;
+    EXPECT_EQ(result.failedSets, 1u);
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_EQ(driver_->sets().size(), order.size()) << "every setter is still called";
+  }
+}
+
 // ---------------------------------------------------------------------------
 
 class Reapply : public ApplyProfile {};
@@ -648,6 +739,28 @@ TEST_F(Reapply, ADriverThatCannotDecodeItsKeysKeepsThemStored) {
     EXPECT_NE(r.oid, DWORD(OID_WLAN_REMOVE_WEP));
     EXPECT_NE(r.oid, DWORD(OID_WLAN_WEP_STATUS));
   }
+}
+
+// A stored value that holds no number ("max") is not sent as 0 and not written back.
+TEST_F(Reapply, AParameterThatHoldsNoNumberIsNotSent) {
+  SetSz(kDriverKey, "BssType", "1");
+  SetSz(kDriverKey, "TxPwrLimit", "max");
+  SetSz(kDriverKey, "RtsThreshold", "abc");
+  SetSz(kDriverKey, "FragThreshold", " 1500 ");
+  auto adapter = Make(2);
+  wc::profiles::ReapplyDriverParameters(*adapter);
+  bool fragSent = false;
+  for (const Recorded& r : driver_->sets()) {
+    EXPECT_NE(r.oid, DWORD(OID_WLAN_TX_POWER_LIMIT)) << Describe(r);
+    EXPECT_NE(r.oid, DWORD(OID_WLAN_RTS_THRESHOLD)) << Describe(r);
+    if (r.oid == OID_WLAN_FRAGMENTATION_THRESHOLD) {
+      fragSent = true;
+      EXPECT_EQ(r.payload, Le32(1500));
+    }
+  }
+  EXPECT_TRUE(fragSent) << "a number with blanks around it is one";
+  EXPECT_EQ(Value("TxPwrLimit"), "max");
+  EXPECT_EQ(Value("RtsThreshold"), "abc");
 }
 
 TEST_F(Reapply, MissingParametersAreNotSentAsZero) {

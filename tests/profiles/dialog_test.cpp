@@ -1,7 +1,9 @@
 // The Configuration dialog and its four pages on the virtual clock, against a
 // simulated card: modes, captions, the active page, list contents, the entry
 // rules and handlers, and what the Apply button does in each mode.
+#include <algorithm>
 #include <fstream>
+#include <random>
 
 #include "platform/system/paths.h"
 #include "profiles/ProfileStore.h"
@@ -154,7 +156,7 @@ TEST_F(Editor, NetworkTypesByFamilySystemModeAndFlagFile) {
     std::vector<std::string> items;
     Run(dlg, [&](CConfigurationDlg& d) { items = Items(d.m_pPageGeneral, IDC_GEN_NETWORK_TYPE); });
     EXPECT_EQ(items, c.items);
-    EXPECT_TRUE(boxes_->texts().empty()) << boxes_->texts().front();
+    EXPECT_TRUE(boxes_->texts().empty());
   }
 }
 
@@ -506,7 +508,7 @@ TEST_F(Editor, NumbersAreCorrectedWhenTheEditIsLeft) {
   });
 }
 
-TEST_F(Editor, NumbersOutOfRangeOrNotNumbersAreRefusedAtApply) {
+TEST_F(Editor, NotNumbersAndAnOutOfRangeDurationAreRefusedAtApply) {
   Start(OneCard(2, R"("Ssid": "velmor-home", "BssType": "1")"));
   struct Case {
     int page;
@@ -514,9 +516,8 @@ TEST_F(Editor, NumbersOutOfRangeOrNotNumbersAreRefusedAtApply) {
     const char* typed;
     const char* message;
   } cases[] = {
-      {2, IDC_ADV_FRAG, "100", "Please enter an integer between 256 and 2346."},
-      {2, IDC_ADV_RTS, "9999", "Please enter an integer between 0 and 2347."},
       {2, IDC_ADV_FRAG, "abc", "Please enter a positive integer."},
+      {2, IDC_ADV_RTS, "-5", "Please enter a positive integer."},
       {3, IDC_MISC_DURATION, "70000", "Please enter an integer between 0 and 65536."},
   };
   for (const Case& c : cases) {
@@ -538,6 +539,41 @@ TEST_F(Editor, NumbersOutOfRangeOrNotNumbersAreRefusedAtApply) {
     EXPECT_TRUE(main.connects.empty());
     ASSERT_FALSE(boxes_->texts().empty());
     EXPECT_EQ(boxes_->texts().front(), c.message);
+  }
+}
+
+// The Advanced page corrects a number outside an edit's range to the nearer end,
+// at Apply as when the edit is left; nothing is refused.
+TEST_F(Editor, OutOfRangeAdvancedNumbersAreCorrectedAtApply) {
+  Start(OneCard(2, R"("Ssid": "velmor-ap", "BssType": "3", "DeviceType": "2", "Channel": "6")"));
+  struct Case {
+    int id;
+    const char* typed;
+    int CConfig2::*member;
+    int taken;
+  } cases[] = {
+      {IDC_ADV_FRAG, "100", &CConfig2::m_iFragThreshold, 256},
+      {IDC_ADV_FRAG, "3000", &CConfig2::m_iFragThreshold, 2346},
+      {IDC_ADV_RTS, "9999", &CConfig2::m_iRtsThreshold, 2347},
+      {IDC_ADV_BEACON, "10", &CConfig2::m_iBeaconPeriod, 20},
+      {IDC_ADV_DTIM, "0", &CConfig2::m_iDtimPeriod, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    boxes_->clear();
+    MainStandIn main;
+    CConfigurationDlg dlg(adapter_.get(), 1, 11);
+    dlg.m_iMode = CFG_MODE_CURRENT;
+    dlg.m_pMainWnd = &main;
+    INT_PTR result = Run(dlg, [&](CConfigurationDlg& d) {
+      d.Sheet()->SetActivePage(2);
+      d.m_pPageAdvanced->GetDlgItem(c.id)->SetWindowText(c.typed);
+      d.PressButton(IDC_CFG_APPLY);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(boxes_->texts().empty());
+    EXPECT_EQ(main.connects.size(), 1u);
+    EXPECT_EQ(dlg.m_pPageAdvanced->*c.member, c.taken);
   }
 }
 
@@ -820,6 +856,204 @@ TEST_F(Editor, AStoredProfileShowsEveryValueForEditing) {
   EXPECT_EQ(out.m_iRadioMeasurement, 1);
   EXPECT_EQ(out.m_iNonServingChannel, 1);
   EXPECT_EQ(out.m_iDurationLimit, 700);
+}
+
+// ---------------------------------------------------------------------------
+// The rate shown is the rate sent, whatever the user did before picking it.
+
+// The full list's texts, at their SetTxRate index.
+const std::vector<std::string>& FullRateTexts() {
+  static const std::vector<std::string> texts = {"Automatic", "1    Mbps", "2    Mbps", "5.5 Mbps", "11  Mbps",
+                                                 "6    Mbps", "9    Mbps", "12  Mbps", "18  Mbps", "24  Mbps",
+                                                 "36  Mbps",  "48  Mbps",  "54  Mbps"};
+  return texts;
+}
+int FullIndexOfText(const std::string& text) {
+  const auto& t = FullRateTexts();
+  auto it = std::find(t.begin(), t.end(), text);
+  return it == t.end() ? -1 : int(it - t.begin());
+}
+
+TEST_F(Editor, EveryRateItemReachedByTypeBandAndChannelChangesIsTheRateSent) {
+  struct Card {
+    const char* name;
+    int family;
+    const char* params;
+  } cards[] = {
+      {"dual band, infrastructure on 36, both bands", 7, R"("Ssid": "atlas-5g", "BssType": "1", "Band": "3")"},
+      {"802.11g, access point on 6", 2, R"("Ssid": "velmor-ap", "BssType": "3", "DeviceType": "2", "Channel": "6")"},
+  };
+  std::mt19937 rng(2107);
+  for (const Card& card : cards) {
+    SCOPED_TRACE(card.name);
+    Start(OneCard(card.family, card.params));
+    for (int run = 0; run < 24; ++run) {
+      std::string steps;
+      std::string shown;
+      MainStandIn main;
+      CConfigurationDlg dlg(adapter_.get(), 1, 11);
+      dlg.m_iMode = CFG_MODE_CURRENT;
+      dlg.m_pMainWnd = &main;
+      if (card.family == 7) dlg.m_bandCaps = 7;
+      Run(dlg, [&](CConfigurationDlg& d) {
+        CConfig1* g = d.m_pPageGeneral;
+        const int n = 1 + int(rng() % 5);
+        for (int i = 0; i < n; ++i) {
+          const int what = int(rng() % 3);
+          if (what == 0) {
+            const int type = int(rng() % Items(g, IDC_GEN_NETWORK_TYPE).size());
+            Choose(g, IDC_GEN_NETWORK_TYPE, type);
+            steps += " type " + std::to_string(type);
+          } else if (what == 1 && Visible(g, IDC_GEN_BAND_BOTH)) {
+            const int band = int(rng() % 3);
+            Click(g, IDC_GEN_BAND_24 + band);
+            steps += " band " + std::to_string(band);
+          } else if (!Items(g, IDC_GEN_CHANNEL).empty()) {
+            const int at = int(rng() % Items(g, IDC_GEN_CHANNEL).size());
+            Choose(g, IDC_GEN_CHANNEL, at);
+            steps += " channel " + Selected(g, IDC_GEN_CHANNEL);
+          }
+        }
+        const auto rates = Items(g, IDC_GEN_RATE);
+        const int pick = int(rng() % rates.size());
+        Choose(g, IDC_GEN_RATE, pick);
+        shown = Selected(g, IDC_GEN_RATE);
+        Type(g, IDC_GEN_SSID, "rates");
+        d.PressButton(IDC_CFG_APPLY);
+      });
+      SCOPED_TRACE(steps + ", rate " + shown);
+      ASSERT_EQ(main.connects.size(), 1u);
+      const int expected = FullIndexOfText(shown);
+      ASSERT_GE(expected, 0);
+      dlg.ApplyToAdapter();
+      EXPECT_EQ(wc::profiles::RateIndexFromMask(DWORD(std::stoul(Param("Rate"))), card.family), expected);
+
+      // Saved as a profile and applied from the store (the tray): the same rate.
+      CWlanProfile saved("rates");
+      dlg.GetProfile(saved);
+      CConfigurationDlg tray(adapter_.get(), 1, 14);
+      tray.SetProfile(saved);
+      EXPECT_EQ(tray.SettingsFromPages().rateIndex.value_or(-1), expected);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Keys the driver cannot read
+
+// A profile with a WEP key on a card whose driver does not answer the key
+// transform: Save without touching anything keeps the key and the WEP state.
+TEST_F(Editor, SavingAProfileTheDriverCannotDecodeKeepsItsKeys) {
+  Start(OneCard(2, R"("Ssid": "velmor-home", "BssType": "1")", R"("unsupportedOids": [4288726279])"));
+  const std::string stored = "00112233445566778899aabbccddeeff";
+  CWlanProfile p("kestrel");
+  p.m_strSsid = "kestrel-office";
+  p.m_iEncryption = 1;
+  p.m_iKeyIndex = 0;
+  p.m_strKey[0] = stored;
+  p.m_strKey[2] = stored;
+  struct Case {
+    const char* name;
+    bool visitEncryption;
+  } cases[] = {{"Save at once", false}, {"Save after looking at the Encryption page", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_->clear();
+    CConfigurationDlg dlg(adapter_.get(), 1, 11);
+    dlg.m_iMode = CFG_MODE_EDIT_PROFILE;
+    CWlanProfile copy = p;
+    dlg.SetProfile(copy);
+    bool applyEnabled = false;
+    INT_PTR result = Run(dlg, [&](CConfigurationDlg& d) {
+      if (c.visitEncryption) {
+        d.Sheet()->SetActivePage(1);
+        d.Sheet()->SetActivePage(0);
+      }
+      applyEnabled = ApplyEnabled(d);
+      d.PressButton(IDC_CFG_APPLY);
+    });
+    EXPECT_TRUE(applyEnabled);
+    EXPECT_EQ(result, IDOK);
+    CWlanProfile out("kestrel");
+    dlg.GetProfile(out);
+    EXPECT_EQ(out.m_strKey[0], stored);
+    EXPECT_EQ(out.m_strKey[2], stored);
+    EXPECT_EQ(out.m_strKey[1], "");
+    EXPECT_EQ(out.m_iEncryption, 1);
+    EXPECT_TRUE(boxes_->texts().empty());
+  }
+}
+
+// A key typed on such a card cannot be turned into its stored form: the profile
+// is not saved with no key; the user is told and the editor stays open.
+TEST_F(Editor, AKeyTheDriverCannotEncodeIsNotSavedAsNoKey) {
+  Start(OneCard(2, R"("Ssid": "velmor-home", "BssType": "1")", R"("unsupportedOids": [4288726279])"));
+  CConfigurationDlg dlg(adapter_.get(), 1, 11);
+  dlg.m_iMode = CFG_MODE_EDIT_PROFILE;
+  CWlanProfile p("typed");
+  p.m_strSsid = "kestrel-office";
+  p.m_iEncryption = 1;
+  dlg.SetProfile(p);
+  bool stayed = false;
+  INT_PTR result = Run(dlg, [&](CConfigurationDlg& d) {
+    d.Sheet()->SetActivePage(1);
+    Type(d.m_pPageWep, IDC_WEP_KEY1, "0a1b2c3d4e");
+    d.PressButton(IDC_CFG_APPLY);
+    stayed = d.IsModal() != FALSE;
+  });
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(result, IDCANCEL);
+  ASSERT_EQ(boxes_->texts().size(), 1u);
+  EXPECT_NE(boxes_->texts().front().find("cannot be saved"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// An access-point profile keeps its type in profile editing.
+
+TEST_F(Editor, AnAccessPointProfileKeepsItsTypeInProfileEditing) {
+  for (int family : {2, 7}) {
+    SCOPED_TRACE(family);
+    Start(OneCard(family, R"("Ssid": "velmor-home", "BssType": "1", "BeaconPeriod": "300")"));
+    CConfigurationDlg dlg(adapter_.get(), 1, 11);
+    dlg.m_iMode = CFG_MODE_EDIT_PROFILE;
+    CWlanProfile p("my-ap");
+    p.m_strSsid = "my-ap";
+    p.m_iNetworkType = 3;
+    p.m_iChannel = 6;
+    dlg.SetProfile(p);
+    std::string typeShown;
+    bool psShown = true;
+    INT_PTR result = Run(dlg, [&](CConfigurationDlg& d) {
+      typeShown = Selected(d.m_pPageGeneral, IDC_GEN_NETWORK_TYPE);
+      d.Sheet()->SetActivePage(2);
+      psShown = Visible(d.m_pPageAdvanced, IDC_ADV_PS_MODE);
+      d.Sheet()->SetActivePage(0);
+      d.PressButton(IDC_CFG_APPLY);
+    });
+    EXPECT_EQ(typeShown, "AP (11g Mode)");
+    EXPECT_EQ(dlg.m_pPageAdvanced->m_iNetworkType, 3) << "the Advanced page shows the same type";
+    if (family == 2) {
+      EXPECT_FALSE(psShown) << "an access point has no power saving";
+    }
+    EXPECT_EQ(result, IDOK);
+    CWlanProfile out("my-ap");
+    dlg.GetProfile(out);
+    EXPECT_EQ(out.m_iNetworkType, 3);
+    EXPECT_EQ(Param("BeaconPeriod"), "300") << "profile editing writes nothing to the driver";
+  }
+}
+
+// A new profile still offers no access-point type in profile editing, and the
+// Advanced page follows the type shown.
+TEST_F(Editor, ANewProfileOffersStationTypesAndTheAdvancedPageFollows) {
+  Start(OneCard(2, R"("Ssid": "velmor-home", "BssType": "1")"));
+  CConfigurationDlg dlg(adapter_.get(), 1, 11);
+  dlg.m_iMode = CFG_MODE_EDIT_PROFILE;
+  Run(dlg, [&](CConfigurationDlg& d) {
+    EXPECT_EQ(Items(d.m_pPageGeneral, IDC_GEN_NETWORK_TYPE),
+              (std::vector<std::string>{"Infrastructure Station", "Ad hoc Station"}));
+    EXPECT_EQ(d.m_pPageAdvanced->m_iNetworkType, 0);
+  });
 }
 
 }  // namespace

@@ -203,7 +203,9 @@ TEST_F(ProfileStore, MissingProfileAndMissingValuesGiveTheDefaults) {
   EXPECT_EQ(partial.m_iFragThreshold, 256);
 }
 
-TEST_F(ProfileStore, ValuesOfTheWrongTypeOrRangeLoadAsDefaults) {
+// A number of the Advanced page outside its range loads as the nearer end (the
+// page's own rule); other values out of range load as their defaults.
+TEST_F(ProfileStore, ValuesOfTheWrongTypeOrRangeLoadAsDefaultsOrTheNearerEnd) {
   const std::string g = std::string(kRoot) + "\\odd\\";
   struct Case {
     const char* name;
@@ -224,17 +226,21 @@ TEST_F(ProfileStore, ValuesOfTheWrongTypeOrRangeLoadAsDefaults) {
       {"fragmentation 100", [&] { SetDword(g + "Advanced", "Frag. Threshold", 100); },
        [](const CWlanProfile& p) { return p.m_iFragThreshold; }, 256},
       {"fragmentation 3000", [&] { SetDword(g + "Advanced", "Frag. Threshold", 3000); },
-       [](const CWlanProfile& p) { return p.m_iFragThreshold; }, 256},
+       [](const CWlanProfile& p) { return p.m_iFragThreshold; }, 2346},
       {"RTS 5000", [&] { SetDword(g + "Advanced", "RTS Threshold", 5000); },
-       [](const CWlanProfile& p) { return p.m_iRtsThreshold; }, 0},
+       [](const CWlanProfile& p) { return p.m_iRtsThreshold; }, 2347},
       {"RTS 2347", [&] { SetDword(g + "Advanced", "RTS Threshold", 2347); },
        [](const CWlanProfile& p) { return p.m_iRtsThreshold; }, 2347},
       {"antenna 3", [&] { SetDword(g + "Advanced", "RcvAnt", 3); },
-       [](const CWlanProfile& p) { return p.m_iRcvAnt; }, 0},
-      {"power limit 9", [&] { SetDword(g + "Advanced", "Power Limit", 9); },
-       [](const CWlanProfile& p) { return p.m_iPowerLimit; }, 0},
+       [](const CWlanProfile& p) { return p.m_iRcvAnt; }, 2},
+      {"power limit 9 is the maximum, not 1 mW", [&] { SetDword(g + "Advanced", "Power Limit", 9); },
+       [](const CWlanProfile& p) { return p.m_iPowerLimit; }, 4},
       {"power limit -1", [&] { SetDword(g + "Advanced", "Power Limit", 0xFFFFFFFF); },
        [](const CWlanProfile& p) { return p.m_iPowerLimit; }, 0},
+      {"preamble 5", [&] { SetDword(g + "Advanced", "Preamble", 5); },
+       [](const CWlanProfile& p) { return p.m_iPreamble; }, 2},
+      {"power saving -3", [&] { SetDword(g + "Advanced", "PS mode", 0xFFFFFFFD); },
+       [](const CWlanProfile& p) { return p.m_iPsMode; }, 0},
       {"key index 4", [&] { SetDword(g + "Encryption", "KeyIndex", 4); },
        [](const CWlanProfile& p) { return p.m_iKeyIndex; }, 0},
       {"encryption code 3 is kept for the editor's message", [&] { SetDword(g + "Encryption", "EncryptMode", 3); },

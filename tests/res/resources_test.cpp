@@ -51,6 +51,7 @@ TEST_F(ResourcesTest, MainWindowTemplate) {
     int x, y, cx, cy;
     bool visible, enabled;
   } rows[] = {
+      {-1, ControlKind::Static, "Adapter:", 4, 7, 40, 8, false, true},  // the card list's label, not shown
       {IDC_CARD_COMBO, ControlKind::ComboBox, "", 4, 7, 250, 47, true, true},
       {IDC_SHEET_PLACEHOLDER, ControlKind::TabControl, "Tab3", 4, 26, 78, 47, false, true},
       {IDC_HIDE, ControlKind::Button, "&OK", 199, 269, 50, 13, true, true},

@@ -69,9 +69,14 @@ std::vector<Accepted> AcceptedCases() {
       {"comment after the backslash", kHead + "\"x\"=hex:11,22,\\;note\n  33\n", {"set HKCU\\x|x|3|11,22,33"}},
       {"blanks and comment after the backslash", kHead + "\"x\"=hex:11,\\ \t; note\n 22\n",
        {"set HKCU\\x|x|3|11,22"}},
-      // 4. Comment lines inside a continued value are skipped.
-      {"comment lines inside a continued value", kHead + "\"x\"=hex:11,\\\n; c\n  # d\n  22,\\\n;e\n  33\n",
+      // 4. ';' comment lines and blank lines inside a continued value are skipped.
+      {"comment lines inside a continued value", kHead + "\"x\"=hex:11,\\\n; c\n  ; d\n  22,\\\n;e\n  33\n",
        {"set HKCU\\x|x|3|11,22,33"}},
+      {"blank line after the backslash", kHead + "\"x\"=hex:11,\\\n\n  22\n", {"set HKCU\\x|x|3|11,22"}},
+      {"blanks-only lines after the backslash", kHead + "\"x\"=hex:11,\\\n \t\n\r\n  22\n", {"set HKCU\\x|x|3|11,22"}},
+      {"blank line after a comment inside the value", kHead + "\"x\"=hex:11,\\\n;c\n\n  22\n",
+       {"set HKCU\\x|x|3|11,22"}},
+      {"end of file after blank lines", kHead + "\"x\"=hex:11,\\\n\n\n", {"set HKCU\\x|x|3|11"}},
       {"continuation starts on the next line", kHead + "\"x\"=hex:\\\n  01,02\n", {"set HKCU\\x|x|3|01,02"}},
       // 5. Blanks after dword:, tabs around '=' and '@'.
       {"blank after dword:", kHead + "\"n\"=dword: 0000000a\n", {"set HKCU\\x|n|4|0a,00,00,00"}},
@@ -93,8 +98,14 @@ std::vector<Accepted> AcceptedCases() {
       {"type 100, empty", kHead + "\"t\"=hex(100):\n", {"set HKCU\\x|t|100|"}},
       {"type 7fffffff", kHead + "\"t\"=hex(7fffffff):ff\n", {"set HKCU\\x|t|7fffffff|ff"}},
       {"type ffffffff", kHead + "\"t\"=hex(ffffffff):00\n", {"set HKCU\\x|t|ffffffff|00"}},
-      {"empty string types have no bytes", kHead + "\"s\"=hex(1):\n\"e\"=hex(2):\n\"m\"=hex(7):\n\"n\"=hex(0):\n",
-       {"set HKCU\\x|s|1|", "set HKCU\\x|e|2|", "set HKCU\\x|m|7|", "set HKCU\\x|n|0|"}},
+      {"empty values: hex(2) and hex(7) get their NUL", kHead + "\"s\"=hex(1):\n\"e\"=hex(2):\n\"m\"=hex(7):\n\"n\"=hex(0):\n",
+       {"set HKCU\\x|s|1|", "set HKCU\\x|e|2|00", "set HKCU\\x|m|7|00", "set HKCU\\x|n|0|"}},
+      // 10. An expandable string or multi-string without its final NUL gets one
+      // (one only: a multi-string keeps the final empty string it lacks).
+      {"expandable string without its NUL", kHead + "\"e\"=hex(2):25,50,25\n", {"set HKCU\\x|e|2|25,50,25,00"}},
+      {"multi-string without its final NUL", kHead + "\"m\"=hex(7):61,00,62\n", {"set HKCU\\x|m|7|61,00,62,00"}},
+      {"continued expandable string without its NUL", kHead + "\"e\"=hex(2):25,\\\n  50\n", {"set HKCU\\x|e|2|25,50,00"}},
+      {"other types get no NUL", kHead + "\"b\"=hex:61\n\"s\"=hex(1):61\n", {"set HKCU\\x|b|3|61", "set HKCU\\x|s|1|61"}},
       {"multi-string without its final empty string", kHead + "\"m\"=hex(7):61,00,62,00\n",
        {"set HKCU\\x|m|7|61,00,62,00"}},
       {"multi-string with an empty string inside", kHead + "\"m\"=hex(7):61,00,00,62,00,00\n",
@@ -132,10 +143,13 @@ TEST(RegFileGrammar, RefusedFilesNameTheLine) {
       {"text after a dword", kHead + "\"n\"=dword:1 x\n", 3, "after the dword"},
       {"text after a deletion", kHead + "\"v\"=- x\n", 3, "after '-'"},
       {"text after the backslash", kHead + "\"x\"=hex:11,\\ junk\n 22\n", 3, "after the continuation"},
-      // 4. A blank line cuts a continued value: nothing of the file is imported.
-      {"blank line after the backslash", kHead + "\"x\"=hex:11,\\\n\n\"y\"=dword:1\n", 4, "blank line"},
-      {"blanks-only line after the backslash", kHead + "\"x\"=hex:11,\\\n \t\n  22\n", 4, "blank line"},
-      {"blank line after a comment inside the value", kHead + "\"x\"=hex:11,\\\n;c\n\n  22\n", 5, "blank line"},
+      // 4. A value cut off after blank lines, and a '#' line inside a value: the
+      // registry editor drops the value there, so nothing of the file is imported,
+      // and the message names the line.
+      {"value line after a blank line", kHead + "\"x\"=hex:11,\\\n\n\"y\"=dword:1\n", 5, "cut off here"},
+      {"key line after blanks", kHead + "\"x\"=hex:11,\\\n \n\t\n[HKCU\\y]\n", 6, "continuing the value of line 3"},
+      {"hash line inside a continued value", kHead + "\"x\"=hex:11,\\\n# d\n  22\n", 4, "'#' line"},
+      {"indented hash line after a comment", kHead + "\"x\"=hex:11,\\\n; c\n\n  # d\n  22\n", 6, "'#' line"},
       // 5. dword: needs its digits.
       {"dword: without digits", kHead + "\"n\"=dword: \n", 3, "1 to 8"},
       {"dword: with a blank inside", kHead + "\"n\"=dword:00 01\n", 3, "after the dword"},
@@ -169,13 +183,17 @@ TEST(RegFileGrammar, RefusedFilesNameTheLine) {
 }
 
 TEST(RegFileGrammar, SizeLimitIsNamedAsSuch) {
-  // One byte over the limit, as a quoted string (with its NUL) and as hex bytes;
-  // exactly the limit is accepted.
+  // One byte over the limit, as a quoted string (with its NUL), as hex bytes and as
+  // an expandable string (with the NUL it gets); exactly the limit is accepted.
   const std::string atLimit = kHead + "\"s\"=\"" + std::string(kMaxValueDataSize - 1, 'a') + "\"\n";
   EXPECT_TRUE(ParseRegFile(atLimit).ok);
   std::string hexOver = kHead + "\"h\"=hex:";
   for (DWORD i = 0; i <= kMaxValueDataSize; ++i) hexOver += i ? ",00" : "00";
-  for (const std::string& text : {kHead + "\"s\"=\"" + std::string(kMaxValueDataSize, 'a') + "\"\n", hexOver + "\n"}) {
+  // An expandable string of exactly the limit without its NUL goes over with it.
+  std::string expandOver = kHead + "\"e\"=hex(2):";
+  for (DWORD i = 0; i < kMaxValueDataSize; ++i) expandOver += i ? ",61" : "61";
+  for (const std::string& text :
+       {kHead + "\"s\"=\"" + std::string(kMaxValueDataSize, 'a') + "\"\n", hexOver + "\n", expandOver + "\n"}) {
     RegParseResult r = ParseRegFile(text);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.errorLine, 3);
