@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QStandardPaths>
 
+#include "platform/ui/msgloop.h"
 #include "platform/ui/wnd.h"
 
 namespace wc::ui {
@@ -25,6 +26,8 @@ BOOL GetSaveFileName(CWnd* owner, const std::string& title, const std::string& s
     *path = *answer;
     return TRUE;
   }
+  // On the virtual clock nobody could answer a real dialog: unanswered, it is cancelled.
+  if (uiLoop().isVirtual()) return FALSE;
   QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (dir.isEmpty()) dir = QDir::homePath();
   // Qt's own dialog: the same on every desktop, and it runs inside the program's

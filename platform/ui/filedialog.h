@@ -19,7 +19,8 @@ BOOL GetSaveFileName(CWnd* owner, const std::string& title, const std::string& s
 
 // Tests answer the dialog instead of showing it: the responder gets the title and
 // the suggested name and returns the path chosen, or nothing for Cancel. An empty
-// function shows the dialog again.
+// function shows the dialog again; on the virtual-clock loop an unanswered dialog
+// is cancelled without a window.
 using SaveFileResponder = std::function<std::optional<std::string>(const std::string& title,
                                                                     const std::string& suggestedName)>;
 void SetSaveFileResponder(SaveFileResponder responder);
