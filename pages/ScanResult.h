@@ -68,6 +68,9 @@ class CScanResult : public CWcPage {
   // ---- operations of the main window ----
   // Reads the scan list the driver holds and shows it (no new scan).
   void RefreshNetworkList();
+  // The networks the driver lists now, the records the network list would show
+  // (also without the page's window).
+  WLAN_BSSID_LIST ReadNetworks();
   // Connects with the profile at row index of the profile list, without showing
   // an editor.
   void ApplyProfileAt(int index);
@@ -118,6 +121,8 @@ class CScanResult : public CWcPage {
   void DoDataExchange(CDataExchange* dx) override;
   void OnTimer(UINT_PTR id) override;
   void OnDestroy() override;
+  // The network row's menu ("Connect"), from the Menu key or a right click.
+  void OnContextMenu(CWnd* wnd, CPoint screenPt) override;
 
  protected:
   void OnPageActivated() override;

@@ -13,6 +13,7 @@
 #include "res/resource.h"
 #include "res/messages.h"
 #include "shell/LinkNotifier.h"
+#include "shell/PanelService.h"
 #include "shell/WcPanelDlg.h"
 
 using namespace wc::reg;
@@ -143,7 +144,8 @@ BOOL CheckUserSettingsWritable() {
   if (rc == ERROR_SUCCESS) return TRUE;
   AfxMessageBox(wc::Format("Your settings cannot be saved: %s cannot be written (%s). Profiles and access "
                            "control lists changed now will not be kept.",
-                           wc::reg::HiveFile(HKEY_CURRENT_USER).c_str(), wc::reg::ErrorText(rc).c_str()),
+                           wc::reg::HiveFile(HKEY_CURRENT_USER).c_str(),
+                           wc::reg::StoreFailureText(HKEY_CURRENT_USER, rc).c_str()),
                 MB_OK | MB_ICONEXCLAMATION);
   return FALSE;
 }
@@ -163,6 +165,8 @@ BOOL CWcPanelApp::InitInstance() {
   bus.serveShowRequests([&dlg] { dlg.OnShowRequest(); });
   // The link's events go to the desktop's notification service while the window runs.
   CLinkNotifier notifier(dlg.LinkEvents());
+  // The program's own interface on the session bus (wcctl).
+  CPanelService panelService(dlg);
   SetRegistryKey("velmor");
   ParseCommandLine(dlg, m_bOptionsGiven ? m_options.switches : m_lpCmdLine);
   CheckUserSettingsWritable();

@@ -38,6 +38,9 @@ class CConfigurationDlg;
 class CWlanProfile;
 
 class CWcPanelDlg : public CDialog {
+  // The session-bus interface acts through the tray menu's own procedures.
+  friend class CPanelService;
+
  public:
   enum { IDD = 102 };
   // Main-window timers.
