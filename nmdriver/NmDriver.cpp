@@ -158,6 +158,7 @@ struct NmDriver::Impl {
     bool scanning = false;
     std::uint64_t scanSince = 0;
     bool statisticsOn = false;
+    bool toldLongKey = false;
     std::uint64_t lastStatisticsMs = 0;
     int statisticsCall = 0;
     std::string driverKey() const { return std::string(kNetClassPath) + "\\" + instance; }
@@ -270,7 +271,15 @@ struct NmDriver::Impl {
     c.record.netCfgInstanceId = c.guid;
     c.join.interfaceName = c.iface;
     c.join.uuid = ownedUuid(c);
+    mirrorRadio(c);
     return c;
+  }
+
+  // The program restores a card's radio from its "RadioOn" parameter: it follows
+  // NetworkManager's switch, so the program never turns on a radio the user
+  // switched off elsewhere.
+  void mirrorRadio(const Card& c) {
+    wc::reg::WriteString(wc::reg::HKEY_LOCAL_MACHINE, c.driverKey(), "RadioOn", WirelessEnabled() ? "1" : "0");
   }
 
   static std::string Trim(const std::string& s) {
@@ -649,7 +658,13 @@ struct NmDriver::Impl {
         const std::uint32_t k = index & ~wc::wire::kWepKeyTransmit;
         if (k > 3 || (len != 5 && len != 13 && len != 16)) return Status::InvalidData;
         // NetworkManager's WEP keys are 40 or 104 bits; a 128-bit key has no place there.
-        if (len == 16) return Status::NotSupported;
+        if (len == 16) {
+          // Told once per card: the program applies a profile's keys again and again while the link is down.
+          if (!c.toldLongKey) tell(Format("NetworkManager takes 64- and 128-bit WEP keys only: the 152-bit key %u was not given to it.",
+                      k + 1));
+          c.toldLongKey = true;
+          return Status::NotSupported;
+        }
         c.join.keys[k].assign(b + 12, b + 12 + len);
         if (index & wc::wire::kWepKeyTransmit) c.join.txKey = k;
         return Status::Success;
@@ -867,6 +882,8 @@ struct NmDriver::Impl {
     }
   }
   void afterChange(const QString& path, const QString& iface, const QVariantMap& changed) {
+    if (iface == Q(kManagerIface) && changed.contains(QStringLiteral("WirelessEnabled")))
+      for (const Card& c : cards) mirrorRadio(c);
     if (iface == Q(kWirelessIface) && (changed.contains(QStringLiteral("LastScan")) ||
                                        changed.contains(QStringLiteral("AccessPoints"))))
       if (Card* c = card(path)) c->scanning = false;

@@ -2,6 +2,7 @@
 
 #include "driver/WlanAdapter.h"
 #include "platform/base/strutil.h"
+#include "platform/ndis/driver.h"
 #include "profiles/ConfigurationDlg.h"
 #include "res/dialog_136_status.h"
 #include "res/messages.h"
@@ -20,6 +21,18 @@ constexpr char kDefaultProfile[] = "(default)";
 constexpr char kSsidParam[] = "Ssid";
 
 std::string ConnectedText(const std::string& bssid) { return "Connected: " + bssid; }
+
+}  // namespace
+
+namespace {
+
+// The tooltip's last line names what runs the card, so that the simulation is
+// never taken for the user's own card.
+std::string DriverLine() {
+  const auto driver = wc::ndis::installedDriver();
+  const std::string name = driver ? driver->name() : std::string();
+  return name.empty() ? std::string() : "\r\nDriver: " + name;
+}
 
 }  // namespace
 
@@ -225,7 +238,7 @@ void CConfig::ShowDisconnected() {
 
   std::string radio;
   if (m_pAdapter->GetRadioState(&m_iRadioState)) radio = std::string("\r\nHw Radio:") + (m_iRadioState ? "On" : "Off");
-  *m_pTipText = "Disconnected" + radio;
+  *m_pTipText = "Disconnected" + radio + DriverLine();
   PostToMain(WM_TRAY_STATUS, reinterpret_cast<WPARAM>(m_pTipText.get()), 4);
 
   m_strBssid.clear();
@@ -339,7 +352,8 @@ void CConfig::OnStatusTimer() {
   if (m_pAdapter->GetRadioState(&m_iRadioState)) radio = std::string("\r\nHw Radio :") + (m_iRadioState ? "On" : "Off");
   const std::string wep = m_bKeyOk ? "" : "\r\n WEP Key error!";
   *m_pTipText = wc::Format("Connect to: %s\r\nTx Link Speed: %s%s%s", ssid.c_str(), speed.c_str(), radio.c_str(),
-                           wep.c_str());
+                           wep.c_str()) +
+                 DriverLine();
   if (int level = TrayLevel(m_iNetworkType, m_bKeyOk, m_iSignal))
     PostToMain(WM_TRAY_STATUS, reinterpret_cast<WPARAM>(m_pTipText.get()), level);
 
