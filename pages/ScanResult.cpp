@@ -152,6 +152,9 @@ CScanResult::CScanResult() : CWcPage(IDD) {
   ON_BN_CLICKED(IDC_SURVEY_DELETE, &CScanResult::OnDelete);
   ON_NOTIFY(NM_DBLCLK, IDC_SURVEY_NETWORKS, &CScanResult::OnNetworkDblClk);
   ON_NOTIFY(NM_DBLCLK, IDC_SURVEY_PROFILES, &CScanResult::OnProfileDblClk);
+  // The keyboard's ways to the same: Enter on a row, and the network row's menu.
+  ON_NOTIFY(NM_RETURN, IDC_SURVEY_NETWORKS, &CScanResult::OnNetworkDblClk);
+  ON_NOTIFY(NM_RETURN, IDC_SURVEY_PROFILES, &CScanResult::OnProfileDblClk);
   ON_NOTIFY(LVN_COLUMNCLICK, IDC_SURVEY_NETWORKS, &CScanResult::OnColumnClick);
 }
 
@@ -467,6 +470,27 @@ void CScanResult::OnNetworkDblClk(NMHDR*, LRESULT* result) {
   Enable(IDC_SURVEY_EDIT, TRUE);
   Enable(IDC_SURVEY_DELETE, TRUE);
   SendToMain(WM_SHOW_PROFILE, reinterpret_cast<WPARAM>(&profile.m_strName), 0);
+}
+
+void CScanResult::OnContextMenu(CWnd* wnd, CPoint pt) {
+  if (!wnd || wnd->m_hWnd != m_listNetworks.m_hWnd || m_bReadOnly) return;
+  const int row = m_listNetworks.GetSelectionMark();
+  if (row < 0 || row >= static_cast<int>(m_scanCopy.size())) return;
+  if (pt.x == -1 && pt.y == -1) {
+    // From the keyboard: under the marked row.
+    CRect rc;
+    m_listNetworks.GetItemRect(row, &rc, LVIR_BOUNDS);
+    m_listNetworks.ClientToScreen(&rc);
+    pt = CPoint(rc.left + 8, rc.bottom);
+  }
+  CMenu menu;
+  if (!menu.LoadMenu(IDR_SURVEY_NETWORK_MENU)) return;
+  CMenu* popup = menu.GetSubMenu(0);
+  if (!popup) return;
+  const UINT cmd = static_cast<UINT>(popup->TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY, pt.x, pt.y, this));
+  if (cmd != ID_SURVEY_CONNECT) return;
+  LRESULT ignored = 0;
+  OnNetworkDblClk(nullptr, &ignored);
 }
 
 void CScanResult::OnProfileDblClk(NMHDR*, LRESULT* result) {

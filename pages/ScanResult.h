@@ -116,6 +116,8 @@ class CScanResult : public CWcPage {
   void DoDataExchange(CDataExchange* dx) override;
   void OnTimer(UINT_PTR id) override;
   void OnDestroy() override;
+  // The network row's menu ("Connect"), from the Menu key or a right click.
+  void OnContextMenu(CWnd* wnd, CPoint screenPt) override;
 
  protected:
   void OnPageActivated() override;

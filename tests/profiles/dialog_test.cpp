@@ -1,6 +1,8 @@
 // The Configuration dialog and its four pages on the virtual clock, against a
 // simulated card: modes, captions, the active page, list contents, the entry
 // rules and handlers, and what the Apply button does in each mode.
+#include <QWidget>
+
 #include <algorithm>
 #include <fstream>
 #include <random>
@@ -98,6 +100,32 @@ TEST_F(Editor, CaptionButtonAndActivePageByMode) {
                                 static_cast<CPropertyPage*>(dlg.m_pPageAdvanced), static_cast<CPropertyPage*>(dlg.m_pPageMisc)})
       titles.push_back(page->GetTitle());
     EXPECT_EQ(titles, (std::vector<std::string>{"General", "Encryption", "Advanced", "Misc."}));
+  }
+}
+
+// The dialog opens with the focus on the first field of the page it shows (the
+// General page's profile name; the Encryption page's first enabled control when it
+// opens there), not on its buttons.
+TEST_F(Editor, OpensOnTheFirstFieldOfItsPage) {
+  Start(OneCard(2, R"("Ssid": "velmor-home", "BssType": "1", "RadioOn": "1")"));
+  for (int encryption : {0, 1}) {
+    SCOPED_TRACE(encryption);
+    CConfigurationDlg dlg(adapter_.get(), 1, 11);
+    CWlanProfile p("p");
+    p.m_iEncryption = encryption;
+    dlg.SetProfile(p);
+    dlg.m_iMode = CFG_MODE_CONNECT;
+    QWidget* focus = nullptr;
+    QWidget* first = nullptr;
+    Run(dlg, [&](CConfigurationDlg& d) {
+      focus = d.widget()->focusWidget();
+      CPropertyPage* page = d.Sheet()->GetActivePage();
+      first = page->GetNextDlgTabItem(nullptr)->widget();
+      if (encryption == 0) EXPECT_EQ(first, page->GetDlgItem(IDC_GEN_PROFILE_NAME)->widget());
+      else EXPECT_EQ(page, static_cast<CPropertyPage*>(d.m_pPageWep));
+    });
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(focus, first);
   }
 }
 
