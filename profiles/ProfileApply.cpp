@@ -39,13 +39,9 @@ bool Association::ByBssid() const {
 // ---------------------------------------------------------------------------
 // WEP
 
-BOOL ApplyEncryption(CWlanAdapter& a, WepKeySettings& w, DWORD* transformFailures) {
+BOOL ApplyEncryption(CWlanAdapter& a, WepKeySettings& w) {
   const int code = NormalKeyLengthCode(w.keyLengthCode);
   const int n = KeyBytes(code);
-  const DWORD failedBefore = a.FailedSets();
-  auto transforms = [&] {
-    if (transformFailures) *transformFailures = a.FailedSets() - failedBefore;
-  };
   if (w.decodeStored) {
     for (int k = 0; k < 4; ++k) {
       if (w.storedKey[k].empty()) continue;
@@ -64,10 +60,7 @@ BOOL ApplyEncryption(CWlanAdapter& a, WepKeySettings& w, DWORD* transformFailure
   // state is sent. With WEP off its stored form is kept as it is.
   auto unread = [&w](int k) { return w.keyUnread[k] && !w.storedKey[k].empty() && w.keyText[k].empty(); };
   for (int k = 0; k < 4; ++k)
-    if (w.on && unread(k)) {
-      transforms();
-      return FALSE;
-    }
+    if (w.on && unread(k)) return FALSE;
 
   for (std::string& text : w.keyText) CheckAndConvertKey(&text);
   std::string stored[4];
@@ -80,12 +73,8 @@ BOOL ApplyEncryption(CWlanAdapter& a, WepKeySettings& w, DWORD* transformFailure
     if (text.size() == static_cast<std::size_t>(n)) text = AsciiToHex(text);
     // A key the driver cannot turn into its stored form would be written as
     // removed: nothing is sent or written.
-    if (text.size() == static_cast<std::size_t>(2 * n) && !a.EncodeKey(text, n, &stored[k])) {
-      transforms();
-      return FALSE;
-    }
+    if (text.size() == static_cast<std::size_t>(2 * n) && !a.EncodeKey(text, n, &stored[k])) return FALSE;
   }
-  transforms();
   for (int k = 0; k < 4; ++k) w.storedKey[k] = stored[k];
   const BOOL wepOn = w.on ? TRUE : FALSE;
   a.WriteDriverParam("WepKeyLength", KeyLengthText(code), TRUE);
@@ -116,7 +105,6 @@ BOOL ApplyEncryption(CWlanAdapter& a, WepKeySettings& w, DWORD* transformFailure
 ApplyResult ApplySettings(CWlanAdapter& a, AdapterSettings& s) {
   ApplyResult result;
   const DWORD failedBefore = a.FailedSets();
-  DWORD excluded = 0;
   {
     // Every parameter write of this apply in one durable commit; the messages of
     // failing writes are shown after it.
@@ -134,9 +122,7 @@ ApplyResult ApplySettings(CWlanAdapter& a, AdapterSettings& s) {
     if (s.environment) a.SetEnvironmentCondition(*s.environment);
     if (s.rxAntenna) a.SetRxAntenna(*s.rxAntenna);
     if (s.txPowerLimit) a.SetTxPowerLimit(*s.txPowerLimit);
-    DWORD transformFailures = 0;
-    if (s.wep && !ApplyEncryption(a, *s.wep, &transformFailures)) result.keysUnreadable = true;
-    excluded += transformFailures;
+    if (s.wep && !ApplyEncryption(a, *s.wep)) result.keysUnreadable = true;
     if (s.ccxFlags || s.ccxLimit) a.SetCcxSettings(s.ccxFlags.value_or(0), s.ccxLimit.value_or(0));
     // Joining without the keys the network needs would only fail.
     if (s.association && !result.keysUnreadable) {
@@ -150,7 +136,7 @@ ApplyResult ApplySettings(CWlanAdapter& a, AdapterSettings& s) {
       }
     }
   }
-  result.failedSets = a.FailedSets() - failedBefore - excluded;
+  result.failedSets = a.FailedSets() - failedBefore;
   return result;
 }
 

@@ -71,11 +71,11 @@ struct AdapterSettings {
 
 // What an apply achieved.
 struct ApplyResult {
-  // Sets the driver did not answer (the key transform's aside: they count as
-  // unreadable keys).
+  // Sets the driver did not answer (a key transform among them makes its key
+  // unreadable too: sending again may then go through).
   DWORD failedSets = 0;
-  // A stored key could not be turned back into its text: neither the WEP step
-  // nor the association was sent.
+  // A stored key could not be turned back into its text (or a key into its
+  // stored form): neither the WEP step nor the association was sent.
   bool keysUnreadable = false;
   bool Succeeded() const { return failedSets == 0 && !keysUnreadable; }
 };
@@ -94,9 +94,7 @@ ApplyResult ApplySettings(CWlanAdapter& adapter, AdapterSettings& settings);
 // encodes them into stored keys, writes the WEP driver parameters and sends the
 // WEP state and the four keys. Returns FALSE, sending and writing nothing, when a
 // key is stored but cannot be read.
-// *transformFailures, when given, receives how many of the key transform's sets
-// were not answered (the caller reports those as unreadable keys).
-BOOL ApplyEncryption(CWlanAdapter& adapter, WepKeySettings& keys, DWORD* transformFailures = nullptr);
+BOOL ApplyEncryption(CWlanAdapter& adapter, WepKeySettings& keys);
 
 // Reads the driver parameters (silently) and sends the stored ones again.
 void ReapplyDriverParameters(CWlanAdapter& adapter);

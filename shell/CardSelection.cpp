@@ -376,6 +376,9 @@ void CWcPanelDlg::OnCardComboChange() {
       RestoreDriverState();
     m_pageStatus.OnSetActive();
     SendMessage(WM_SET_PAGE_LAYOUT, m_pageStatus.m_iNetworkType == 2 ? 2 : 1);
+    // The chosen access point enforces the stored lists too, not only the card
+    // opened at start (whose restoration applied them).
+    if (CardOpen() && m_card.chipFamily == 2 && m_pageStatus.m_iNetworkType == 2) ApplyAccessControl();
     if (m_pageRadio.m_bInitialised) m_pageRadio.OnSetActive();
     m_pageAbout.m_nShown = 0;
     if (m_pAdapter) m_pAdapter->SetCfbMode(0);

@@ -373,6 +373,7 @@ class PanelSession : public ::testing::Test {
     ::setenv("WCPANEL_HKLM", (dir_ / "hklm.db").c_str(), 1);
     ::setenv("WCPANEL_HKCU", (dir_ / "hkcu.db").c_str(), 1);
     ::setenv("WCPANEL_DRIVER_SOCKET", sock_.c_str(), 1);
+    ::setenv("WCPANEL_DRIVER", "sim", 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);

@@ -613,7 +613,7 @@ TEST_F(ApplyProfile, OneUnansweredSetAtEachPositionIsCounted) {
         refused.reset();
       }
       if (r.type != RequestType::Set) return;
-      if (sets++ == at && r.oid != OID_WLAN_KEY_TRANSFORM) {
+      if (sets++ == at) {
         refused = r.oid;
         driver_->refuse(r.oid, {Status::TransportError, 0});
       }
@@ -623,7 +623,7 @@ TEST_F(ApplyProfile, OneUnansweredSetAtEachPositionIsCounted) {
     const wc::profiles::ApplyResult result = dlg.ApplyToAdapter();
     driver_->setOnRequest(nullptr);
     if (refused) driver_->clearRefusal(*refused);
-    if (order[at] == OID_WLAN_KEY_TRANSFORM) continue;
+    if (order[at] == OID_WLAN_KEY_TRANSFORM) continue;  // answered by its own handler
     EXPECT_EQ(result.failedSets, 1u);
     EXPECT_FALSE(result.Succeeded());
     EXPECT_EQ(driver_->sets().size(), order.size()) << "every setter is still called";

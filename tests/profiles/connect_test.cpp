@@ -29,8 +29,12 @@ class WatchingDriver : public wc::ndis::ForwardingDriver {
   explicit WatchingDriver(std::shared_ptr<wc::sim::SimDriver> inner) : ForwardingDriver(inner), sim_(std::move(inner)) {}
   wc::ndis::Status request(std::intptr_t h, wc::ndis::Request& r) override {
     if (r.type == wc::ndis::RequestType::Set) sets.push_back({wc::currentLoop().nowMs(), r.oid});
+    if (fault)
+      if (std::optional<wc::ndis::Status> failed = fault(r)) return *failed;
     return ForwardingDriver::request(h, r);
   }
+  // When set and it answers a status, the request fails with it without reaching the card.
+  std::function<std::optional<wc::ndis::Status>(const wc::ndis::Request&)> fault;
   struct Set {
     std::uint64_t atMs;
     std::uint32_t oid;
@@ -110,6 +114,109 @@ class Connect : public ShellFixture {
 
 std::string HomeCard(int family = 2, const std::string& params = R"("Ssid": "velmor-home", "BssType": "1", "RadioOn": "1")") {
   return wc::test::OneCard(family, params);
+}
+
+// An apply with one set the driver does not answer, at each position of its
+// sequence: the user is told once, the Status page names what the card holds,
+// and the apply is sent again: the card ends on the network asked for and the
+// Status page names its profile.
+TEST_F(Connect, OneUnansweredSetAtEachPositionOfAnApplyIsToldAndSentAgain) {
+  Install(HomeCard());
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    loop_.advance(6000);
+    for (const char* name : {"Home", "Kestrel"}) {
+      CWlanProfile p(name);
+      p.m_iPreamble = 2;
+      p.m_iFragThreshold = 2346;
+      p.m_iRtsThreshold = 2347;
+      p.m_iRcvAnt = 2;
+      p.m_iPowerLimit = 4;
+      if (std::string(name) == "Home") {
+        p.m_strSsid = "velmor-home";
+      } else {
+        p.m_strSsid = "kestrel-office";
+        p.m_iEncryption = 1;
+        ASSERT_TRUE(d.Adapter()->EncodeKey("0a1b2c3d4e", 5, &p.m_strKey[0]));
+      }
+      d.SendMessage(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&p), 1);
+    }
+    // The sets of one apply of Kestrel.
+    std::size_t total = 0;
+    driver_->fault = [&](const wc::ndis::Request& r) -> std::optional<wc::ndis::Status> {
+      if (r.type == wc::ndis::RequestType::Set) ++total;
+      return std::nullopt;
+    };
+    ChooseFromTray(d, "Kestrel");
+    driver_->fault = nullptr;
+    loop_.advance(8000);
+    ASSERT_EQ(Card().ssid, "kestrel-office");
+    ASSERT_TRUE(boxes_->texts().empty()) << boxes_->texts().front();
+    ASSERT_GE(total, 15u);
+
+    for (std::size_t at = 0; at < total; ++at) {
+      SCOPED_TRACE("set " + std::to_string(at));
+      ChooseFromTray(d, "Home");
+      loop_.advance(8000);
+      ASSERT_EQ(Card().ssid, "velmor-home");
+      ASSERT_EQ(d.m_pageStatus.ProfileName(), "Home");
+      boxes_->clear();
+      std::size_t seen = 0;
+      std::uint32_t failedOid = 0;
+      driver_->fault = [&](const wc::ndis::Request& r) -> std::optional<wc::ndis::Status> {
+        if (r.type != wc::ndis::RequestType::Set || seen++ != at) return std::nullopt;
+        failedOid = r.oid;
+        return wc::ndis::Status::Failure;
+      };
+      ChooseFromTray(d, "Kestrel");
+      driver_->fault = nullptr;
+      SCOPED_TRACE(wc::Format("OID %08X", failedOid));
+      ASSERT_EQ(boxes_->texts().size(), 1u) << "told once";
+      EXPECT_NE(boxes_->texts().front().find("Kestrel"), std::string::npos) << boxes_->texts().front();
+      EXPECT_EQ(d.m_pageStatus.ProfileName(), "Home") << "what the card holds until it took the apply";
+      loop_.advance(10000);
+      EXPECT_EQ(Card().ssid, "kestrel-office") << "sent again";
+      EXPECT_TRUE(Card().associated);
+      EXPECT_EQ(d.m_pageStatus.ProfileName(), "Kestrel");
+      EXPECT_EQ(boxes_->texts().size(), 1u) << "not told again";
+    }
+  });
+}
+
+// The driver stops answering in the middle of an apply and for a while after:
+// the card is closed, found again once the driver answers, and the apply is
+// sent again to it.
+TEST_F(Connect, AnApplyTheDriverStoppedAnsweringIsSentAgainWhenItAnswers) {
+  Install(HomeCard());
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    loop_.advance(6000);
+    CWlanProfile p("Linksys");
+    p.m_strSsid = "linksys";
+    p.m_iFragThreshold = 2346;
+    p.m_iRtsThreshold = 2347;
+    p.m_iPowerLimit = 4;
+    d.SendMessage(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&p), 1);
+    std::size_t sets = 0;
+    bool down = false;
+    driver_->fault = [&](const wc::ndis::Request& r) -> std::optional<wc::ndis::Status> {
+      if (r.type == wc::ndis::RequestType::Set && ++sets == 6) down = true;
+      if (down) return wc::ndis::Status::Failure;
+      return std::nullopt;
+    };
+    ChooseFromTray(d, "Linksys");
+    EXPECT_TRUE(down);
+    EXPECT_EQ(boxes_->texts().size(), 1u);
+    loop_.advance(12000);  // the card is closed meanwhile: its queries fail too
+    EXPECT_NE(Card().ssid, "linksys");
+    down = false;
+    driver_->fault = nullptr;
+    loop_.advance(15000);
+    EXPECT_TRUE(d.CardOpen()) << "found again";
+    EXPECT_EQ(Card().ssid, "linksys");
+    EXPECT_TRUE(Card().associated);
+    EXPECT_EQ(d.m_pageStatus.ProfileName(), "Linksys");
+  });
 }
 
 TEST_F(Connect, FromTheStatusPageToAnotherNetwork) {

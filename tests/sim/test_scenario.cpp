@@ -11,7 +11,7 @@
 namespace {
 
 TEST(ScenarioFiles, ShippedScenariosParse) {
-  const char* files[] = {"default.json", "11b.json", "dualband.json", "usb-dualband.json", "ap-mode.json", "two-cards.json"};
+  const char* files[] = {"default.json", "11b.json", "dualband.json", "usb-dualband.json", "ap-mode.json", "two-cards.json", "two-ap.json"};
   for (const char* f : files) {
     SCOPED_TRACE(f);
     wc::sim::Scenario s;
