@@ -25,11 +25,11 @@ class ProfileFunctions {
   std::string GetString(const std::string& section, const std::string& entry) {
     return app_ ? app_->GetProfileString(section, entry, "") : own_.GetProfileString(section, entry, "");
   }
-  void WriteInt(const std::string& section, const std::string& entry, int v) {
-    if (app_) app_->WriteProfileInt(section, entry, v); else own_.WriteProfileInt(section, entry, v);
+  BOOL WriteInt(const std::string& section, const std::string& entry, int v) {
+    return app_ ? app_->WriteProfileInt(section, entry, v) : own_.WriteProfileInt(section, entry, v);
   }
-  void WriteString(const std::string& section, const std::string& entry, const std::string& v) {
-    if (app_) app_->WriteProfileString(section, entry, v); else own_.WriteProfileString(section, entry, v);
+  BOOL WriteString(const std::string& section, const std::string& entry, const std::string& v) {
+    return app_ ? app_->WriteProfileString(section, entry, v) : own_.WriteProfileString(section, entry, v);
   }
 
  private:
@@ -48,25 +48,35 @@ bool HasControlCharacter(const std::string& name) {
 
 }  // namespace
 
-BOOL SaveProfile(const CWlanProfile& p, int chipFamily) {
+BOOL SaveProfile(const CWlanProfile& p, int chipFamily, LONG* error) {
+  if (error) *error = ERROR_SUCCESS;
   if (!IsProfileKeyName(p.m_strName) || HasControlCharacter(p.m_strName)) return FALSE;
   ProfileFunctions profile;
   // One transaction: the profile is on disk whole or not at all, and one commit
   // costs far less than one per value.
   reg::Transaction tx(reg::HKEY_CURRENT_USER);
+  BOOL written = TRUE;
   for (const ProfileValue& v : ProfileValues()) {
     if (v.dualBandOnly && chipFamily != 7) continue;
     const std::string section = Section(p.m_strName, v.group);
     if (v.intMember) {
-      profile.WriteInt(section, v.name, p.*v.intMember);
+      written = profile.WriteInt(section, v.name, p.*v.intMember);
     } else if (v.textMember) {
-      profile.WriteString(section, v.name, p.*v.textMember);
+      written = profile.WriteString(section, v.name, p.*v.textMember);
     } else {
-      profile.WriteString(section, v.name, p.m_strKey[v.keyIndex]);
+      written = profile.WriteString(section, v.name, p.m_strKey[v.keyIndex]);
     }
+    if (!written) break;
   }
-  tx.Commit();
-  return TRUE;
+  // One refused write and the batch goes: the profile is stored whole or not at all.
+  LONG rc = tx.status();
+  if (rc == ERROR_SUCCESS && !written) {
+    tx.Rollback();
+    rc = ERROR_CANTWRITE;
+  }
+  if (rc == ERROR_SUCCESS) rc = tx.Commit();
+  if (error) *error = rc;
+  return rc == ERROR_SUCCESS;
 }
 
 void LoadProfile(CWlanProfile* p, int chipFamily) {

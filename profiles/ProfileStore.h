@@ -19,8 +19,10 @@ inline constexpr const char* kAccessControlRoot = "Software\\velmor\\wcpanel\\Ac
 
 // Writes every value of the record in one transaction ("Band" only when
 // chipFamily is 7). Saving never deletes anything. FALSE, with nothing written,
-// for a name that cannot be one profile's key or holds control characters.
-BOOL SaveProfile(const CWlanProfile& profile, int chipFamily);
+// for a name that cannot be one profile's key or holds control characters, and
+// when the store refused the save (*error, when given, is the store's code; the
+// transaction leaves nothing half-written).
+BOOL SaveProfile(const CWlanProfile& profile, int chipFamily, LONG* error = nullptr);
 
 // Reads every value into the record ("Band" only when chipFamily is 7; otherwise
 // m_iBand stays). A value that is missing, of a type that holds no number, or

@@ -5,6 +5,7 @@
 
 #include "driver/WlanAdapter.h"
 #include "platform/base/strutil.h"
+#include "platform/registry/registry.h"
 #include "profiles/AclStore.h"
 #include "profiles/ConfigurationDlg.h"
 #include "profiles/ProfileStore.h"
@@ -42,8 +43,18 @@ LRESULT CWcPanelDlg::OnProfileStore(WPARAM wParam, LPARAM lParam) {
 }
 
 void CWcPanelDlg::SaveProfile(const CWlanProfile& profile) {
-  if (wc::profiles::SaveProfile(profile, m_card.chipFamily) && m_card.chipFamily == 7)
-    m_pageSurvey.m_iLastSavedBand = profile.m_iBand;
+  LONG error = ERROR_SUCCESS;
+  if (wc::profiles::SaveProfile(profile, m_card.chipFamily, &error)) {
+    if (m_card.chipFamily == 7) m_pageSurvey.m_iLastSavedBand = profile.m_iBand;
+    return;
+  }
+  // A refused name says nothing here (the editor checked it); a store that would
+  // not take the profile is told, with its file and why.
+  if (error != ERROR_SUCCESS)
+    AfxMessageBox(wc::Format("The profile \"%s\" was not saved: %s cannot be written (%s).", profile.m_strName.c_str(),
+                             wc::reg::HiveFile(wc::reg::HKEY_CURRENT_USER).c_str(),
+                             wc::reg::StoreFailureText(wc::reg::HKEY_CURRENT_USER, error).c_str()),
+                  MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CWcPanelDlg::LoadProfile(CWlanProfile& profile) { wc::profiles::LoadProfile(&profile, m_card.chipFamily); }

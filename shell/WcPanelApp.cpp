@@ -144,7 +144,8 @@ BOOL CheckUserSettingsWritable() {
   if (rc == ERROR_SUCCESS) return TRUE;
   AfxMessageBox(wc::Format("Your settings cannot be saved: %s cannot be written (%s). Profiles and access "
                            "control lists changed now will not be kept.",
-                           wc::reg::HiveFile(HKEY_CURRENT_USER).c_str(), wc::reg::ErrorText(rc).c_str()),
+                           wc::reg::HiveFile(HKEY_CURRENT_USER).c_str(),
+                           wc::reg::StoreFailureText(HKEY_CURRENT_USER, rc).c_str()),
                 MB_OK | MB_ICONEXCLAMATION);
   return FALSE;
 }

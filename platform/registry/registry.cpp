@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "platform/base/strutil.h"
+#include "platform/registry/storefaults.h"
 
 namespace wc::reg {
 
@@ -147,6 +148,10 @@ struct Hive {
   sqlite3* db = nullptr;
   int lockFd = -1;  // the store file, held open while db is
   bool readOnly = false;  // db is open for reading only
+  // Opened for reading because the file could not be written (a full disk): why,
+  // for the messages of refused writes; a later write tries to open it again.
+  std::string unwritable;
+  std::string lastCause;  // why the latest failed call failed, in SQLite's words
   pid_t pid = 0;
   std::string path;          // file in use while db is open
   std::string overridePath;  // from SetHiveFile
@@ -179,6 +184,7 @@ struct Hive {
 
   LONG Fail(int rc, const char* doing) {
     LONG code = MapSqlite(rc);
+    lastCause = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     if (IsFileProblem(code)) {
       std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
       Report(Format("%s failed: %s", doing, msg.c_str()));
@@ -194,6 +200,7 @@ struct Hive {
     if (lockFd >= 0) ::close(lockFd);
     lockFd = -1;
     readOnly = false;
+    unwritable.clear();
   }
 
   // Drops a connection inherited across fork without touching it.
@@ -203,6 +210,7 @@ struct Hive {
     if (lockFd >= 0) ::close(lockFd);  // the child holds no record locks of its own
     lockFd = -1;
     readOnly = false;
+    unwritable.clear();
   }
 
   // The database connection, opened and checked on first use in this process.
@@ -210,9 +218,25 @@ struct Hive {
   LONG OpenChecked(int fd);
   // A write on a hive opened for reading only: refused with a message.
   LONG RefuseWrite() {
-    if (!gHivesReadOnly) Report("the file is read-only, so settings are read from it but nothing can be saved");
+    lastCause = unwritable.empty() ? "the file is read-only" : unwritable;
+    if (!unwritable.empty())
+      Report(Format("the file cannot be written (%s), so settings are read from it but nothing can be saved",
+                    unwritable.c_str()));
+    else if (!gHivesReadOnly)
+      Report("the file is read-only, so settings are read from it but nothing can be saved");
     return ERROR_CANTWRITE;
   }
+  // Before a write on a store that was read only because it could not be written:
+  // it is opened again, and written if it can be now (space was freed).
+  LONG ReopenForWrite() {
+    if (unwritable.empty() || txDepth > 0) return ERROR_SUCCESS;
+    Close();
+    return Ensure();
+  }
+  // Opens the store file without its log and shared index, for reading: what a
+  // full disk leaves possible (the index cannot grow). Only when no log holds
+  // commits that the file does not (another process would have it open).
+  LONG OpenWithoutIndex(const std::string& cause);
 
   sqlite3_stmt* Prepare(const char* sql) {
     auto it = stmts.find(sql);
@@ -321,6 +345,55 @@ void MakeSideFilesWritable(const std::string& path) {
   }
 }
 
+// What a disk without space (or a store that cannot grow its files) answers.
+bool IsDiskFull(int rc) {
+  return (rc & 0xff) == SQLITE_FULL || rc == SQLITE_IOERR_SHMSIZE || rc == SQLITE_IOERR_SHMOPEN ||
+         rc == SQLITE_IOERR_SHMMAP || rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_TRUNCATE;
+}
+
+LONG Hive::OpenWithoutIndex(const std::string& cause) {
+  struct stat wal {};
+  if (::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0) {
+    // Commits of another process may still be in the log only.
+    Report(Format("reading failed (%s), and the store's log holds changes", cause.c_str()));
+    return ERROR_CANTWRITE;
+  }
+  // A URI names the file; its characters that mean something there are escaped.
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f)
+      uri += Format("%%%02X", c);
+    else
+      uri += static_cast<char>(c);
+  }
+  uri += "?immutable=1";
+  sqlite3* h = nullptr;
+  int rc = sqlite3_open_v2(uri.c_str(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                           StoreVfsName());
+  if (rc == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    rc = sqlite3_prepare_v2(h, "SELECT id, parent, name FROM keys LIMIT 0", -1, &s, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(s) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(h);
+    sqlite3_finalize(s);
+  }
+  if (rc != SQLITE_OK) {
+    Report(Format("reading failed (%s), and so did reading it without its index (%s)", cause.c_str(),
+                  h ? sqlite3_errmsg(h) : sqlite3_errstr(rc)));
+    if (h) sqlite3_close_v2(h);
+    return ERROR_CANTWRITE;
+  }
+  db = h;
+  pid = CurrentPid();
+  ++connection;
+  sqlite3_extended_result_codes(db, 1);
+  readOnly = true;
+  unwritable = cause;
+  if (!gHivesReadOnly)
+    Report(Format("the file cannot be written (%s), so settings are read from it but nothing can be saved",
+                  cause.c_str()));
+  return ERROR_SUCCESS;
+}
+
 LONG Hive::OpenChecked(int fd) {
   static const bool configured = [] {
     sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
@@ -330,7 +403,8 @@ LONG Hive::OpenChecked(int fd) {
   (void)configured;
   sqlite3* h = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &h,
-                           (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX, nullptr);
+                           (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX,
+                           StoreVfsName());
   if (rc != SQLITE_OK) {
     std::string msg = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
     if (h) sqlite3_close_v2(h);
@@ -362,6 +436,18 @@ LONG Hive::OpenChecked(int fd) {
   if (rc == SQLITE_OK) rc = readInt("PRAGMA user_version", &version);
   if (rc == SQLITE_OK) rc = readInt("SELECT count(*) FROM sqlite_master", &tables);
   LONG result = ERROR_SUCCESS;
+  if (rc != SQLITE_OK && IsDiskFull(rc)) {
+    // The store could not even be read: on a full disk the shared index beside it
+    // cannot grow. What is stored is still there: read without it.
+    // The system's word when it ran out of room (SQLite keeps the last errno of
+    // any call, so others say nothing about this failure).
+    const int sys = sqlite3_system_errno(db);
+    const std::string cause = sys == ENOSPC || sys == EDQUOT ? std::string(std::strerror(sys))
+                              : (rc & 0xff) == SQLITE_FULL ? std::string(sqlite3_errmsg(db))
+                                                           : std::string("no room to grow the store's index");
+    Close();
+    return OpenWithoutIndex(cause);
+  }
   if (rc != SQLITE_OK) {
     result = Fail(rc, "reading the database");
     if (result == ERROR_SUCCESS) result = ERROR_BADDB;
@@ -549,6 +635,7 @@ class Op {
   LONG Begin() {
     if (hive_->txDepth > 0 && hive_->txError != ERROR_SUCCESS) return hive_->txError;
     LONG rc = hive_->Ensure();
+    if (rc == ERROR_SUCCESS && write_ && hive_->readOnly) rc = hive_->ReopenForWrite();
     if (rc != ERROR_SUCCESS) return rc;
     if (write_ && hive_->readOnly) return hive_->RefuseWrite();
     nested_ = hive_->txDepth > 0;
@@ -1183,6 +1270,17 @@ Hive* RootHive(HKEY root) {
 
 }  // namespace
 
+std::string StoreFailureText(HKEY root, LONG code) {
+  Hive* hive = RootHive(root);
+  std::string cause;
+  if (hive) {
+    std::lock_guard lock(hive->mu);
+    cause = hive->lastCause;
+  }
+  if (cause.empty() || !IsFileProblem(code)) return ErrorText(code);
+  return ErrorText(code) + ": " + cause;
+}
+
 LONG SetHiveFile(HKEY root, const std::string& path) {
   Hive* hive = RootHive(root);
   if (!hive) return ERROR_INVALID_HANDLE;
@@ -1260,6 +1358,7 @@ Transaction::Transaction(HKEY anyKeyOfHive, bool readOnly) : state_(std::make_un
     return;
   }
   LONG rc = hive->Ensure();
+  if (rc == ERROR_SUCCESS && !readOnly && hive->readOnly) rc = hive->ReopenForWrite();
   if (rc == ERROR_SUCCESS && !readOnly && hive->readOnly) rc = hive->RefuseWrite();
   if (rc != ERROR_SUCCESS) {
     status_ = rc;

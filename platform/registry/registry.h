@@ -95,6 +95,9 @@ LONG WriteDword(HKEY root, const std::string& path, const std::string& name, DWO
 
 // A short message for an error code of this layer ("key not found", ...).
 std::string ErrorText(LONG code);
+// The same for a failure of the hive's file, with its cause as the store last saw
+// it ("store file cannot be written: database or disk is full").
+std::string StoreFailureText(HKEY root, LONG code);
 
 // ---- Store-level helpers (tools and tests) ----
 

@@ -61,7 +61,10 @@ int NotAFile(const std::string& why, const std::string& word) {
 }
 
 int StoreFailure(const std::string& what, LONG rc) {
-  std::cerr << "wcreg: " << what << ": " << ErrorText(rc) << " (code " << rc << ")\n";
+  // The store file's own fault, with its file and cause: the key names its hive.
+  const bool machine = what.rfind("HKLM", 0) == 0 || what.rfind("HKEY_LOCAL_MACHINE", 0) == 0;
+  const HKEY root = machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+  std::cerr << "wcreg: " << what << ": " << StoreFailureText(root, rc) << " (code " << rc << ")\n";
   return rc == ERROR_FILE_NOT_FOUND ? kNotFound : kStoreError;
 }
 

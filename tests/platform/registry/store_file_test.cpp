@@ -10,7 +10,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/registry/regfile.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/storefaults.h"
 #include "proc_util.h"
 #include "regtest_util.h"
 
@@ -62,6 +64,7 @@ int InChild(const std::function<int()>& fn, std::string* err) {
 class StoreFileTest : public test::TempHives {
  protected:
   void TearDown() override {
+    ClearStoreFaults();
     SetHivesReadOnly(false);
     TempHives::TearDown();
   }
@@ -187,6 +190,89 @@ TEST_F(StoreFileTest, SymlinkedStorePathStaysALink) {
   EXPECT_EQ(ReadString(HKEY_CURRENT_USER, "s", "w", &s), ERROR_SUCCESS);
   EXPECT_EQ(s, "direct");
   EXPECT_TRUE(IsLink(link));
+}
+
+// A full disk (every write of the store's files fails, its shared index cannot
+// grow) still reads the store, for the program and for a reader such as wcreg
+// list and export; every write is refused with the file's cause; once there is
+// room again the next write goes through.
+TEST_F(StoreFileTest, AFullDiskStillReadsTheStoreAndRefusesEveryWriteSayingWhy) {
+  for (bool onlyReading : {false, true}) {
+    SCOPED_TRACE(onlyReading ? "a process that only reads" : "the program");
+    ASSERT_EQ(WriteString(HKEY_CURRENT_USER, "Profile\\home", "Ssid", "home"), ERROR_SUCCESS);
+    ASSERT_EQ(WriteString(HKEY_CURRENT_USER, "Profile\\work", "Ssid", "work"), ERROR_SUCCESS);
+    ReopenHives();
+    ASSERT_FALSE(Exists(hkcu_ + "-shm"));
+    SetHivesReadOnly(onlyReading);
+    InjectStoreFault({StoreFault::Kind::Write, 1, true});
+    std::string v;
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, "Profile\\work", "Ssid", &v), ERROR_SUCCESS);
+    EXPECT_EQ(v, "work");
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Profile", 0, KEY_READ, &k), ERROR_SUCCESS);
+    DWORD subKeys = 0;
+    EXPECT_EQ(RegQueryInfoKey(k, &subKeys, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(subKeys, 2u);
+    RegCloseKey(k);
+    std::string text, error;
+    EXPECT_EQ(ExportRegFile(false, "Profile", &text, &error), ERROR_SUCCESS) << error;
+    EXPECT_NE(text.find("\"Ssid\"=\"home\""), std::string::npos) << text;
+
+    EXPECT_EQ(WriteString(HKEY_CURRENT_USER, "Profile\\x", "Ssid", "x"), ERROR_CANTWRITE);
+    Transaction tx(HKEY_CURRENT_USER);
+    EXPECT_EQ(tx.status(), ERROR_CANTWRITE);
+    tx.Rollback();
+    if (!onlyReading) {
+      EXPECT_NE(StoreFailureText(HKEY_CURRENT_USER, ERROR_CANTWRITE).find("no room to grow the store's index"),
+                std::string::npos)
+          << StoreFailureText(HKEY_CURRENT_USER, ERROR_CANTWRITE);
+      ClearStoreFaults();
+      EXPECT_EQ(WriteString(HKEY_CURRENT_USER, "Profile\\x", "Ssid", "x"), ERROR_SUCCESS) << "room again";
+      EXPECT_EQ(ReadString(HKEY_CURRENT_USER, "Profile\\home", "Ssid", &v), ERROR_SUCCESS);
+      EXPECT_EQ(v, "home");
+      EXPECT_EQ(DeleteKeyTree(HKEY_CURRENT_USER, "Profile"), ERROR_SUCCESS);
+    }
+    ClearStoreFaults();
+    SetHivesReadOnly(false);
+    ReopenHives();
+  }
+}
+
+// A store that fails its Nth write or its commit's flush, for every N of a batch:
+// the batch is on disk whole or not at all, and its caller hears of the failure.
+TEST_F(StoreFileTest, AFailedWriteOrCommitLeavesNothingHalfWritten) {
+  for (StoreFault::Kind kind : {StoreFault::Kind::Write, StoreFault::Kind::Commit}) {
+    int failedRuns = 0;
+    for (std::uint64_t n = 1; n <= 200; ++n) {
+      ASSERT_EQ(WriteString(HKEY_CURRENT_USER, "base", "v", "1"), ERROR_SUCCESS);
+      const std::uint64_t hits = StoreFaultHits();
+      InjectStoreFault({kind, n, false});
+      LONG rc;
+      {
+        Transaction tx(HKEY_CURRENT_USER);
+        for (int i = 0; i < 12; ++i) WriteString(HKEY_CURRENT_USER, "batch\\k" + std::to_string(i % 3), "v" + std::to_string(i), std::string(300, char('a' + i)));
+        rc = tx.status() == ERROR_SUCCESS ? tx.Commit() : tx.status();
+      }
+      ClearStoreFaults();
+      const bool hit = StoreFaultHits() != hits;
+      ReopenHives();  // what is on disk, as the next start sees it
+      int present = 0;
+      for (int i = 0; i < 12; ++i) {
+        std::string v;
+        if (ReadString(HKEY_CURRENT_USER, "batch\\k" + std::to_string(i % 3), "v" + std::to_string(i), &v) == ERROR_SUCCESS &&
+            v == std::string(300, char('a' + i)))
+          ++present;
+      }
+      EXPECT_EQ(present, rc == ERROR_SUCCESS ? 12 : 0) << "fault " << n << " of kind " << int(kind);
+      if (hit) {
+        EXPECT_NE(rc, ERROR_SUCCESS) << "a failed write is reported, fault " << n;
+        ++failedRuns;
+      }
+      DeleteKeyTree(HKEY_CURRENT_USER, "batch");
+      if (!hit) break;  // past the batch's last write
+    }
+    EXPECT_GT(failedRuns, 0) << "the batch wrote at all";
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "platform/ndis/driver.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/storefaults.h"
 #include "platform/ui/toolkit.h"
 #include "res/resources.h"
 #include "shell/WcPanelApp.h"
@@ -33,6 +34,7 @@ class ShellFixture : public ::testing::Test {
   void TearDown() override {
     // A test that ended the program by the shutdown message leaves modal runs able to show.
     ClearShutdownRequest();
+    wc::reg::ClearStoreFaults();
     OverrideNotificationArea(std::nullopt);
     loop_.clearResponders();
     InstallLoop(nullptr);

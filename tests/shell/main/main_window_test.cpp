@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/ipc/InstanceBus.h"
+#include "platform/registry/storefaults.h"
 #include "profiles/ConfigurationDlg.h"
+#include "profiles/ProfileStore.h"
 #include "res/resource.h"
 #include "res/messages.h"
 #include "shell/WcPanelApp.h"
@@ -98,6 +100,47 @@ TEST_F(MainWindow, AStoreThatCannotBeWrittenIsNamedAtStart) {
   EXPECT_NE(boxes.texts()[0].find("Your settings cannot be saved: " + blocked + "/hkcu.db cannot be written"),
             std::string::npos)
       << boxes.texts()[0];
+}
+
+// A store on a full disk is still read: the start-up box says why nothing can be
+// saved, the Site Survey lists the stored profiles, and a save is refused with a
+// box naming the file and the cause. With room again, saving works.
+TEST_F(MainWindow, OnAFullDiskTheProfilesAreListedAndASaveIsRefusedSayingWhy) {
+  for (const char* name : {"home", "work"}) {
+    CWlanProfile p;
+    p.m_strName = name;
+    p.m_strSsid = name;
+    ASSERT_TRUE(wc::profiles::SaveProfile(p, 2));
+  }
+  wc::reg::ReopenHives();
+  wc::reg::InjectStoreFault({wc::reg::StoreFault::Kind::Write, 1, true});
+  const std::string file = wc::reg::HiveFile(wc::reg::HKEY_CURRENT_USER);
+  {
+    MessageBoxRecorder boxes;
+    EXPECT_FALSE(CheckUserSettingsWritable());
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_NE(boxes.texts()[0].find(file + " cannot be written (store file cannot be written: no room to grow"),
+              std::string::npos)
+        << boxes.texts()[0];
+  }
+  CWcPanelDlg dlg;
+  MessageBoxRecorder boxes;
+  RunMainWindow(dlg, [&](CWcPanelDlg& d) {
+    EXPECT_EQ(d.m_pageSurvey.m_profileNames, (decltype(d.m_pageSurvey.m_profileNames){"home", "work"}));
+    CWlanProfile cafe;
+    cafe.m_strName = "cafe";
+    cafe.m_strSsid = "cafe";
+    d.SendMessage(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&cafe), 1);
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0].rfind("The profile \"cafe\" was not saved: " + file + " cannot be written (", 0), 0u)
+        << boxes.texts()[0];
+    wc::reg::ClearStoreFaults();
+    d.SendMessage(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&cafe), 1);
+    EXPECT_EQ(boxes.texts().size(), 1u) << "saved once there is room";
+  });
+  std::vector<std::string> names;
+  wc::profiles::EnumerateProfileNames(&names);
+  EXPECT_EQ(names, (std::vector<std::string>{"cafe", "home", "work"}));
 }
 
 TEST_F(MainWindow, InitialPagesSystemMenuAndHideTimer) {
