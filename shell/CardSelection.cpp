@@ -13,7 +13,6 @@
 using namespace wc::res;
 
 namespace {
-constexpr char kTrayTip[] = "velmor WcPanel UI";
 }  // namespace
 
 void CWcPanelDlg::ensureCardManager() {
