@@ -265,9 +265,13 @@ Layout CHistoryPlot::LayoutOf(const CRect& client) const {
   int legend = 0;
   if (m_chart.legend) {
     for (const Line& l : m_chart.lines) legend = std::max(legend, fm.horizontalAdvance(QS(l.name)));
+    for (const LegendMark& m : m_chart.legendMarks) legend = std::max(legend, fm.horizontalAdvance(QS(m.name)));
     legend = std::min(legend + fm.height() * 2, client.Width() / 3);
   }
-  const int label = fm.horizontalAdvance(QS(ValueText(ScaleFor(m_chart, m_ullStart, m_ullEnd).hi, m_chart.unit)));
+  const Scale scale = ScaleFor(m_chart, m_ullStart, m_ullEnd);
+  char top[48];
+  std::snprintf(top, sizeof top, "%.1f %s", scale.hi, m_chart.unit.c_str());
+  const int label = fm.horizontalAdvance(QS(top));
   return LayoutFor(client, fm.height(), label, legend);
 }
 
@@ -293,7 +297,11 @@ void CHistoryPlot::Paint(QPainter& p, const CRect& client) const {
     p.setPen(QPen(grid, 1));
     p.drawLine(pl.left, y, pl.right - 1, y);
     p.setPen(fg);
-    const QString t = QS(ValueText(v, m_chart.unit));
+    // Whole steps need no decimals on the axis.
+    const bool whole = std::fabs(scale.step - std::round(scale.step)) < 1e-9;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, whole ? "%.0f %s" : "%.1f %s", v, m_chart.unit.c_str());
+    const QString t = QS(buf);
     p.drawText(QRect(client.left, y - fm.height() / 2, pl.left - 4 - client.left, fm.height()),
                Qt::AlignRight | Qt::AlignVCenter, t);
   }
@@ -389,6 +397,22 @@ void CHistoryPlot::Paint(QPainter& p, const CRect& client) const {
                  fm.elidedText(QS(l.name), Qt::ElideRight, lay.legend.Width() - fm.height() - 4));
       f.setBold(false);
       p.setFont(f);
+      y += fm.height() + 2;
+    }
+    for (const LegendMark& m : m_chart.legendMarks) {
+      if (y + fm.height() > lay.legend.bottom) break;
+      const double sz = fm.height() / 3.0;
+      const double cx = lay.legend.left + fm.height() / 2.0, by = y + fm.height() * 0.8;
+      QPainterPath tri;
+      tri.moveTo(cx, by - sz * 1.6);
+      tri.lineTo(cx - sz, by);
+      tri.lineTo(cx + sz, by);
+      tri.closeSubpath();
+      p.fillPath(tri, Q(m.colour));
+      p.setPen(fg);
+      p.drawText(QRect(lay.legend.left + fm.height() + 4, y, lay.legend.Width() - fm.height() - 4, fm.height()),
+                 Qt::AlignLeft | Qt::AlignVCenter,
+                 fm.elidedText(QS(m.name), Qt::ElideRight, lay.legend.Width() - fm.height() - 4));
       y += fm.height() + 2;
     }
   }

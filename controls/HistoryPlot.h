@@ -34,6 +34,12 @@ struct Marker {
   std::string label;  // "connect", shown in the hover text
 };
 
+// A kind of marker as the legend names it.
+struct LegendMark {
+  std::string name;
+  COLORREF colour = 0;
+};
+
 struct Chart {
   std::string title;  // also the control's accessible name
   std::string unit;   // "%", "kbit/s"
@@ -42,7 +48,8 @@ struct Chart {
   std::uint64_t gapMs = 5000;  // points further apart than this are not joined
   std::vector<Line> lines;
   std::vector<Marker> markers;
-  bool legend = false;  // names of the lines at the right
+  bool legend = false;  // names of the lines (and the marks below) at the right
+  std::vector<LegendMark> legendMarks;
   std::string empty;    // what the plot says when it has nothing in the span
 };
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "driver/WlanAdapter.h"
+#include "pages/LinkHistory.h"
 #include "platform/base/strutil.h"
 #include "profiles/ConfigurationDlg.h"
 #include "res/dialog_107_survey.h"
@@ -272,19 +273,31 @@ BOOL CScanResult::ReadScanList(std::vector<BYTE>* out) {
 void CScanResult::RefreshNetworkList() {
   if (!GetSafeHwnd()) return;
   std::vector<BYTE> raw;
-  ReadScanList(&raw);
+  const BOOL read = ReadScanList(&raw);
   // One record more than the rows, to learn whether the list held more.
   WLAN_BSSID_LIST records = DecodeBssidList(raw.data(), raw.size(), kMaxNetworks + 1);
+  if (m_pHistory && read) NoteScan(records);
   const bool allShown = records.size() <= kMaxNetworks;
   if (!allShown) records.resize(kMaxNetworks);
   m_scanCopy = std::move(records);
   FillNetworkList(allShown);
 }
 
+void CScanResult::NoteScan(const WLAN_BSSID_LIST& records) {
+  std::vector<wc::history::ScanEntry> entries;
+  for (const WLAN_BSSID_ENTRY& e : records) {
+    const wc::pages::SurveyRow row = wc::pages::SurveyRowOf(e);
+    entries.push_back({row[wc::pages::kColBssid], row[wc::pages::kColSsid], static_cast<int>(e.Rssi)});
+  }
+  m_pHistory->Scan(uiLoop().nowMs(), entries);
+}
+
 WLAN_BSSID_LIST CScanResult::ReadNetworks() {
   std::vector<BYTE> raw;
-  ReadScanList(&raw);
-  return DecodeBssidList(raw.data(), raw.size(), kMaxNetworks);
+  const BOOL read = ReadScanList(&raw);
+  WLAN_BSSID_LIST records = DecodeBssidList(raw.data(), raw.size(), kMaxNetworks);
+  if (m_pHistory && read) NoteScan(records);
+  return records;
 }
 
 void CScanResult::FillNetworkList(bool allShown) {
@@ -526,6 +539,7 @@ wc::profiles::ApplyResult CScanResult::ApplyProfileNamed(const std::string& name
   // SetProfile may have shown a box (an unknown encryption code), which runs the
   // loop: a card closed meanwhile took the adapter away.
   if (!m_pAdapter || editor->m_pAdapter != m_pAdapter) return {};
+  if (m_pHistory) m_pHistory->ProfileApplied(uiLoop().nowMs(), profile.m_strName);
   const wc::profiles::ApplyResult result = editor->ApplyToAdapter();
   if (sent) *sent = editor->LastSettings();
   return result;

@@ -85,6 +85,7 @@ MenuTemplate trayMenu() {
       radio,
       wzc,
       {"Open", ID_TRAY_OPEN, 0, {}, false},
+      {"Link &History", ID_TRAY_LINK_HISTORY, 0, {}, false},
       {"Minimize", ID_TRAY_MINIMIZE, 0, {}, false},
       {"&Exit", ID_TRAY_EXIT, 0, {}, false},
   };

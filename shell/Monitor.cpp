@@ -135,6 +135,7 @@ void CWcPanelDlg::ApplyConnectDialog(CConfigurationDlg* dlg) {
   if (!dlg || !dlg->m_pAdapter) return;
   // The name the Status page shows for this connection (the profile, or "(default)").
   const std::string name = m_pageStatus.ProfileName();
+  m_linkHistory.NoteProfileApplied(name);
   const wc::profiles::ApplyResult result = dlg->ApplyToAdapter();
   ApplyDone(result, dlg->LastSettings(), name);
 }

@@ -255,7 +255,7 @@ class HistoryPlotRender : public ::testing::Test {
     const QFontMetrics fm = plot_.widget()->fontMetrics();
     int legend = std::max(fm.horizontalAdvance("home"), fm.horizontalAdvance("cafe"));
     legend = std::min(legend + fm.height() * 2, client.Width() / 3);
-    return LayoutFor(client, fm.height(), fm.horizontalAdvance("100 %"), legend);
+    return LayoutFor(client, fm.height(), fm.horizontalAdvance("100.0 %"), legend);
   }
 
   static constexpr std::uint64_t kEnd = 600000;

@@ -149,13 +149,14 @@ TEST_F(ResourcesTest, TrayMenuAcceleratorAndString) {
   EXPECT_EQ(top, "_POPUP_");
   CMenu* popup = menu.GetSubMenu(0);
   ASSERT_NE(popup, nullptr);
-  ASSERT_EQ(popup->GetMenuItemCount(), 7);
+  ASSERT_EQ(popup->GetMenuItemCount(), 8);
   struct Row {
     int pos;
     const char* text;
     UINT id;  // (UINT)-1 submenu, 0 separator
   } rows[] = {{0, "&Connect", UINT(-1)}, {1, "", 0}, {2, "Radio", UINT(-1)}, {3, "WZC", UINT(-1)},
-              {4, "Open", ID_TRAY_OPEN}, {5, "Minimize", ID_TRAY_MINIMIZE}, {6, "&Exit", ID_TRAY_EXIT}};
+              {4, "Open", ID_TRAY_OPEN}, {5, "Link &History", ID_TRAY_LINK_HISTORY},
+              {6, "Minimize", ID_TRAY_MINIMIZE}, {7, "&Exit", ID_TRAY_EXIT}};
   for (const Row& r : rows) {
     EXPECT_EQ(popup->GetMenuItemID(r.pos), r.id) << r.pos;
     std::string s;
