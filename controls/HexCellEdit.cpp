@@ -1,6 +1,5 @@
 #include "controls/HexCellEdit.h"
 
-#include <QWidget>
 #include <algorithm>
 
 #include "platform/ui/celledit.h"
@@ -26,8 +25,8 @@ int CHexCellEdit::OnCreate() {
   std::string text = m_strInitial;
   if (m_nColumn == m_nMacColumn) text.erase(std::remove(text.begin(), text.end(), '-'), text.end());
   SetWindowText(text);
-  // What is pasted cannot be checked character by character: the editor takes typing only.
-  if (widget()) widget()->setContextMenuPolicy(Qt::NoContextMenu);
+  // Whatever is pasted passes the same filter as typing.
+  wc::ui::FilterPastes(*this, &CHexCellEdit::IsHexDigit);
   SetFocus();
   SetSel(0, 0);
   return 0;
@@ -59,7 +58,8 @@ void CHexCellEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
       CEdit::OnChar(ch, repeat, flags);
       return;
     default:
-      // Any other character, control characters (paste, cut) included, is dropped.
+      // Any other character, control characters (cut) included, is dropped; a
+      // paste never arrives here (FilterPastes takes it).
       if (IsHexDigit(ch)) CEdit::OnChar(ch, repeat, flags);
       return;
   }

@@ -62,50 +62,6 @@ using ConnectionMap = QMap<QString, QVariantMap>;
 
 QString Q(const char* s) { return QString::fromLatin1(s); }
 
-// A bus value with every container turned into QVariantMap / QVariantList,
-// object paths into their text and byte arrays into QByteArray.
-QVariant Plain(const QVariant& v) {
-  const QMetaType type = v.metaType();
-  if (type == QMetaType::fromType<QDBusArgument>()) {
-    const QDBusArgument a = v.value<QDBusArgument>();
-    switch (a.currentType()) {
-      case QDBusArgument::ArrayType: {
-        QVariantList list;
-        a.beginArray();
-        while (!a.atEnd()) list << Plain(a.asVariant());
-        a.endArray();
-        return list;
-      }
-      case QDBusArgument::StructureType: {
-        QVariantList list;
-        a.beginStructure();
-        while (!a.atEnd()) list << Plain(a.asVariant());
-        a.endStructure();
-        return list;
-      }
-      case QDBusArgument::MapType: {
-        QVariantMap map;
-        a.beginMap();
-        while (!a.atEnd()) {
-          a.beginMapEntry();
-          const QVariant key = Plain(a.asVariant());
-          const QVariant value = Plain(a.asVariant());
-          a.endMapEntry();
-          map.insert(key.toString(), value);
-        }
-        a.endMap();
-        return map;
-      }
-      default:
-        return Plain(a.asVariant());
-    }
-  }
-  if (type == QMetaType::fromType<QDBusVariant>()) return Plain(v.value<QDBusVariant>().variant());
-  if (type == QMetaType::fromType<QDBusObjectPath>()) return v.value<QDBusObjectPath>().path();
-  if (type == QMetaType::fromType<QDBusSignature>()) return v.value<QDBusSignature>().signature();
-  return v;
-}
-
 std::string Text(const QVariant& v) { return v.toString().toStdString(); }
 
 std::vector<std::uint8_t> Bytes(const QVariant& v) {
@@ -145,6 +101,8 @@ class NmSignals : public QObject {
   NmDriver::Impl* impl_;
 };
 
+// Every call is made without starting NetworkManager through the bus: a program that
+// only looks must not start the system's network service.
 struct NmDriver::Impl {
   // What the program set on a card, kept until it joins, as a driver keeps it.
   struct Card {
@@ -158,6 +116,7 @@ struct NmDriver::Impl {
     bool scanning = false;
     std::uint64_t scanSince = 0;
     bool statisticsOn = false;
+    bool toldLongKey = false;
     std::uint64_t lastStatisticsMs = 0;
     int statisticsCall = 0;
     std::string driverKey() const { return std::string(kNetClassPath) + "\\" + instance; }
@@ -198,16 +157,17 @@ struct NmDriver::Impl {
   }
   void merge(const QString& path, const QString& iface, const QVariantMap& props) {
     QVariantMap& target = objects[path][iface];
-    for (auto it = props.begin(); it != props.end(); ++it) target.insert(it.key(), Plain(it.value()));
+    for (auto it = props.begin(); it != props.end(); ++it) target.insert(it.key(), PlainBusValue(it.value()));
   }
 
   bool load() {
     QDBusMessage call = QDBusMessage::createMethodCall(Q(kService), Q(kRootPath), Q(kObjectManagerIface),
                                                        QStringLiteral("GetManagedObjects"));
+    call.setAutoStartService(false);
     QDBusMessage reply = bus.call(call, QDBus::Block, options.callTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
     objects.clear();
-    const QVariantMap all = Plain(reply.arguments().at(0)).toMap();
+    const QVariantMap all = PlainBusValue(reply.arguments().at(0)).toMap();
     for (auto o = all.begin(); o != all.end(); ++o) {
       const QVariantMap ifaces = o.value().toMap();
       for (auto i = ifaces.begin(); i != ifaces.end(); ++i) merge(o.key(), i.key(), i.value().toMap());
@@ -218,10 +178,11 @@ struct NmDriver::Impl {
   }
   void fetch(const QString& path, const char* iface) {
     QDBusMessage call = QDBusMessage::createMethodCall(Q(kService), path, Q(kPropertiesIface), QStringLiteral("GetAll"));
+    call.setAutoStartService(false);
     call << Q(iface);
     QDBusMessage reply = bus.call(call, QDBus::Block, options.callTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-      merge(path, Q(iface), Plain(reply.arguments().at(0)).toMap());
+      merge(path, Q(iface), PlainBusValue(reply.arguments().at(0)).toMap());
   }
 
   // ---- cards
@@ -270,7 +231,15 @@ struct NmDriver::Impl {
     c.record.netCfgInstanceId = c.guid;
     c.join.interfaceName = c.iface;
     c.join.uuid = ownedUuid(c);
+    mirrorRadio(c);
     return c;
+  }
+
+  // The program restores a card's radio from its "RadioOn" parameter: it follows
+  // NetworkManager's switch, so the program never turns on a radio the user
+  // switched off elsewhere.
+  void mirrorRadio(const Card& c) {
+    wc::reg::WriteString(wc::reg::HKEY_LOCAL_MACHINE, c.driverKey(), "RadioOn", WirelessEnabled() ? "1" : "0");
   }
 
   static std::string Trim(const std::string& s) {
@@ -279,8 +248,8 @@ struct NmDriver::Impl {
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
   }
 
-  // The card's driver key: found again by its device name and address, or the
-  // first free one of this driver's range.
+  // The card's driver key: found again by its device name and address, or else the
+  // first free one of this driver's range (they are made one after the other).
   std::string install(const Card& c, const std::string& mac, const std::string& description) {
     using namespace wc::reg;
     std::string chosen;
@@ -288,16 +257,14 @@ struct NmDriver::Impl {
       const std::string instance = Format("%04d", n);
       const std::string key = std::string(kNetClassPath) + "\\" + instance;
       std::string iface, address;
-      const bool exists = ReadString(HKEY_LOCAL_MACHINE, key, "NmInterface", &iface) == ERROR_SUCCESS;
-      ReadString(HKEY_LOCAL_MACHINE, key, "NmHwAddress", &address);
-      if (exists && iface == c.iface && EqualsNoCase(address, mac)) chosen = instance;
-    }
-    for (int n = kFirstInstance; n <= kLastInstance && chosen.empty(); ++n) {
-      const std::string instance = Format("%04d", n);
+      if (ReadString(HKEY_LOCAL_MACHINE, key, "NmInterface", &iface) == ERROR_SUCCESS) {
+        ReadString(HKEY_LOCAL_MACHINE, key, "NmHwAddress", &address);
+        if (iface == c.iface && EqualsNoCase(address, mac)) chosen = instance;
+        continue;
+      }
       HKEY k = nullptr;
-      if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, (std::string(kNetClassPath) + "\\" + instance).c_str(), 0, KEY_READ, &k) ==
-          ERROR_SUCCESS) {
-        RegCloseKey(k);
+      if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) == ERROR_SUCCESS) {
+        RegCloseKey(k);  // a key of something else
         continue;
       }
       bool taken = false;
@@ -503,9 +470,11 @@ struct NmDriver::Impl {
         return Status::Success;
       }
       case OID_WLAN_INFRASTRUCTURE_MODE: {
+        // The link's mode while there is one, else the mode the program set.
+        if (!connected(c)) return u32(c.join.adHoc ? wc::wire::kModeAdHoc : wc::wire::kModeInfrastructure);
         const std::uint32_t mode = prop(c.path, kWirelessIface, "Mode").toUInt();
         if (mode == kWifiModeAdHoc) return u32(wc::wire::kModeAdHoc);
-        if (mode == kWifiModeInfra || mode == 0) return u32(c.join.adHoc ? wc::wire::kModeAdHoc : wc::wire::kModeInfrastructure);
+        if (mode == kWifiModeInfra) return u32(wc::wire::kModeInfrastructure);
         return Status::NotSupported;  // an access point or mesh run by NetworkManager
       }
       case OID_WLAN_HW_RADIO: {
@@ -649,7 +618,13 @@ struct NmDriver::Impl {
         const std::uint32_t k = index & ~wc::wire::kWepKeyTransmit;
         if (k > 3 || (len != 5 && len != 13 && len != 16)) return Status::InvalidData;
         // NetworkManager's WEP keys are 40 or 104 bits; a 128-bit key has no place there.
-        if (len == 16) return Status::NotSupported;
+        if (len == 16) {
+          // Told once per card: the program applies a profile's keys again and again while the link is down.
+          if (!c.toldLongKey) tell(Format("NetworkManager takes 64- and 128-bit WEP keys only: the 152-bit key %u was not given to it.",
+                      k + 1));
+          c.toldLongKey = true;
+          return Status::NotSupported;
+        }
         c.join.keys[k].assign(b + 12, b + 12 + len);
         if (index & wc::wire::kWepKeyTransmit) c.join.txKey = k;
         return Status::Success;
@@ -697,6 +672,7 @@ struct NmDriver::Impl {
 
   QDBusMessage call(const QString& path, const char* iface, const char* method, const QVariantList& args = {}) {
     QDBusMessage m = QDBusMessage::createMethodCall(Q(kService), path, Q(iface), Q(method));
+    m.setAutoStartService(false);
     m.setArguments(args);
     return bus.call(m, QDBus::Block, options.callTimeoutMs);
   }
@@ -709,6 +685,7 @@ struct NmDriver::Impl {
   void callLater(const QString& path, const char* iface, const char* method, const QVariantList& args,
                  std::string failureText) {
     QDBusMessage m = QDBusMessage::createMethodCall(Q(kService), path, Q(iface), Q(method));
+    m.setAutoStartService(false);
     m.setArguments(args);
     auto* w = new QDBusPendingCallWatcher(bus.asyncCall(m, options.callTimeoutMs), sink.get());
     std::weak_ptr<int> token = alive;
@@ -761,10 +738,10 @@ struct NmDriver::Impl {
   QString savedConnectionFor(const Card& c, const std::vector<std::uint8_t>& ssid) {
     QDBusMessage list = call(Q(kSettingsPath), kSettingsIface, "ListConnections");
     if (!Ok(list) || list.arguments().isEmpty()) return {};
-    for (const QVariant& p : Plain(list.arguments().at(0)).toList()) {
+    for (const QVariant& p : PlainBusValue(list.arguments().at(0)).toList()) {
       QDBusMessage s = call(p.toString(), kConnectionIface, "GetSettings");
       if (!Ok(s) || s.arguments().isEmpty()) continue;
-      const QVariantMap settings = Plain(s.arguments().at(0)).toMap();
+      const QVariantMap settings = PlainBusValue(s.arguments().at(0)).toMap();
       const QVariantMap conn = settings.value(QStringLiteral("connection")).toMap();
       if (conn.value(QStringLiteral("uuid")).toString().toStdString() == c.join.uuid) continue;
       const QString bound = conn.value(QStringLiteral("interface-name")).toString();
@@ -802,7 +779,7 @@ struct NmDriver::Impl {
         call(Q(kSettingsPath), kSettingsIface, "GetConnectionByUuid", {QString::fromStdString(c.join.uuid)});
     QString connection;
     if (Ok(found) && !found.arguments().isEmpty()) {
-      connection = Plain(found.arguments().at(0)).toString();
+      connection = PlainBusValue(found.arguments().at(0)).toString();
       QDBusMessage updated = call(connection, kConnectionIface, "Update", {QVariant::fromValue(settings)});
       if (!Ok(updated)) {
         tell("NetworkManager did not take the settings for " + network + ": " + Why(updated));
@@ -814,7 +791,7 @@ struct NmDriver::Impl {
         tell("NetworkManager did not take the settings for " + network + ": " + Why(added));
         return;
       }
-      connection = Plain(added.arguments().at(0)).toString();
+      connection = PlainBusValue(added.arguments().at(0)).toString();
     }
     activate(c, connection, ap, network);
   }
@@ -855,18 +832,20 @@ struct NmDriver::Impl {
     const QString path = m.path();
     if (m.interface() == Q(kPropertiesIface)) {
       if (args.size() < 2) return;
-      merge(path, args.at(0).toString(), Plain(args.at(1)).toMap());
+      merge(path, args.at(0).toString(), PlainBusValue(args.at(1)).toMap());
       // Invalidated properties are asked for again.
       if (args.size() >= 3)
-        for (const QVariant& name : Plain(args.at(2)).toList()) {
+        for (const QVariant& name : PlainBusValue(args.at(2)).toList()) {
           QDBusMessage reply = call(path, kPropertiesIface, "Get", {args.at(0).toString(), name.toString()});
           if (Ok(reply) && !reply.arguments().isEmpty())
-            objects[path][args.at(0).toString()].insert(name.toString(), Plain(reply.arguments().at(0)));
+            objects[path][args.at(0).toString()].insert(name.toString(), PlainBusValue(reply.arguments().at(0)));
         }
-      afterChange(path, args.at(0).toString(), Plain(args.at(1)).toMap());
+      afterChange(path, args.at(0).toString(), PlainBusValue(args.at(1)).toMap());
     }
   }
   void afterChange(const QString& path, const QString& iface, const QVariantMap& changed) {
+    if (iface == Q(kManagerIface) && changed.contains(QStringLiteral("WirelessEnabled")))
+      for (const Card& c : cards) mirrorRadio(c);
     if (iface == Q(kWirelessIface) && (changed.contains(QStringLiteral("LastScan")) ||
                                        changed.contains(QStringLiteral("AccessPoints"))))
       if (Card* c = card(path)) c->scanning = false;
@@ -878,24 +857,24 @@ struct NmDriver::Impl {
   void interfacesAdded(const QDBusMessage& m) {
     const QVariantList args = m.arguments();
     if (args.size() < 2) return;
-    const QString path = Plain(args.at(0)).toString();
-    const QVariantMap ifaces = Plain(args.at(1)).toMap();
+    const QString path = PlainBusValue(args.at(0)).toString();
+    const QVariantMap ifaces = PlainBusValue(args.at(1)).toMap();
     for (auto i = ifaces.begin(); i != ifaces.end(); ++i) merge(path, i.key(), i.value().toMap());
     if (ifaces.contains(Q(kWirelessIface)) || ifaces.contains(Q(kDeviceIface))) resync();
   }
   void interfacesRemoved(const QDBusMessage& m) {
     const QVariantList args = m.arguments();
     if (args.size() < 2) return;
-    const QString path = Plain(args.at(0)).toString();
+    const QString path = PlainBusValue(args.at(0)).toString();
     auto o = objects.find(path);
     if (o == objects.end()) return;
-    for (const QVariant& iface : Plain(args.at(1)).toList()) o->second.erase(iface.toString());
+    for (const QVariant& iface : PlainBusValue(args.at(1)).toList()) o->second.erase(iface.toString());
     if (o->second.empty()) objects.erase(o);
     resync();
   }
   void deviceAdded(const QDBusMessage& m) {
     if (m.arguments().isEmpty()) return;
-    const QString path = Plain(m.arguments().at(0)).toString();
+    const QString path = PlainBusValue(m.arguments().at(0)).toString();
     // Asked for when the object's own announcement has not come (yet).
     if (!has(path, kDeviceIface)) fetch(path, kDeviceIface);
     if (!has(path, kWirelessIface) && prop(path, kDeviceIface, "DeviceType").toUInt() == 2) fetch(path, kWirelessIface);
@@ -903,7 +882,7 @@ struct NmDriver::Impl {
   }
   void deviceRemoved(const QDBusMessage& m) {
     if (m.arguments().isEmpty()) return;
-    objects.erase(Plain(m.arguments().at(0)).toString());
+    objects.erase(PlainBusValue(m.arguments().at(0)).toString());
     resync();
   }
 };

@@ -1,6 +1,10 @@
 #include "nmdriver/NmValues.h"
 
 #include <QByteArray>
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QDBusSignature>
+#include <QDBusVariant>
 #include <QUuid>
 
 #include <algorithm>
@@ -8,6 +12,48 @@
 #include <cstdio>
 
 namespace wc::nm {
+
+QVariant PlainBusValue(const QVariant& v) {
+  const QMetaType type = v.metaType();
+  if (type == QMetaType::fromType<QDBusArgument>()) {
+    const QDBusArgument a = v.value<QDBusArgument>();
+    switch (a.currentType()) {
+      case QDBusArgument::ArrayType: {
+        QVariantList list;
+        a.beginArray();
+        while (!a.atEnd()) list << PlainBusValue(a.asVariant());
+        a.endArray();
+        return list;
+      }
+      case QDBusArgument::StructureType: {
+        QVariantList list;
+        a.beginStructure();
+        while (!a.atEnd()) list << PlainBusValue(a.asVariant());
+        a.endStructure();
+        return list;
+      }
+      case QDBusArgument::MapType: {
+        QVariantMap map;
+        a.beginMap();
+        while (!a.atEnd()) {
+          a.beginMapEntry();
+          const QVariant key = PlainBusValue(a.asVariant());
+          const QVariant value = PlainBusValue(a.asVariant());
+          a.endMapEntry();
+          map.insert(key.toString(), value);
+        }
+        a.endMap();
+        return map;
+      }
+      default:
+        return PlainBusValue(a.asVariant());
+    }
+  }
+  if (type == QMetaType::fromType<QDBusVariant>()) return PlainBusValue(v.value<QDBusVariant>().variant());
+  if (type == QMetaType::fromType<QDBusObjectPath>()) return v.value<QDBusObjectPath>().path();
+  if (type == QMetaType::fromType<QDBusSignature>()) return v.value<QDBusSignature>().signature();
+  return v;
+}
 
 std::optional<Mac> ParseMac(const std::string& text) {
   if (text.size() != 17) return std::nullopt;

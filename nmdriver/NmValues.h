@@ -42,6 +42,10 @@ inline constexpr std::uint32_t kInterfaceVersion = 5;
 
 using Mac = std::array<std::uint8_t, 6>;
 
+// A value as it came off the bus with every container turned into QVariantMap /
+// QVariantList, object paths into their text and byte arrays into QByteArray.
+QVariant PlainBusValue(const QVariant& v);
+
 // "11:22:33:44:55:66" (any letter case; '-' also taken); nullopt when malformed.
 std::optional<Mac> ParseMac(const std::string& text);
 // "11:22:33:44:55:66" (upper case), as NetworkManager writes addresses.

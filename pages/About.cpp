@@ -4,6 +4,7 @@
 
 #include "driver/WlanAdapter.h"
 #include "platform/base/strutil.h"
+#include "platform/ndis/driver.h"
 #include "res/dialog_131_about.h"
 
 using namespace wc::res;
@@ -16,11 +17,26 @@ std::string CAbout::FormatDriverVersion(const std::string& parameter) {
   return wc::Format("%d.%02d.%02d.%04d", a, b, c, d);
 }
 
+std::string CAbout::DriverInUseText(const std::string& driverName) {
+  if (driverName == "NetworkManager") return "NetworkManager (this computer's wireless cards)";
+  if (driverName.rfind("simulated", 0) == 0) return "the simulated driver (no real card)";
+  return driverName.empty() ? "N/A" : driverName;
+}
+
+void CAbout::RefreshDriverInUse() {
+  const auto driver = wc::ndis::installedDriver();
+  m_strDriverInUse = DriverInUseText(driver ? driver->name() : std::string());
+  if (GetSafeHwnd()) SetDlgItemText(IDC_ABOUT_DRIVER_IN_USE, m_strDriverInUse);
+}
+
 // Called at every card selection and closing; the new adapter may well sit at
 // the address of the one just deleted, so every call counts as a new card.
 void CAbout::SetAdapter(CWlanAdapter* adapter) {
   CWcPage::SetAdapter(adapter);
-  if (GetSafeHwnd()) RefreshDriverVersion();
+  if (GetSafeHwnd()) {
+    RefreshDriverVersion();
+    RefreshDriverInUse();
+  }
 }
 
 void CAbout::DoDataExchange(CDataExchange* dx) {
@@ -31,6 +47,7 @@ void CAbout::DoDataExchange(CDataExchange* dx) {
   DDX_Text(dx, IDC_ABOUT_DRIVER, m_strDriverVersion);
   DDX_Text(dx, IDC_ABOUT_COMPANY, m_strCompany);
   DDX_Text(dx, IDC_ABOUT_NOTICE, m_strNotice);
+  DDX_Text(dx, IDC_ABOUT_DRIVER_IN_USE, m_strDriverInUse);
 }
 
 BOOL CAbout::OnInitDialog() {
@@ -42,6 +59,7 @@ BOOL CAbout::OnInitDialog() {
   m_linkHomepage.SetUnderlineMode(CLinkLabel::kUnderlineAlways);
   m_strUtilityVersion = LoadString(IDS_UTILITY_VERSION);
   RefreshDriverVersion();
+  RefreshDriverInUse();
   m_strNotice = LoadString(IDS_NOTICE);
   m_strCompany.clear();
   UpdateData(FALSE);

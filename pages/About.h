@@ -20,6 +20,11 @@ class CAbout : public CWcPage {
   // "DriverVersion" text "a.b.c.d" shown as "%d.%02d.%02d.%04d"; missing numbers are 0.
   static std::string FormatDriverVersion(const std::string& parameter);
 
+  // What runs the cards, from the name of the request library's driver: the
+  // simulation must never be mistaken for the user's card.
+  static std::string DriverInUseText(const std::string& driverName);
+  void RefreshDriverInUse();
+
   // A new card (or none) shows its own driver version at once when the page exists.
   void SetAdapter(CWlanAdapter* adapter) override;
 
@@ -32,6 +37,7 @@ class CAbout : public CWcPage {
   std::string m_strDriverVersion;
   std::string m_strCompany;
   std::string m_strNotice;
+  std::string m_strDriverInUse;
   CLinkLabel m_linkHomepage;
   CLinkLabel m_linkMail;
 };

@@ -1,7 +1,9 @@
 #include "pages/Config.h"
 
 #include "driver/WlanAdapter.h"
+#include "pages/LinkHistory.h"
 #include "platform/base/strutil.h"
+#include "platform/ndis/driver.h"
 #include "profiles/ConfigurationDlg.h"
 #include "res/dialog_136_status.h"
 #include "res/messages.h"
@@ -23,8 +25,42 @@ std::string ConnectedText(const std::string& bssid) { return "Connected: " + bss
 
 }  // namespace
 
+namespace {
+
+// The tooltip's last line names what runs the card, so that the simulation is
+// never taken for the user's own card.
+std::string DriverLine() {
+  const auto driver = wc::ndis::installedDriver();
+  const std::string name = driver ? driver->name() : std::string();
+  return name.empty() ? std::string() : "\r\nDriver: " + name;
+}
+
+}  // namespace
+
 CConfig::CConfig() : CWcPage(IDD), m_pTipText(std::make_unique<std::string>()) {
   ON_BN_CLICKED(IDC_STATUS_CONFIGURATION, &CConfig::OnConfiguration);
+  ON_CONTROL(STN_DBLCLK, IDC_STATUS_SIGNAL_BAR, &CConfig::OnLevelBarDblClk);
+  ON_CONTROL(STN_DBLCLK, IDC_STATUS_QUALITY_BAR, &CConfig::OnLevelBarDblClk);
+}
+
+void CLevelBar::OnLButtonDblClk(UINT, CPoint) {
+  if (CWnd* parent = GetParent())
+    parent->SendMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), STN_DBLCLK), static_cast<LPARAM>(m_hWnd));
+}
+
+void CConfig::OnLevelBarDblClk() { PostToMain(WM_SHOW_LINK_HISTORY, 0, 0); }
+
+void CConfig::SetAdapter(CWlanAdapter* adapter) {
+  if (m_pHistory && adapter != m_pAdapter) {
+    const std::uint64_t now = uiLoop().nowMs();
+    if (adapter) {
+      const CCardInfo* card = adapter->GetCardInfo();
+      m_pHistory->SelectCard(now, m_strAdapterGuid, card ? card->m_strFriendlyName : m_strAdapterGuid);
+    } else {
+      m_pHistory->CloseCard(now);
+    }
+  }
+  CWcPage::SetAdapter(adapter);
 }
 
 // The window goes while the object is whole, so OnDestroy still reaches this class.
@@ -212,6 +248,7 @@ void CConfig::RefreshStatus(BOOL startTimers) {
 }
 
 void CConfig::ShowDisconnected() {
+  if (m_pHistory && Ready()) m_pHistory->LinkDown(uiLoop().nowMs());
   if (!Ready() || m_bDisconnectedShown) return;
   m_bDisconnectedShown = TRUE;
   m_strLinkStatus = "Disconnected";
@@ -225,7 +262,7 @@ void CConfig::ShowDisconnected() {
 
   std::string radio;
   if (m_pAdapter->GetRadioState(&m_iRadioState)) radio = std::string("\r\nHw Radio:") + (m_iRadioState ? "On" : "Off");
-  *m_pTipText = "Disconnected" + radio;
+  *m_pTipText = "Disconnected" + radio + DriverLine();
   PostToMain(WM_TRAY_STATUS, reinterpret_cast<WPARAM>(m_pTipText.get()), 4);
 
   m_strBssid.clear();
@@ -339,7 +376,8 @@ void CConfig::OnStatusTimer() {
   if (m_pAdapter->GetRadioState(&m_iRadioState)) radio = std::string("\r\nHw Radio :") + (m_iRadioState ? "On" : "Off");
   const std::string wep = m_bKeyOk ? "" : "\r\n WEP Key error!";
   *m_pTipText = wc::Format("Connect to: %s\r\nTx Link Speed: %s%s%s", ssid.c_str(), speed.c_str(), radio.c_str(),
-                           wep.c_str());
+                           wep.c_str()) +
+                 DriverLine();
   if (int level = TrayLevel(m_iNetworkType, m_bKeyOk, m_iSignal))
     PostToMain(WM_TRAY_STATUS, reinterpret_cast<WPARAM>(m_pTipText.get()), level);
 
@@ -360,6 +398,8 @@ void CConfig::OnStatusTimer() {
   m_bKeyOk = static_cast<DWORD>(c1 - m_uErrorBaseline) < 2 ? TRUE : FALSE;
   m_uErrorBaseline = c1;
   m_bWasConnected = TRUE;
+  // What this tick read goes to the link history (an access point has no one link to follow).
+  if (m_pHistory && m_iNetworkType < 2) m_pHistory->LinkUp(uiLoop().nowMs(), m_strBssid, m_iSignal, m_iLinkQuality, m_iRssi);
 }
 
 void CConfig::OnScanStateTimer() {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "driver/WlanAdapter.h"
+#include "pages/LinkHistory.h"
 #include "platform/base/strutil.h"
 #include "profiles/ConfigurationDlg.h"
 #include "res/dialog_107_survey.h"
@@ -152,6 +153,9 @@ CScanResult::CScanResult() : CWcPage(IDD) {
   ON_BN_CLICKED(IDC_SURVEY_DELETE, &CScanResult::OnDelete);
   ON_NOTIFY(NM_DBLCLK, IDC_SURVEY_NETWORKS, &CScanResult::OnNetworkDblClk);
   ON_NOTIFY(NM_DBLCLK, IDC_SURVEY_PROFILES, &CScanResult::OnProfileDblClk);
+  // The keyboard's ways to the same: Enter on a row, and the network row's menu.
+  ON_NOTIFY(NM_RETURN, IDC_SURVEY_NETWORKS, &CScanResult::OnNetworkDblClk);
+  ON_NOTIFY(NM_RETURN, IDC_SURVEY_PROFILES, &CScanResult::OnProfileDblClk);
   ON_NOTIFY(LVN_COLUMNCLICK, IDC_SURVEY_NETWORKS, &CScanResult::OnColumnClick);
 }
 
@@ -269,19 +273,37 @@ BOOL CScanResult::ReadScanList(std::vector<BYTE>* out) {
 void CScanResult::RefreshNetworkList() {
   if (!GetSafeHwnd()) return;
   std::vector<BYTE> raw;
-  ReadScanList(&raw);
+  const BOOL read = ReadScanList(&raw);
   // One record more than the rows, to learn whether the list held more.
   WLAN_BSSID_LIST records = DecodeBssidList(raw.data(), raw.size(), kMaxNetworks + 1);
+  if (m_pHistory && read) NoteScan(records);
   const bool allShown = records.size() <= kMaxNetworks;
   if (!allShown) records.resize(kMaxNetworks);
   m_scanCopy = std::move(records);
+  m_strListedDevice = DeviceOf(m_pAdapter);
   FillNetworkList(allShown);
+}
+
+std::string CScanResult::DeviceOf(const CWlanAdapter* adapter) {
+  const CCardInfo* card = adapter ? adapter->GetCardInfo() : nullptr;
+  return card ? card->m_strDeviceName : std::string();
+}
+
+void CScanResult::NoteScan(const WLAN_BSSID_LIST& records) {
+  std::vector<wc::history::ScanEntry> entries;
+  for (const WLAN_BSSID_ENTRY& e : records) {
+    const wc::pages::SurveyRow row = wc::pages::SurveyRowOf(e);
+    entries.push_back({row[wc::pages::kColBssid], row[wc::pages::kColSsid], static_cast<int>(e.Rssi)});
+  }
+  m_pHistory->Scan(uiLoop().nowMs(), entries);
 }
 
 WLAN_BSSID_LIST CScanResult::ReadNetworks() {
   std::vector<BYTE> raw;
-  ReadScanList(&raw);
-  return DecodeBssidList(raw.data(), raw.size(), kMaxNetworks);
+  const BOOL read = ReadScanList(&raw);
+  WLAN_BSSID_LIST records = DecodeBssidList(raw.data(), raw.size(), kMaxNetworks);
+  if (m_pHistory && read) NoteScan(records);
+  return records;
 }
 
 void CScanResult::FillNetworkList(bool allShown) {
@@ -392,6 +414,13 @@ void CScanResult::SetAdapter(CWlanAdapter* adapter) {
     }
   }
   CWcPage::SetAdapter(adapter);
+  if (adapter && DeviceOf(adapter) != m_strListedDevice) {
+    // The networks listed were another card's: a double-click must not build a
+    // profile for this one from them. Its own list comes with the page's next refresh.
+    m_scanCopy.clear();
+    m_strListedDevice = DeviceOf(adapter);
+    if (GetSafeHwnd()) FillNetworkList(true);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -469,6 +498,27 @@ void CScanResult::OnNetworkDblClk(NMHDR*, LRESULT* result) {
   SendToMain(WM_SHOW_PROFILE, reinterpret_cast<WPARAM>(&profile.m_strName), 0);
 }
 
+void CScanResult::OnContextMenu(CWnd* wnd, CPoint pt) {
+  if (!wnd || wnd->m_hWnd != m_listNetworks.m_hWnd || m_bReadOnly) return;
+  const int row = m_listNetworks.GetSelectionMark();
+  if (row < 0 || row >= static_cast<int>(m_scanCopy.size())) return;
+  if (pt.x == -1 && pt.y == -1) {
+    // From the keyboard: under the marked row.
+    CRect rc;
+    m_listNetworks.GetItemRect(row, &rc, LVIR_BOUNDS);
+    m_listNetworks.ClientToScreen(&rc);
+    pt = CPoint(rc.left + 8, rc.bottom);
+  }
+  CMenu menu;
+  if (!menu.LoadMenu(IDR_SURVEY_NETWORK_MENU)) return;
+  CMenu* popup = menu.GetSubMenu(0);
+  if (!popup) return;
+  const UINT cmd = static_cast<UINT>(popup->TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY, pt.x, pt.y, this));
+  if (cmd != ID_SURVEY_CONNECT) return;
+  LRESULT ignored = 0;
+  OnNetworkDblClk(nullptr, &ignored);
+}
+
 void CScanResult::OnProfileDblClk(NMHDR*, LRESULT* result) {
   *result = 0;
   if (m_bReadOnly) return;
@@ -502,6 +552,7 @@ wc::profiles::ApplyResult CScanResult::ApplyProfileNamed(const std::string& name
   // SetProfile may have shown a box (an unknown encryption code), which runs the
   // loop: a card closed meanwhile took the adapter away.
   if (!m_pAdapter || editor->m_pAdapter != m_pAdapter) return {};
+  if (m_pHistory) m_pHistory->ProfileApplied(uiLoop().nowMs(), profile.m_strName);
   const wc::profiles::ApplyResult result = editor->ApplyToAdapter();
   if (sent) *sent = editor->LastSettings();
   return result;

@@ -204,6 +204,13 @@ BOOL CConfigurationDlg::OnInitDialog() {
   int fixed = 0;
   if (m_pAdapter) m_pAdapter->IsEnvironmentFixed(&fixed);
   m_pPageAdvanced->m_bEnvironmentFixed = fixed == 1 ? TRUE : FALSE;
+  // The dialog opens on the first field of the page it shows, not on its buttons.
+  if (CPropertyPage* page = m_pSheet->GetActivePage()) {
+    if (CWnd* first = page->GetNextDlgTabItem(nullptr)) {
+      GotoDlgCtrl(first);
+      return FALSE;
+    }
+  }
   return TRUE;
 }
 

@@ -30,6 +30,17 @@ DialogTemplate siteSurveyPage() {
 
 }  // namespace
 
-void InstallSiteSurveyPageResources() { Resources::instance().addDialog(siteSurveyPage()); }
+void InstallSiteSurveyPageResources() {
+  Resources& r = Resources::instance();
+  r.addDialog(siteSurveyPage());
+  MenuTemplate m;
+  m.id = IDR_SURVEY_NETWORK_MENU;
+  MenuItemTemplate popup;
+  popup.text = "_POPUP_";
+  popup.isPopup = true;
+  popup.popup = {{"&Connect", ID_SURVEY_CONNECT, 0, {}, false}};
+  m.items = {popup};
+  r.addMenu(m);
+}
 
 }  // namespace wc::res

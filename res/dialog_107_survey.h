@@ -14,4 +14,9 @@ inline constexpr int IDC_SURVEY_NEW = 1029;       // "New"
 inline constexpr int IDC_SURVEY_DELETE = 1030;    // "Delete"
 inline constexpr int IDC_SURVEY_EDIT = 1031;      // "Edit"
 
+// The menu of a network row (the Menu key, a right click): "&Connect" acts as a
+// double click on the row.
+inline constexpr UINT IDR_SURVEY_NETWORK_MENU = 176;
+inline constexpr UINT ID_SURVEY_CONNECT = 32800;
+
 }  // namespace wc::res

@@ -1,5 +1,6 @@
 // Dialog 131, the About page: driver and utility versions, the links to the home
-// page and the support address, and the notice line; with their strings.
+// page and the support address, what runs the cards, and the notice line; with
+// their strings.
 #include "platform/ui/resource.h"
 #include "res/dialog_131_about.h"
 #include "res/dialog_frame.h"
@@ -27,6 +28,9 @@ DialogTemplate aboutPage() {
       {B, -1, "Link", 4, 78, 238, 46, BS_GROUPBOX, WS_TABSTOP},
       {S, IDC_ABOUT_HOMEPAGE, "velmor Homepage", 14, 92, 100, 8, kLink},
       {S, IDC_ABOUT_MAIL, "velmor E-mail", 14, 106, 100, 8, kLink},
+      {B, -1, "Cards", 4, 132, 238, 32, BS_GROUPBOX, WS_TABSTOP},
+      {S, -1, "Run by:", 14, 146, 40, 8, SS_LEFT},
+      {S, IDC_ABOUT_DRIVER_IN_USE, "", 60, 146, 176, 8, SS_LEFTNOWORDWRAP},
       {S, IDC_ABOUT_NOTICE, "", 8, 190, 230, 8, SS_LEFT},
   };
   return t;

@@ -24,6 +24,9 @@ enum : UINT {
   // Radio page, posted after the user set a new country: the main window reads
   // the card's channel range again. wParam and lParam 0.
   WM_REG_DOMAIN_CHANGED = wc::ui::WM_USER + 19,
+  // Status page, posted when the signal bars are double-clicked: the main window
+  // shows the Link History window. wParam and lParam 0.
+  WM_SHOW_LINK_HISTORY = wc::ui::WM_USER + 40,
 };
 
 // WM_ACL_STORE carries its request record (wc::acl::AclStoreRequest,

@@ -9,7 +9,7 @@
 
 namespace {
 
-enum class Opt { Show, Tray, Help, Version };
+enum class Opt { Show, Tray, Driver, Help, Version };
 
 struct OptionRow {
   Opt id;
@@ -27,6 +27,10 @@ const std::vector<OptionRow>& Options() {
       {Opt::Tray, {"tray"}, nullptr,
        "start hidden behind the notification-area icon (also the start\n"
        "without options; the session's autostart entry's start)"},
+      {Opt::Driver, {"driver"}, "NAME",
+       "what runs the cards: sim (the simulated card) or networkmanager\n"
+       "(this computer's own cards); without it, $WCPANEL_DRIVER, else\n"
+       "NetworkManager when it manages a Wi-Fi device, else sim"},
       {Opt::Help, {"h", "help"}, nullptr, "show this text and end"},
       {Opt::Version, {"version"}, nullptr, "show the version and end"},
   };
@@ -72,6 +76,8 @@ WcStartOptions ParseStartOptions(const std::vector<std::string>& args) {
     if (!out.switches.empty()) out.switches += ' ';
     out.switches += word.toLocal8Bit().toStdString();
   }
+  for (const auto& [key, option] : options)
+    if (key == Opt::Driver && parser.isSet(option)) out.driver = parser.value(option).toStdString();
   out.show = isSet(Opt::Show);
   out.tray = isSet(Opt::Tray);
   if (isSet(Opt::Help)) {
@@ -93,7 +99,7 @@ WcStartOptions ParseStartOptions(int argc, char** argv) {
 
 std::string StartOptionsHelp() {
   std::string text =
-      "Usage: wcpanel [--show | --tray] [\"/Test :p\"] [/sos]\n"
+      "Usage: wcpanel [--show | --tray] [--driver NAME] [\"/Test :p\"] [/sos]\n"
       "Settings and live status of a wireless LAN adapter, behind an icon in the\n"
       "desktop's notification area.\n"
       "\n"

@@ -17,6 +17,9 @@ struct WcStartOptions {
   bool show = false;
   // --tray: start hidden behind the notification icon (also the start without options).
   bool tray = false;
+  // --driver NAME: what runs the cards ("sim", "networkmanager"); empty when not given
+  // (shell/DriverChoice.h checks the name).
+  std::string driver;
   // Everything that is not an option, joined by blanks: where "/Test :p" and "/sos" are found.
   std::string switches;
   // Action::Error: what was wrong, in one line.

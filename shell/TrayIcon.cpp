@@ -158,6 +158,8 @@ void CWcPanelDlg::ShowTrayMenu(POINT pt) {
     ShowWindow(SW_HIDE);
   } else if (cmd == ID_TRAY_OPEN) {
     OpenFromTray();
+  } else if (cmd == ID_TRAY_LINK_HISTORY) {
+    m_linkHistory.Show();
   } else if (cmd == ID_RADIO_OFF) {
     SwitchRadio(FALSE);
   } else if (cmd == ID_RADIO_ON) {
@@ -202,6 +204,7 @@ void CWcPanelDlg::ApplyTrayProfile(CConfigurationDlg& dlg, const std::string& na
   // SetProfile may have shown a message (an unknown encryption code), which runs
   // the loop: a card closed meanwhile takes the adapter the dialog was made for.
   if (dlg.m_pAdapter != m_pAdapter.get()) return;
+  m_linkHistory.NoteProfileApplied(name);
   const wc::profiles::ApplyResult result = dlg.ApplyToAdapter();
   ApplyDone(result, dlg.LastSettings(), name);
 }

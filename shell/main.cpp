@@ -1,15 +1,14 @@
 // wcpanel: the program's entry point. The command line is read first (--help and
-// --version end here); then the resources are registered and checked; the
-// simulated adapter driver is the default driver unless a driver socket is
-// configured.
+// --version end here); then the resources are registered and checked; then the
+// driver that runs the cards is chosen (shell/DriverChoice.h).
 #include <cstdio>
 #include <utility>
 
 #include "platform/ui/toolkit.h"
 #include "res/resources.h"
 #include "shell/CommandLine.h"
+#include "shell/DriverChoice.h"
 #include "shell/WcPanelApp.h"
-#include "sim/SimDriver.h"
 
 int main(int argc, char** argv) {
   WcStartOptions options = ParseStartOptions(argc, argv);
@@ -32,7 +31,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wcpanel: broken resources: %s\n", e.what());
     return 2;
   }
-  wc::sim::RegisterDefaultDriver();
+  DriverKind driver = DriverKind::Automatic;
+  std::string error;
+  if (!RequestedDriver(options.driver, &driver, &error) || !InstallDriverOfKind(driver, &error)) {
+    std::fprintf(stderr, "wcpanel: %s\n", error.c_str());
+    return 2;
+  }
   CWcPanelApp app(std::move(options));
   return app.Run(argc, argv);
 }

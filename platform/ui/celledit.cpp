@@ -1,7 +1,12 @@
 #include "platform/ui/celledit.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QObject>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -29,6 +34,62 @@ class ScrollWatch : public QObject {
 
  private:
   std::function<void()> fn_;
+};
+
+// Takes the pastes of one line edit before the edit (and the toolkit's key
+// translation) sees them; a child of the edit, so it goes with it.
+class PasteFilter : public QObject {
+ public:
+  PasteFilter(QLineEdit* edit, std::function<bool(UINT)> accept) : QObject(edit), edit_(edit), accept_(std::move(accept)) {
+    edit->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched != edit_) return false;
+    switch (e->type()) {
+      case QEvent::KeyPress: {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        const bool shiftInsert = ke->key() == Qt::Key_Insert && (ke->modifiers() & Qt::ShiftModifier) &&
+                                 !(ke->modifiers() & Qt::ControlModifier);
+        if (!ke->matches(QKeySequence::Paste) && !shiftInsert) return false;
+        Insert(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+        return true;
+      }
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (me->button() != Qt::MiddleButton) return false;
+        // The X selection, where the platform has one, at the clicked place.
+        if (e->type() == QEvent::MouseButtonRelease && QGuiApplication::clipboard()->supportsSelection()) {
+          edit_->setCursorPosition(edit_->cursorPositionAt(me->position().toPoint()));
+          Insert(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        }
+        return true;
+      }
+      case QEvent::InputMethod: {
+        auto* ie = static_cast<QInputMethodEvent*>(e);
+        if (ie->commitString().isEmpty()) return false;
+        Insert(ie->commitString());
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  void Insert(const QString& text) {
+    if (edit_->isReadOnly()) return;
+    QString kept;
+    for (QChar c : text)
+      if (accept_ && accept_(c.unicode())) kept += c;
+    if (!kept.isEmpty()) edit_->insert(kept);
+  }
+
+  QLineEdit* edit_;
+  std::function<bool(UINT)> accept_;
 };
 
 }  // namespace
@@ -90,6 +151,14 @@ void WatchListScroll(CListCtrl& list, std::function<void()> fn) {
   if (!tv) return;
   if (QObject* old = tv->findChild<QObject*>(QStringLiteral("wc-scroll-watch"), Qt::FindDirectChildrenOnly)) delete old;
   if (fn) new ScrollWatch(tv, std::move(fn));
+}
+
+void FilterPastes(CEdit& edit, std::function<bool(UINT ch)> accept) {
+  auto* le = qobject_cast<QLineEdit*>(edit.widget());
+  if (!le) return;
+  le->setContextMenuPolicy(Qt::NoContextMenu);
+  le->setAcceptDrops(false);
+  new PasteFilter(le, std::move(accept));
 }
 
 short GetKeyState(int vk) {

@@ -1,7 +1,8 @@
 // What in-place cell editors of a report-view list need beyond CListCtrl: the
 // list's client area as the classic list view has it, its scrolling, the
-// alignment of a column, a hook that hears every scroll, and the state of the
-// modifier keys during a key press.
+// alignment of a column, a hook that hears every scroll, the state of the
+// modifier keys during a key press, and pastes that pass the editor's typing
+// filter.
 #pragma once
 
 #include <functional>
@@ -36,5 +37,14 @@ void WatchListScroll(CListCtrl& list, std::function<void()> fn);
 // press, as it was at that press; otherwise as the keyboard is now. The high bit
 // is set while the key is down, as the classic call answers.
 short GetKeyState(int vk);
+
+// Every way text is pasted into a one-line edit goes through accept, the filter
+// its typing goes through: the paste keys (Ctrl+V, Shift+Insert and whatever else
+// the platform binds to paste), a middle-click paste of the X selection and an
+// input method's committed text. Only the characters accept takes are inserted,
+// at the caret, as if typed (the typing limit cuts what does not fit). The
+// edit's context menu is turned off and it takes no drops. Lives as long as the
+// edit's window.
+void FilterPastes(CEdit& edit, std::function<bool(UINT ch)> accept);
 
 }  // namespace wc::ui

@@ -273,28 +273,44 @@ void CDialog::GotoDlgCtrl(CWnd* ctl) {
 }
 
 namespace {
-// Moves the focus along the dialog's tab stops (creation order), wrapping around.
-void moveFocus(CDialog* dlg, int step) {
-  WindowData* d = dlg->data();
-  if (!d) return;
+// The dialog's tab stops (creation order) that can take the focus now.
+std::vector<WindowData*> tabStops(const CDialog* dlg) {
   std::vector<WindowData*> stops;
+  WindowData* d = dlg->data();
+  if (!d) return stops;
   for (HWND h : d->children) {
     WindowData* c = FindWindowData(h);
     if (c && c->widget && (c->style & WS_TABSTOP) && !(c->style & WS_DISABLED) && (c->style & WS_VISIBLE)) {
       stops.push_back(c);
     }
   }
-  if (stops.empty()) return;
-  HWND focus = HandleOfWidget(QApplication::focusWidget());
+  return stops;
+}
+
+// The stop step places after the one whose window is from (wrapping around), or
+// the first (last) when from is none of them.
+WindowData* stepStops(const std::vector<WindowData*>& stops, HWND from, int step) {
+  if (stops.empty()) return nullptr;
   int at = -1;
   for (std::size_t i = 0; i < stops.size(); ++i) {
-    if (stops[i]->hwnd == focus) at = static_cast<int>(i);
+    if (stops[i]->hwnd == from) at = static_cast<int>(i);
   }
   int n = static_cast<int>(stops.size());
   int next = at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
-  stops[static_cast<std::size_t>(next)]->widget->setFocus(Qt::TabFocusReason);
+  return stops[static_cast<std::size_t>(next)];
+}
+
+// Moves the focus along the dialog's tab stops, wrapping around.
+void moveFocus(CDialog* dlg, int step) {
+  WindowData* to = stepStops(tabStops(dlg), HandleOfWidget(QApplication::focusWidget()), step);
+  if (to) to->widget->setFocus(Qt::TabFocusReason);
 }
 }  // namespace
+
+CWnd* CDialog::GetNextDlgTabItem(CWnd* ctl, BOOL previous) const {
+  WindowData* to = stepStops(tabStops(this), ctl ? ctl->m_hWnd : 0, previous ? -1 : +1);
+  return to ? CWnd::FromHandle(to->hwnd) : nullptr;
+}
 
 void CDialog::NextDlgCtrl() { moveFocus(this, +1); }
 void CDialog::PrevDlgCtrl() { moveFocus(this, -1); }

@@ -45,6 +45,10 @@ class CDialog : public CWnd {
   // Presses a button as the user would (BN_CLICKED from the control).
   void PressButton(int id);
   void GotoDlgCtrl(CWnd* ctl);
+  // The control with WS_TABSTOP (enabled and shown) after ctl in tab order, or
+  // before it with previous, wrapping around; from the start (or end) when ctl is
+  // null. Null when the dialog has none.
+  CWnd* GetNextDlgTabItem(CWnd* ctl, BOOL previous = FALSE) const;
   // Moves the focus to the next or previous control with WS_TABSTOP.
   void NextDlgCtrl();
   void PrevDlgCtrl();

@@ -1,5 +1,6 @@
 #include "platform/ui/listctrl.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -42,6 +43,16 @@ struct InternalChange {
   bool was_ = false;
 };
 
+// The list's menu is asked for: the parent hears WM_CONTEXTMENU with the list's
+// handle, at the pointer, or at (-1, -1) from the keyboard (the Menu key,
+// Shift+F10), as the classic list tells it.
+void tellContextMenu(HWND list, bool fromKeyboard, QPoint global) {
+  WindowData* d = FindWindowData(list);
+  if (!d || !d->parent) return;
+  const LPARAM at = fromKeyboard ? MAKELPARAM(0xFFFF, 0xFFFF) : MAKELPARAM(global.x(), global.y());
+  CWnd::Dispatch(d->parent, WM_CONTEXTMENU, list, at);
+}
+
 }  // namespace
 
 void ListHost::mousePressEvent(QMouseEvent* e) {
@@ -75,13 +86,40 @@ void ListHost::mouseDoubleClickEvent(QMouseEvent* e) {
 void ListHost::keyPressEvent(QKeyEvent* e) {
   QPointer<QWidget> guard(this);
   HWND h = hwnd;
-  if (UINT vk = VirtualKeyOf(e)) {
+  const UINT vk = VirtualKeyOf(e);
+  if (vk) {
     NMLVKEYDOWN nm;
     nm.hdr.code = LVN_KEYDOWN;
     nm.wVKey = static_cast<WORD>(vk);
     NotifyParent(h, &nm.hdr);
   }
-  if (guard && FindWindowData(h)) QTreeWidget::keyPressEvent(e);
+  if (!guard || !FindWindowData(h)) return;
+  if (vk == VK_RETURN && !(e->modifiers() & ~Qt::KeypadModifier)) {
+    // Enter is the row's activation, as a double click is.
+    NMHDR nm;
+    nm.code = NM_RETURN;
+    NotifyParent(h, &nm);
+    return;
+  }
+  if (vk == VK_F10 && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+    tellContextMenu(h, true, QPoint());
+    return;
+  }
+  QTreeWidget::keyPressEvent(e);
+}
+
+void ListHost::contextMenuEvent(QContextMenuEvent* e) {
+  e->accept();
+  tellContextMenu(hwnd, e->reason() == QContextMenuEvent::Keyboard, e->globalPos());
+}
+
+LRESULT CListCtrl::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_GETDLGCODE && wParam == VK_RETURN) {
+    WindowData* d = data();
+    CWnd* parent = d ? CWnd::FromHandle(d->parent) : nullptr;
+    if (parent && parent->HandlesNotify(NM_RETURN, d->id)) return DLGC_WANTALLKEYS;
+  }
+  return CWnd::DefWindowProc(msg, wParam, lParam);
 }
 
 void ListHost::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

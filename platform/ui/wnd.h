@@ -128,6 +128,8 @@ class CWnd {
   template <class T> void ON_STN_CLICKED(UINT id, void (T::*fn)()) { ON_CONTROL(STN_CLICKED, id, fn); }
   // WM_NOTIFY with code from control id.
   void ON_NOTIFY(UINT code, UINT id, std::function<void(NMHDR*, LRESULT*)> fn);
+  // Whether the map has an ON_NOTIFY entry for code from control id.
+  bool HandlesNotify(UINT code, UINT id) const { return notifyHandlers_.count({id, code}) != 0; }
   template <class T>
   void ON_NOTIFY(UINT code, UINT id, void (T::*fn)(NMHDR*, LRESULT*)) {
     T* self = static_cast<T*>(this);

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QWheelEvent>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -192,6 +197,86 @@ TEST_F(CellEdit, TypingIntoTheMacColumn) {
     EXPECT_EQ(dlg_.list.GetItemText(c.row, 1), c.cell);
   }
   EXPECT_EQ(dlg_.defaultPresses, 0) << "Enter never reached the dialog's default button";
+}
+
+// Every way of pasting into a MAC cell passes the typing filter: only the
+// hexadecimal digits of the pasted text go in, up to the typing limit, as if they
+// had been typed. A drop is refused.
+TEST_F(CellEdit, EveryPasteRoutePassesTheTypingFilter) {
+  QClipboard* clip = QGuiApplication::clipboard();
+  const bool selection = clip->supportsSelection();
+  std::string thousand;
+  for (int i = 0; i < 1000; ++i) thousand += "zz--g-gg-"[i % 9];
+  struct Route {
+    const char* name;
+    std::function<void(QLineEdit*)> paste;
+    bool fromSelection;
+    bool refused = false;  // nothing of it goes in
+  } routes[] = {
+      {"Ctrl+V", [](QLineEdit*) { Key(Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier); }, false},
+      {"Shift+Insert", [](QLineEdit*) { Key(Qt::Key_Insert, QString(), Qt::ShiftModifier); }, false},
+      {"middle click on the X selection",
+       [](QLineEdit* le) {
+         const QPoint at(2, le->height() / 2);
+         QMouseEvent press(QEvent::MouseButtonPress, at, le->mapToGlobal(at), Qt::MiddleButton, Qt::MiddleButton,
+                           Qt::NoModifier);
+         QCoreApplication::sendEvent(le, &press);
+         QMouseEvent release(QEvent::MouseButtonRelease, at, le->mapToGlobal(at), Qt::MiddleButton, Qt::NoButton,
+                             Qt::NoModifier);
+         QCoreApplication::sendEvent(le, &release);
+       },
+       true},
+      {"a drop",
+       [](QLineEdit* le) {
+         QMimeData data;
+         data.setText(QGuiApplication::clipboard()->text());
+         const QPointF at(2, le->height() / 2);
+         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QCoreApplication::sendEvent(le, &drop);
+       },
+       false, true},
+      {"an input method's text",
+       [](QLineEdit* le) {
+         QInputMethodEvent im;
+         im.setCommitString(QGuiApplication::clipboard()->text());
+         QCoreApplication::sendEvent(le, &im);
+       },
+       false},
+  };
+  struct Text {
+    const char* name;
+    std::string pasted;
+    const char* cell;
+  } texts[] = {
+      {"an address as the page shows it", "00-0c-f1-10-20-02", "00-0c-f1-10-20-02"},
+      {"colons and blanks", " 00:0C:F1:AB:CD:EF\n", "00-0C-F1-AB-CD-EF"},
+      {"no digit at all: 1,000 characters", thousand, ""},
+      {"more digits than fit", "0011223344556677", "00-11-22-33-44-55"},
+  };
+  int row = 10;
+  for (const Route& r : routes) {
+    for (const Text& t : texts) {
+      SCOPED_TRACE(std::string(r.name) + ", " + t.name);
+      const QString text = QString::fromStdString(t.pasted);
+      clip->setText(text, QClipboard::Clipboard);
+      if (selection) clip->setText(text, QClipboard::Selection);
+      ClickCell(row, 1);
+      CHexCellEdit* ed = TextEditor();
+      ASSERT_NE(ed, nullptr);
+      auto* le = qobject_cast<QLineEdit*>(ed->widget());
+      ASSERT_NE(le, nullptr);
+      EXPECT_EQ(le->contextMenuPolicy(), Qt::NoContextMenu);
+      EXPECT_FALSE(le->acceptDrops());
+      r.paste(le);
+      // Where there is no X selection (a display without one) a middle click pastes nothing.
+      const std::string expected = r.refused || (r.fromSelection && !selection) ? "" : t.cell;
+      EXPECT_EQ(CHexCellEdit::WithDashes(ed->GetWindowText()), expected);
+      Key(Qt::Key_Return, "\r");
+      EXPECT_EQ(dlg_.list.GetItemText(row, 1), expected);
+      ++row;
+    }
+  }
+  EXPECT_EQ(dlg_.defaultPresses, 0);
 }
 
 TEST_F(CellEdit, TheTextEditorOpensWithTheCellsDigitsAndTheCaretAtTheStart) {

@@ -22,6 +22,8 @@
 #include <map>
 #include <string>
 
+#include "nmdriver/NmValues.h"
+
 // One method of an object the mock adds: name, in and out signatures, code.
 struct MockMethod {
   QString name, in, out, code;
@@ -55,38 +57,6 @@ inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 10000) {
     loop.exec();
   }
   return true;
-}
-
-// Turns the containers of a bus reply into QVariantMap / QVariantList.
-inline QVariant PlainValue(const QVariant& v) {
-  if (v.metaType() == QMetaType::fromType<QDBusArgument>()) {
-    const QDBusArgument a = v.value<QDBusArgument>();
-    if (a.currentType() == QDBusArgument::MapType) {
-      QVariantMap m;
-      a.beginMap();
-      while (!a.atEnd()) {
-        a.beginMapEntry();
-        QVariant k = PlainValue(a.asVariant());
-        QVariant val = PlainValue(a.asVariant());
-        a.endMapEntry();
-        m.insert(k.toString(), val);
-      }
-      a.endMap();
-      return m;
-    }
-    if (a.currentType() == QDBusArgument::ArrayType || a.currentType() == QDBusArgument::StructureType) {
-      QVariantList l;
-      const bool array = a.currentType() == QDBusArgument::ArrayType;
-      array ? a.beginArray() : a.beginStructure();
-      while (!a.atEnd()) l << PlainValue(a.asVariant());
-      array ? a.endArray() : a.endStructure();
-      return l;
-    }
-    return PlainValue(a.asVariant());
-  }
-  if (v.metaType() == QMetaType::fromType<QDBusVariant>()) return PlainValue(v.value<QDBusVariant>().variant());
-  if (v.metaType() == QMetaType::fromType<QDBusObjectPath>()) return v.value<QDBusObjectPath>().path();
-  return v;
 }
 
 class NmStandIn {
@@ -127,6 +97,11 @@ class NmStandIn {
     name_ = QStringLiteral("nm-standin-%1").arg(++counter_);
     control_ = QDBusConnection::connectToBus(QString::fromStdString(address_), name_);
     if (!control_.isConnected()) return Fail(why, "cannot connect to the private bus");
+    return startStandIn(why);
+  }
+
+ private:
+  bool startStandIn(std::string* why) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QString::fromStdString(address_));
     mock_.setProcessEnvironment(env);
@@ -142,6 +117,18 @@ class NmStandIn {
     }, 20000);
     if (!up) return Fail(why, "the NetworkManager stand-in did not appear on the bus");
     return true;
+  }
+
+ public:
+  // NetworkManager going away and starting again (empty, as the template starts).
+  bool restartStandIn(std::string* why) {
+    mock_.terminate();
+    if (!mock_.waitForFinished(10000)) return Fail(why, "the stand-in did not end");
+    const bool gone = WaitFor([&] {
+      return !control_.interface()->isServiceRegistered(QString::fromLatin1(kService)).value();
+    });
+    if (!gone) return Fail(why, "the stand-in's name stayed on the bus");
+    return startStandIn(why);
   }
 
   void stop() {
@@ -245,7 +232,7 @@ class NmStandIn {
                                                     QStringLiteral("Get"));
     m << QString::fromLatin1(iface) << QString::fromLatin1(name);
     QDBusMessage r = control_.call(m, QDBus::Block, 10000);
-    return r.arguments().isEmpty() ? QVariant() : PlainValue(r.arguments().at(0));
+    return r.arguments().isEmpty() ? QVariant() : wc::nm::PlainBusValue(r.arguments().at(0));
   }
   void setProperty(const QString& path, const char* iface, const char* name, const QVariant& value) {
     QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(kService), path,
@@ -268,7 +255,7 @@ class NmStandIn {
                                                     QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection"),
                                                     QStringLiteral("GetSettings"));
     QDBusMessage r = control_.call(m, QDBus::Block, 10000);
-    return r.arguments().isEmpty() ? QVariantMap() : PlainValue(r.arguments().at(0)).toMap();
+    return r.arguments().isEmpty() ? QVariantMap() : wc::nm::PlainBusValue(r.arguments().at(0)).toMap();
   }
   // How often a method of the object was called (the mock keeps a log per object).
   int calls(const QString& path, const char* method) {
@@ -283,7 +270,7 @@ class NmStandIn {
     m.setArguments(args);
     QDBusMessage r = control_.call(m, QDBus::Block, 10000);
     lastError_ = r.type() == QDBusMessage::ErrorMessage ? r.errorMessage().toStdString() : std::string();
-    return r.arguments().isEmpty() ? QVariant() : PlainValue(r.arguments().at(0));
+    return r.arguments().isEmpty() ? QVariant() : wc::nm::PlainBusValue(r.arguments().at(0));
   }
   QVariant mock(const char* path, const char* method, const QVariantList& args) {
     return mock(QString::fromLatin1(path), method, args);

@@ -4,6 +4,11 @@
 // applied them and no longer. A stand-in main window runs the real profile store.
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <algorithm>
 #include <cstring>
 
@@ -234,6 +239,77 @@ TEST_F(SurveyProfiles, ReadOnlyAndUnmarkedDoubleClicksDoNothing) {
   EXPECT_EQ(opened_.count, 0);
   EXPECT_TRUE(main_->Of(WM_CONNECT_PROFILE).empty());
   EXPECT_TRUE(Stored("Office"));
+}
+
+// The keyboard's ways: Enter on a marked network row, and the row's menu (the Menu
+// key, Shift+F10, a right click) with its "Connect", open the editor as a double
+// click does; Enter on a profile row asks for the connection.
+TEST_F(SurveyProfiles, EnterAndTheRowMenuOnANetworkActAsADoubleClick) {
+  Open();
+  const int row = RowOf("kestrel-office");
+  ASSERT_GE(row, 0);
+  CListCtrl& list = page_->m_listNetworks;
+  list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  list.SetSelectionMark(row);
+  AnswerEditor([](CConfigurationDlg& dlg) { Cancel(dlg); });
+  auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent down(QEvent::KeyPress, key, mods, key == Qt::Key_Return ? QStringLiteral("\r") : QString());
+    QCoreApplication::sendEvent(list.widget(), &down);
+    QKeyEvent up(QEvent::KeyRelease, key, mods);
+    QCoreApplication::sendEvent(list.widget(), &up);
+  };
+  auto menuKey = [&] {
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(4, 4), list.widget()->mapToGlobal(QPoint(4, 4)));
+    QCoreApplication::sendEvent(list.widget(), &menu);
+  };
+
+  press(Qt::Key_Return);
+  ASSERT_EQ(opened_.count, 1);
+  EXPECT_EQ(opened_.mode, CFG_MODE_CONNECT);
+  EXPECT_EQ(opened_.ssid, "kestrel-office");
+
+  std::vector<std::string> items;
+  loop_.answerMenu([&](const CMenu& m) {
+    for (int i = 0; i < m.GetMenuItemCount(); ++i) {
+      std::string text;
+      m.GetMenuString(static_cast<UINT>(i), text, MF_BYPOSITION);
+      items.push_back(text);
+    }
+    return ID_SURVEY_CONNECT;
+  });
+  menuKey();
+  EXPECT_EQ(items, (std::vector<std::string>{"&Connect"}));
+  EXPECT_EQ(opened_.count, 2);
+  loop_.answerMenu(0);  // dismissed: nothing
+  menuKey();
+  EXPECT_EQ(opened_.count, 2);
+  loop_.answerMenu(ID_SURVEY_CONNECT);
+  press(Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_EQ(opened_.count, 3);
+  EXPECT_EQ(opened_.ssid, "kestrel-office");
+  EXPECT_TRUE(main_->Of(WM_CONNECT_PROFILE).empty()) << "every editor was cancelled";
+
+  // Read-only (Zero Configuration has the card): neither way opens anything.
+  page_->m_bReadOnly = TRUE;
+  press(Qt::Key_Return);
+  loop_.answerMenu(ID_SURVEY_CONNECT);
+  menuKey();
+  EXPECT_EQ(opened_.count, 3);
+}
+
+TEST_F(SurveyProfiles, EnterOnAProfileRowAsksForTheConnection) {
+  Store("Home", "velmor-home");
+  Open();
+  CListCtrl& list = page_->m_listProfiles;
+  list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  list.SetSelectionMark(0);
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QCoreApplication::sendEvent(list.widget(), &down);
+  const auto connects = main_->Of(WM_CONNECT_PROFILE);
+  ASSERT_EQ(connects.size(), 1u);
+  EXPECT_EQ(connects[0].wParam, 1u);
+  EXPECT_EQ(connects[0].lParam, 0);
+  EXPECT_EQ(page_->m_strConnectingSsid, "velmor-home");
 }
 
 TEST_F(SurveyProfiles, AProfileDoubleClickAsksForTheConnectionAndApplyProfileAtMakesIt) {

@@ -180,12 +180,12 @@ TEST_F(StatusPage, StartsDisconnectedThenShowsTheAssociatedLink) {
   EXPECT_TRUE(HasTimer(CConfig::TIMER_SCAN_STATE));
   loop_.runPending();
   ASSERT_EQ(main_->Of(WM_TRAY_STATUS).size(), 1u);
-  EXPECT_EQ(LastTray().text, "Disconnected\r\nHw Radio:On");
+  EXPECT_EQ(LastTray().text, "Disconnected\r\nHw Radio:On\r\nDriver: simulated");
   EXPECT_EQ(LastTray().lParam, 4);
 
   Ticks(3);
   const Sent tray = LastTray();
-  EXPECT_EQ(tray.text, "Connect to: home\r\nTx Link Speed: 54 Mbps\r\nHw Radio :On");
+  EXPECT_EQ(tray.text, "Connect to: home\r\nTx Link Speed: 54 Mbps\r\nHw Radio :On\r\nDriver: simulated");
   EXPECT_EQ(tray.lParam, 1);  // about -50 dBm: 80 %
   // The tip travels by address: always the page's own string.
   EXPECT_EQ(reinterpret_cast<const std::string*>(tray.wParam), &page_->TipText());
@@ -347,7 +347,7 @@ TEST_F(StatusPage, WepKeyErrorShowsInTheTipWithLevelThree) {
     ASSERT_EQ(Text(IDC_STATUS_LINK), std::string("Connected: ") + kWepOpen);
     const Sent tray = LastTray();
     const std::string base = "Connect to: wep-open\r\nTx Link Speed: 54 Mbps\r\nHw Radio :On";
-    EXPECT_EQ(tray.text, c.error ? base + "\r\n WEP Key error!" : base);
+    EXPECT_EQ(tray.text, (c.error ? base + "\r\n WEP Key error!" : base) + "\r\nDriver: simulated");
     EXPECT_EQ(tray.lParam, c.error ? 3 : 1);  // -45 dBm
     EXPECT_EQ(page_->m_bKeyOk, c.error ? FALSE : TRUE);
   }
@@ -403,8 +403,8 @@ TEST_F(StatusPage, DisconnectionIsShownOncePerLoss) {
     const char* what;
     bool radioOff;
     const char* tip;
-  } cases[] = {{"network gone", false, "Disconnected\r\nHw Radio:On"},
-               {"radio switched off", true, "Disconnected\r\nHw Radio:Off"}};
+  } cases[] = {{"network gone", false, "Disconnected\r\nHw Radio:On\r\nDriver: simulated"},
+               {"radio switched off", true, "Disconnected\r\nHw Radio:Off\r\nDriver: simulated"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TearDown();

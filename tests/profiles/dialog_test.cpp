@@ -1,6 +1,8 @@
 // The Configuration dialog and its four pages on the virtual clock, against a
 // simulated card: modes, captions, the active page, list contents, the entry
 // rules and handlers, and what the Apply button does in each mode.
+#include <QWidget>
+
 #include <algorithm>
 #include <fstream>
 #include <random>
@@ -98,6 +100,32 @@ TEST_F(Editor, CaptionButtonAndActivePageByMode) {
                                 static_cast<CPropertyPage*>(dlg.m_pPageAdvanced), static_cast<CPropertyPage*>(dlg.m_pPageMisc)})
       titles.push_back(page->GetTitle());
     EXPECT_EQ(titles, (std::vector<std::string>{"General", "Encryption", "Advanced", "Misc."}));
+  }
+}
+
+// The dialog opens with the focus on the first field of the page it shows (the
+// General page's profile name; the Encryption page's first enabled control when it
+// opens there), not on its buttons.
+TEST_F(Editor, OpensOnTheFirstFieldOfItsPage) {
+  Start(OneCard(2, R"("Ssid": "velmor-home", "BssType": "1", "RadioOn": "1")"));
+  for (int encryption : {0, 1}) {
+    SCOPED_TRACE(encryption);
+    CConfigurationDlg dlg(adapter_.get(), 1, 11);
+    CWlanProfile p("p");
+    p.m_iEncryption = encryption;
+    dlg.SetProfile(p);
+    dlg.m_iMode = CFG_MODE_CONNECT;
+    QWidget* focus = nullptr;
+    QWidget* first = nullptr;
+    Run(dlg, [&](CConfigurationDlg& d) {
+      focus = d.widget()->focusWidget();
+      CPropertyPage* page = d.Sheet()->GetActivePage();
+      first = page->GetNextDlgTabItem(nullptr)->widget();
+      if (encryption == 0) EXPECT_EQ(first, page->GetDlgItem(IDC_GEN_PROFILE_NAME)->widget());
+      else EXPECT_EQ(page, static_cast<CPropertyPage*>(d.m_pPageWep));
+    });
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(focus, first);
   }
 }
 
@@ -424,20 +452,35 @@ TEST_F(Editor, AsciiKeysBecomeHexAndStoredKeysComeBackMasked) {
   ASSERT_TRUE(adapter_->DecodeKey(saved.m_strKey[0], 5, &back));
   EXPECT_EQ(back, "6162636465");
 
-  // Editing it again shows the key masked until the text is cleared to one character.
-  CConfigurationDlg again(adapter_.get(), 1, 11);
-  again.m_iMode = CFG_MODE_EDIT_PROFILE;
-  again.SetProfile(saved);
-  Run(again, [&](CConfigurationDlg& d) {
-    d.Sheet()->SetActivePage(1);
-    CWep* w = d.m_pPageWep;
-    EXPECT_EQ(w->GetDlgItemText(IDC_WEP_KEY1), "6162636465");
-    EXPECT_TRUE(w->GetDlgItem(IDC_WEP_KEY1)->GetStyle() & ES_PASSWORD);
-    EXPECT_TRUE(w->GetDlgItem(IDC_WEP_KEY4)->GetStyle() & ES_PASSWORD);
-    Type(w, IDC_WEP_KEY1, "6");
-    EXPECT_FALSE(w->GetDlgItem(IDC_WEP_KEY1)->GetStyle() & ES_PASSWORD);
-    EXPECT_TRUE(w->GetDlgItem(IDC_WEP_KEY2)->GetStyle() & ES_PASSWORD);
-  });
+  // Editing it again shows the keys masked, a key typed in place too, until "Show
+  // key" is checked; unchecked they are masked again, and every opening starts so.
+  auto masked = [](CWep* w, int id) { return (w->GetDlgItem(id)->GetStyle() & ES_PASSWORD) != 0; };
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    CConfigurationDlg again(adapter_.get(), 1, 11);
+    again.m_iMode = CFG_MODE_EDIT_PROFILE;
+    again.SetProfile(saved);
+    Run(again, [&](CConfigurationDlg& d) {
+      d.Sheet()->SetActivePage(1);
+      CWep* w = d.m_pPageWep;
+      EXPECT_EQ(w->IsDlgButtonChecked(IDC_WEP_SHOW_KEY), 0u) << "off by default";
+      EXPECT_EQ(w->GetDlgItemText(IDC_WEP_KEY1), "6162636465");
+      EXPECT_TRUE(masked(w, IDC_WEP_KEY1));
+      EXPECT_TRUE(masked(w, IDC_WEP_KEY4));
+      Type(w, IDC_WEP_KEY1, "6");
+      EXPECT_TRUE(masked(w, IDC_WEP_KEY1)) << "a typed key is masked too";
+      Click(w, IDC_WEP_SHOW_KEY);
+      for (int id : {IDC_WEP_KEY1, IDC_WEP_KEY2, IDC_WEP_KEY3, IDC_WEP_KEY4}) EXPECT_FALSE(masked(w, id)) << id;
+      EXPECT_EQ(w->GetDlgItemText(IDC_WEP_KEY1), "6");
+      // Leaving the page and coming back keeps what the user chose.
+      d.Sheet()->SetActivePage(0);
+      d.Sheet()->SetActivePage(1);
+      EXPECT_FALSE(masked(w, IDC_WEP_KEY1));
+      Click(w, IDC_WEP_SHOW_KEY);
+      for (int id : {IDC_WEP_KEY1, IDC_WEP_KEY2, IDC_WEP_KEY3, IDC_WEP_KEY4}) EXPECT_TRUE(masked(w, id)) << id;
+      if (opening == 0) Click(w, IDC_WEP_SHOW_KEY);  // left checked: the next opening starts off again
+    });
+  }
 }
 
 TEST_F(Editor, StoredWepParametersLoadIntoThePage) {
