@@ -224,7 +224,9 @@ int main(int argc, char** argv) {
                    i + 1 < args.size() ? (", not the option " + args[i + 1]).c_str() : "");
       return 2;
     }
-    if (!takesFile && args[i].rfind("--", 0) == 0) {
+    // The fault command's own options (--nth, --persist, ...) follow it.
+    const bool faultOption = !rest.empty() && rest[0] == "fault" && !takesFile;
+    if (!takesFile && !faultOption && args[i].rfind("--", 0) == 0) {
       std::fprintf(stderr, "wcsim: unknown option %s\n", args[i].c_str());
       Usage(stderr);
       return 2;
