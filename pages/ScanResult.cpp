@@ -280,7 +280,13 @@ void CScanResult::RefreshNetworkList() {
   const bool allShown = records.size() <= kMaxNetworks;
   if (!allShown) records.resize(kMaxNetworks);
   m_scanCopy = std::move(records);
+  m_strListedDevice = DeviceOf(m_pAdapter);
   FillNetworkList(allShown);
+}
+
+std::string CScanResult::DeviceOf(const CWlanAdapter* adapter) {
+  const CCardInfo* card = adapter ? adapter->GetCardInfo() : nullptr;
+  return card ? card->m_strDeviceName : std::string();
 }
 
 void CScanResult::NoteScan(const WLAN_BSSID_LIST& records) {
@@ -408,6 +414,13 @@ void CScanResult::SetAdapter(CWlanAdapter* adapter) {
     }
   }
   CWcPage::SetAdapter(adapter);
+  if (adapter && DeviceOf(adapter) != m_strListedDevice) {
+    // The networks listed were another card's: a double-click must not build a
+    // profile for this one from them. Its own list comes with the page's next refresh.
+    m_scanCopy.clear();
+    m_strListedDevice = DeviceOf(adapter);
+    if (GetSafeHwnd()) FillNetworkList(true);
+  }
 }
 
 // ---------------------------------------------------------------------------

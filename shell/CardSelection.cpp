@@ -347,6 +347,8 @@ BOOL CWcPanelDlg::OnDeviceChange(UINT eventType, DWORD_PTR data) {
               RestoreDriverState();
             }
             m_pageStatus.RefreshStatus(TRUE);
+            // The card that came may be another one, of another family or role.
+            if (CardOpen()) SendMessage(WM_SET_PAGE_LAYOUT, m_pageStatus.m_iNetworkType == 2 ? 2 : 1);
             m_pageStatistics.ResetBaseline();
             if (m_pAdapter) m_pAdapter->SetCfbMode(0);
             ApplyAccessControl();

@@ -37,6 +37,14 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
       break;
 
     case TIMER_LINK_WATCH: {
+      // A card the Zero Configuration service manages is left to it: the watch
+      // stops rather than re-apply this program's settings under the service.
+      if (m_zeroConfig.ownsCard) {
+        KillTimer(TIMER_LINK_WATCH);
+        m_monitor.linkWatchTicks = 0;
+        m_monitor.reapplying = FALSE;
+        return;
+      }
       ++m_monitor.linkWatchTicks;
       if (!m_pAdapter->GetMediaConnectStatus(&m_monitor.mediaStatus)) {
         SendMessage(WM_CARD_GONE);
