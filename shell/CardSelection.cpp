@@ -356,7 +356,7 @@ BOOL CWcPanelDlg::OnDeviceChange(UINT eventType, DWORD_PTR data) {
             }
             m_pageStatus.RefreshStatus(TRUE);
             // The card that came may be another one, of another family or role.
-            if (CardOpen()) SendMessage(WM_SET_PAGE_LAYOUT, m_pageStatus.m_iNetworkType == 2 ? 2 : 1);
+            if (CardOpen()) SendMessage(WM_SET_PAGE_LAYOUT, m_pageStatus.m_iNetworkType == 2 ? PAGE_LAYOUT_ACCESS_POINT : PAGE_LAYOUT_STATION);
             m_pageStatistics.ResetBaseline();
             if (m_pAdapter) m_pAdapter->SetCfbMode(0);
             ApplyAccessControl();
@@ -385,7 +385,7 @@ void CWcPanelDlg::OnCardComboChange() {
         ((OsKind() == OS_KIND_XP && !m_card.removed) || (OsKind() != OS_KIND_XP && !m_card.lastEventRemoval)))
       RestoreDriverState();
     m_pageStatus.OnSetActive();
-    SendMessage(WM_SET_PAGE_LAYOUT, m_pageStatus.m_iNetworkType == 2 ? 2 : 1);
+    SendMessage(WM_SET_PAGE_LAYOUT, m_pageStatus.m_iNetworkType == 2 ? PAGE_LAYOUT_ACCESS_POINT : PAGE_LAYOUT_STATION);
     // The chosen access point enforces the stored lists too, not only the card
     // opened at start (whose restoration applied them).
     if (CardOpen() && m_card.chipFamily == 2 && m_pageStatus.m_iNetworkType == 2) ApplyAccessControl();
