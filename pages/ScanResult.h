@@ -165,6 +165,9 @@ class CScanResult : public CWcPage {
   bool ProfileListed(const std::string& name) const;
 
   WLAN_BSSID_LIST m_scanCopy;
+  // The card (device name) whose networks m_scanCopy holds.
+  std::string m_strListedDevice;
+  static std::string DeviceOf(const CWlanAdapter* adapter);
   std::function<void()> m_runScanProgress;
   // An editor of a network double-click after OK; pending while the main window
   // may still apply it.

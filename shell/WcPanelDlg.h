@@ -325,6 +325,8 @@ class CWcPanelDlg : public CDialog {
 
  private:
   void removePage(CPropertyPage* page);
+  // The pages of the tab row for the selected card: the station or access-point set.
+  std::vector<CPropertyPage*> LayoutPages(bool accessPoint);
   void ensureCardManager();
   // The Site Survey page re-reads the scan list from the driver (timer 256).
   void RefreshSurveyList();
