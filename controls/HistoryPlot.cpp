@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QWidget>
 
 namespace wc::plot {
@@ -133,6 +134,29 @@ std::vector<std::pair<std::size_t, std::size_t>> Runs(const std::vector<Point>& 
     }
   }
   return runs;
+}
+
+std::vector<CPoint> PixelPath(const std::vector<Point>& points, std::size_t first, std::size_t last,
+                              std::uint64_t start, std::uint64_t end, const CRect& plot, const Scale& scale) {
+  std::vector<CPoint> out;
+  if (first > last || last >= points.size()) return out;
+  std::size_t i = first;
+  while (i <= last) {
+    const int x = XOf(points[i].ms, start, end, plot);
+    // The points of this column: [i, j).
+    std::size_t j = i, lo = i, hi = i;
+    for (; j <= last && XOf(points[j].ms, start, end, plot) == x; ++j) {
+      if (points[j].value < points[lo].value) lo = j;
+      if (points[j].value > points[hi].value) hi = j;
+    }
+    std::size_t keep[4] = {i, std::min(lo, hi), std::max(lo, hi), j - 1};
+    for (std::size_t k : keep) {
+      const CPoint q(x, YOf(points[k].value, scale, plot));
+      if (out.empty() || out.back() != q) out.push_back(q);
+    }
+    i = j;
+  }
+  return out;
 }
 
 Summary Summarize(const Line& line, std::uint64_t start, std::uint64_t end) {
@@ -265,9 +289,13 @@ Layout CHistoryPlot::LayoutOf(const CRect& client) const {
   int legend = 0;
   if (m_chart.legend) {
     for (const Line& l : m_chart.lines) legend = std::max(legend, fm.horizontalAdvance(QS(l.name)));
+    for (const LegendMark& m : m_chart.legendMarks) legend = std::max(legend, fm.horizontalAdvance(QS(m.name)));
     legend = std::min(legend + fm.height() * 2, client.Width() / 3);
   }
-  const int label = fm.horizontalAdvance(QS(ValueText(ScaleFor(m_chart, m_ullStart, m_ullEnd).hi, m_chart.unit)));
+  const Scale scale = ScaleFor(m_chart, m_ullStart, m_ullEnd);
+  char top[48];
+  std::snprintf(top, sizeof top, "%.1f %s", scale.hi, m_chart.unit.c_str());
+  const int label = fm.horizontalAdvance(QS(top));
   return LayoutFor(client, fm.height(), label, legend);
 }
 
@@ -293,7 +321,11 @@ void CHistoryPlot::Paint(QPainter& p, const CRect& client) const {
     p.setPen(QPen(grid, 1));
     p.drawLine(pl.left, y, pl.right - 1, y);
     p.setPen(fg);
-    const QString t = QS(ValueText(v, m_chart.unit));
+    // Whole steps need no decimals on the axis.
+    const bool whole = std::fabs(scale.step - std::round(scale.step)) < 1e-9;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, whole ? "%.0f %s" : "%.1f %s", v, m_chart.unit.c_str());
+    const QString t = QS(buf);
     p.drawText(QRect(client.left, y - fm.height() / 2, pl.left - 4 - client.left, fm.height()),
                Qt::AlignRight | Qt::AlignVCenter, t);
   }
@@ -314,6 +346,8 @@ void CHistoryPlot::Paint(QPainter& p, const CRect& client) const {
 
   // Event markers: a dashed line over the plot and a small triangle on the time axis.
   p.setRenderHint(QPainter::Antialiasing, true);
+  // Marks closer together than a triangle's width stack upwards, so each shows.
+  int lastX = std::numeric_limits<int>::min() / 2, stack = 0;
   for (const Marker& m : m_chart.markers) {
     if (m.ms < m_ullStart || m.ms > m_ullEnd) continue;
     const int x = XOf(m.ms, m_ullStart, m_ullEnd, pl);
@@ -321,10 +355,13 @@ void CHistoryPlot::Paint(QPainter& p, const CRect& client) const {
     p.setPen(pen);
     p.drawLine(At(x, pl.top), At(x, pl.bottom - 1));
     const double s = fm.height() / 3.0;
+    stack = x - lastX < 2 * s ? stack + 1 : 0;
+    lastX = x;
+    const double base = pl.bottom - 1 - stack * s * 1.8;
     QPainterPath tri;
-    tri.moveTo(x, pl.bottom - 1 - s * 1.6);
-    tri.lineTo(x - s, pl.bottom - 1);
-    tri.lineTo(x + s, pl.bottom - 1);
+    tri.moveTo(x, base - s * 1.6);
+    tri.lineTo(x - s, base);
+    tri.lineTo(x + s, base);
     tri.closeSubpath();
     p.fillPath(tri, Q(m.colour));
   }
@@ -336,8 +373,9 @@ void CHistoryPlot::Paint(QPainter& p, const CRect& client) const {
     for (const Line& l : m_chart.lines) {
       if (l.thick != (pass == 1)) continue;
       QPen pen(Q(l.colour), PenWidth(l.thick));
-      pen.setCapStyle(Qt::RoundCap);
-      pen.setJoinStyle(Qt::RoundJoin);
+      // Bevelled joins: round ones cost the stroker an arc at each of thousands of vertices.
+      pen.setCapStyle(Qt::FlatCap);
+      pen.setJoinStyle(Qt::BevelJoin);
       p.setPen(pen);
       for (const auto& [first, last] : Runs(l.points, m_chart.gapMs, m_ullStart, m_ullEnd)) {
         if (first == last) {
@@ -348,16 +386,11 @@ void CHistoryPlot::Paint(QPainter& p, const CRect& client) const {
           p.setBrush(Qt::NoBrush);
           continue;
         }
-        QPainterPath path;
-        for (std::size_t i = first; i <= last; ++i) {
-          const QPointF q = At(XOf(l.points[i].ms, m_ullStart, m_ullEnd, pl), YOf(l.points[i].value, scale, pl));
-          if (i == first) {
-            path.moveTo(q);
-          } else {
-            path.lineTo(q);
-          }
-        }
-        p.drawPath(path);
+        const std::vector<CPoint> px = PixelPath(l.points, first, last, m_ullStart, m_ullEnd, pl, scale);
+        QPolygonF poly;
+        poly.reserve(static_cast<int>(px.size()));
+        for (const CPoint& q : px) poly << At(q.x, q.y);
+        p.drawPolyline(poly);
       }
     }
   }
@@ -389,6 +422,22 @@ void CHistoryPlot::Paint(QPainter& p, const CRect& client) const {
                  fm.elidedText(QS(l.name), Qt::ElideRight, lay.legend.Width() - fm.height() - 4));
       f.setBold(false);
       p.setFont(f);
+      y += fm.height() + 2;
+    }
+    for (const LegendMark& m : m_chart.legendMarks) {
+      if (y + fm.height() > lay.legend.bottom) break;
+      const double sz = fm.height() / 3.0;
+      const double cx = lay.legend.left + fm.height() / 2.0, by = y + fm.height() * 0.8;
+      QPainterPath tri;
+      tri.moveTo(cx, by - sz * 1.6);
+      tri.lineTo(cx - sz, by);
+      tri.lineTo(cx + sz, by);
+      tri.closeSubpath();
+      p.fillPath(tri, Q(m.colour));
+      p.setPen(fg);
+      p.drawText(QRect(lay.legend.left + fm.height() + 4, y, lay.legend.Width() - fm.height() - 4, fm.height()),
+                 Qt::AlignLeft | Qt::AlignVCenter,
+                 fm.elidedText(QS(m.name), Qt::ElideRight, lay.legend.Width() - fm.height() - 4));
       y += fm.height() + 2;
     }
   }

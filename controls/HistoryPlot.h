@@ -34,6 +34,12 @@ struct Marker {
   std::string label;  // "connect", shown in the hover text
 };
 
+// A kind of marker as the legend names it.
+struct LegendMark {
+  std::string name;
+  COLORREF colour = 0;
+};
+
 struct Chart {
   std::string title;  // also the control's accessible name
   std::string unit;   // "%", "kbit/s"
@@ -42,7 +48,8 @@ struct Chart {
   std::uint64_t gapMs = 5000;  // points further apart than this are not joined
   std::vector<Line> lines;
   std::vector<Marker> markers;
-  bool legend = false;  // names of the lines at the right
+  bool legend = false;  // names of the lines (and the marks below) at the right
+  std::vector<LegendMark> legendMarks;
   std::string empty;    // what the plot says when it has nothing in the span
 };
 
@@ -80,6 +87,12 @@ double PenWidth(bool thick);
 // end], split where two neighbours lie more than gapMs apart.
 std::vector<std::pair<std::size_t, std::size_t>> Runs(const std::vector<Point>& points, std::uint64_t gapMs,
                                                       std::uint64_t start, std::uint64_t end);
+
+// The pixels of points[first..last] to draw: per pixel column only the first, the
+// lowest, the highest and the last of the points that fall into it, in time order
+// (the line looks the same, with a few points per column however many readings).
+std::vector<CPoint> PixelPath(const std::vector<Point>& points, std::size_t first, std::size_t last,
+                              std::uint64_t start, std::uint64_t end, const CRect& plot, const Scale& scale);
 
 struct Summary {
   bool any = false;

@@ -1,6 +1,7 @@
 #include "pages/Config.h"
 
 #include "driver/WlanAdapter.h"
+#include "pages/LinkHistory.h"
 #include "platform/base/strutil.h"
 #include "platform/ndis/driver.h"
 #include "profiles/ConfigurationDlg.h"
@@ -38,6 +39,28 @@ std::string DriverLine() {
 
 CConfig::CConfig() : CWcPage(IDD), m_pTipText(std::make_unique<std::string>()) {
   ON_BN_CLICKED(IDC_STATUS_CONFIGURATION, &CConfig::OnConfiguration);
+  ON_CONTROL(STN_DBLCLK, IDC_STATUS_SIGNAL_BAR, &CConfig::OnLevelBarDblClk);
+  ON_CONTROL(STN_DBLCLK, IDC_STATUS_QUALITY_BAR, &CConfig::OnLevelBarDblClk);
+}
+
+void CLevelBar::OnLButtonDblClk(UINT, CPoint) {
+  if (CWnd* parent = GetParent())
+    parent->SendMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), STN_DBLCLK), static_cast<LPARAM>(m_hWnd));
+}
+
+void CConfig::OnLevelBarDblClk() { PostToMain(WM_SHOW_LINK_HISTORY, 0, 0); }
+
+void CConfig::SetAdapter(CWlanAdapter* adapter) {
+  if (m_pHistory && adapter != m_pAdapter) {
+    const std::uint64_t now = uiLoop().nowMs();
+    if (adapter) {
+      const CCardInfo* card = adapter->GetCardInfo();
+      m_pHistory->SelectCard(now, m_strAdapterGuid, card ? card->m_strFriendlyName : m_strAdapterGuid);
+    } else {
+      m_pHistory->CloseCard(now);
+    }
+  }
+  CWcPage::SetAdapter(adapter);
 }
 
 // The window goes while the object is whole, so OnDestroy still reaches this class.
@@ -225,6 +248,7 @@ void CConfig::RefreshStatus(BOOL startTimers) {
 }
 
 void CConfig::ShowDisconnected() {
+  if (m_pHistory && Ready()) m_pHistory->LinkDown(uiLoop().nowMs());
   if (!Ready() || m_bDisconnectedShown) return;
   m_bDisconnectedShown = TRUE;
   m_strLinkStatus = "Disconnected";
@@ -374,6 +398,8 @@ void CConfig::OnStatusTimer() {
   m_bKeyOk = static_cast<DWORD>(c1 - m_uErrorBaseline) < 2 ? TRUE : FALSE;
   m_uErrorBaseline = c1;
   m_bWasConnected = TRUE;
+  // What this tick read goes to the link history (an access point has no one link to follow).
+  if (m_pHistory && m_iNetworkType < 2) m_pHistory->LinkUp(uiLoop().nowMs(), m_strBssid, m_iSignal, m_iLinkQuality, m_iRssi);
 }
 
 void CConfig::OnScanStateTimer() {

@@ -13,6 +13,16 @@
 
 class CWlanAdapter;
 class CConfigurationDlg;
+namespace wc::history {
+class LinkHistory;
+}
+
+// A level bar of the Status page: a double-click tells the page (STN_DBLCLK), which
+// opens the link history.
+class CLevelBar : public CPercentBar {
+ public:
+  void OnLButtonDblClk(UINT flags, CPoint pt) override;
+};
 
 class CConfig : public CWcPage {
  public:
@@ -68,8 +78,12 @@ class CConfig : public CWcPage {
   void DoDataExchange(CDataExchange* dx) override;
   void OnTimer(UINT_PTR id) override;
   void OnDestroy() override;
+  // The link history follows the card: another adapter is another card's history.
+  void SetAdapter(CWlanAdapter* adapter) override;
 
   // ---- set by the main window ----
+  // Where the link readings of the monitor's ticks go (not owned), or nullptr.
+  wc::history::LinkHistory* m_pHistory = nullptr;
   CConfigurationDlg* m_pConfigDlg = nullptr;
   unsigned m_uOsKind = 0;
   // The adapter's interface GUID without braces, for the IP configuration query.
@@ -108,8 +122,8 @@ class CConfig : public CWcPage {
   DWORD m_uErrorBaseline = 0;
   BOOL m_bKeyOk = TRUE;
 
-  CPercentBar m_barSignal;
-  CPercentBar m_barLinkQuality;
+  CLevelBar m_barSignal;
+  CLevelBar m_barLinkQuality;
 
  private:
   // The type-2 text by the AP mode of the stored AP parameters.
@@ -122,6 +136,7 @@ class CConfig : public CWcPage {
   void OnStatusTimer();
   void OnScanStateTimer();
   void OnConfiguration();
+  void OnLevelBarDblClk();
 
   std::string m_strProfileName = "(default)";
   // Always empty: the transmit-power field of the template is never filled.

@@ -15,6 +15,14 @@ void CQos::DoDataExchange(CDataExchange* dx) {
   DDX_Radio(dx, IDC_QOS_DISABLED, m_iCfb);
 }
 
+void CQos::SetAdapter(CWlanAdapter* adapter) {
+  if (adapter != m_pAdapter) {
+    m_iCfb = 0;
+    if (GetSafeHwnd()) UpdateData(FALSE);
+  }
+  CWcPage::SetAdapter(adapter);
+}
+
 void CQos::OnDisabled() { SetCfb(0); }
 void CQos::OnEnabled() { SetCfb(1); }
 

@@ -12,6 +12,9 @@ class CQos : public CWcPage {
   CQos();
 
   void DoDataExchange(CDataExchange* dx) override;
+  // Another card (or none): the main window sends every card it selects CFB off,
+  // so the buttons show off rather than the last card's choice.
+  void SetAdapter(CWlanAdapter* adapter) override;
 
   // Bound to the Disabled/Enabled buttons: 0 Disabled, 1 Enabled.
   int m_iCfb = 0;

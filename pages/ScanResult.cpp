@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "driver/WlanAdapter.h"
+#include "pages/LinkHistory.h"
 #include "platform/base/strutil.h"
 #include "profiles/ConfigurationDlg.h"
 #include "res/dialog_107_survey.h"
@@ -272,19 +273,37 @@ BOOL CScanResult::ReadScanList(std::vector<BYTE>* out) {
 void CScanResult::RefreshNetworkList() {
   if (!GetSafeHwnd()) return;
   std::vector<BYTE> raw;
-  ReadScanList(&raw);
+  const BOOL read = ReadScanList(&raw);
   // One record more than the rows, to learn whether the list held more.
   WLAN_BSSID_LIST records = DecodeBssidList(raw.data(), raw.size(), kMaxNetworks + 1);
+  if (m_pHistory && read) NoteScan(records);
   const bool allShown = records.size() <= kMaxNetworks;
   if (!allShown) records.resize(kMaxNetworks);
   m_scanCopy = std::move(records);
+  m_strListedDevice = DeviceOf(m_pAdapter);
   FillNetworkList(allShown);
+}
+
+std::string CScanResult::DeviceOf(const CWlanAdapter* adapter) {
+  const CCardInfo* card = adapter ? adapter->GetCardInfo() : nullptr;
+  return card ? card->m_strDeviceName : std::string();
+}
+
+void CScanResult::NoteScan(const WLAN_BSSID_LIST& records) {
+  std::vector<wc::history::ScanEntry> entries;
+  for (const WLAN_BSSID_ENTRY& e : records) {
+    const wc::pages::SurveyRow row = wc::pages::SurveyRowOf(e);
+    entries.push_back({row[wc::pages::kColBssid], row[wc::pages::kColSsid], static_cast<int>(e.Rssi)});
+  }
+  m_pHistory->Scan(uiLoop().nowMs(), entries);
 }
 
 WLAN_BSSID_LIST CScanResult::ReadNetworks() {
   std::vector<BYTE> raw;
-  ReadScanList(&raw);
-  return DecodeBssidList(raw.data(), raw.size(), kMaxNetworks);
+  const BOOL read = ReadScanList(&raw);
+  WLAN_BSSID_LIST records = DecodeBssidList(raw.data(), raw.size(), kMaxNetworks);
+  if (m_pHistory && read) NoteScan(records);
+  return records;
 }
 
 void CScanResult::FillNetworkList(bool allShown) {
@@ -395,6 +414,13 @@ void CScanResult::SetAdapter(CWlanAdapter* adapter) {
     }
   }
   CWcPage::SetAdapter(adapter);
+  if (adapter && DeviceOf(adapter) != m_strListedDevice) {
+    // The networks listed were another card's: a double-click must not build a
+    // profile for this one from them. Its own list comes with the page's next refresh.
+    m_scanCopy.clear();
+    m_strListedDevice = DeviceOf(adapter);
+    if (GetSafeHwnd()) FillNetworkList(true);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -404,7 +430,7 @@ void CScanResult::SaveAndList(CWlanProfile& profile) {
   const bool listed = ProfileListed(profile.m_strName);
   // At the limit only an existing name may be saved again.
   if (listed || ProfileCount() < static_cast<int>(kMaxProfiles))
-    SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), 1);
+    SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), PROFILE_STORE_SAVE);
   if (!listed && ProfileCount() < static_cast<int>(kMaxProfiles) && m_listProfiles.GetSafeHwnd()) {
     m_listProfiles.InsertItem(ProfileCount(), profile.m_strName);
     m_profileNames.push_back(profile.m_strName);
@@ -501,12 +527,12 @@ void CScanResult::OnProfileDblClk(NMHDR*, LRESULT* result) {
   const std::string name = m_listProfiles.GetItemText(row, 0);
   CWlanProfile profile(name);
   profile.m_iBand = m_iLastSavedBand;
-  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), 3);
+  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), PROFILE_STORE_LOAD);
   m_strConnectingSsid = profile.m_strSsid;
   m_strConnectingProfile = name;
   if (m_pAdapter) m_pAdapter->StartScan();
   SendToMain(WM_SHOW_PROFILE, reinterpret_cast<WPARAM>(&name), 0);
-  SendToMain(WM_CONNECT_PROFILE, 1, row);
+  SendToMain(WM_CONNECT_PROFILE, CONNECT_FROM_SURVEY_ROW, row);
 }
 
 void CScanResult::ApplyProfileAt(int index) {
@@ -520,12 +546,13 @@ wc::profiles::ApplyResult CScanResult::ApplyProfileNamed(const std::string& name
   // A profile deleted since the connection was asked for is not applied as defaults.
   if (!ProfileListed(name)) return {};
   CWlanProfile profile(name);
-  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), 3);
+  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), PROFILE_STORE_LOAD);
   std::unique_ptr<CConfigurationDlg> editor = MakeEditor(CFG_MODE_APPLY);
   editor->SetProfile(profile);
   // SetProfile may have shown a box (an unknown encryption code), which runs the
   // loop: a card closed meanwhile took the adapter away.
   if (!m_pAdapter || editor->m_pAdapter != m_pAdapter) return {};
+  if (m_pHistory) m_pHistory->ProfileApplied(uiLoop().nowMs(), profile.m_strName);
   const wc::profiles::ApplyResult result = editor->ApplyToAdapter();
   if (sent) *sent = editor->LastSettings();
   return result;
@@ -553,7 +580,7 @@ void CScanResult::OnEdit() {
   if (row < 0 || row >= ProfileCount()) return;
   const std::string oldName = m_listProfiles.GetItemText(row, 0);
   CWlanProfile profile(oldName);
-  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), 3);
+  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), PROFILE_STORE_LOAD);
   std::unique_ptr<CConfigurationDlg> editor = MakeEditor(CFG_MODE_EDIT_PROFILE);
   editor->SetProfile(profile);
   CConfigurationDlg* const dlg = editor.get();
@@ -569,7 +596,7 @@ void CScanResult::OnEdit() {
     if (renamedToListed) m_listProfiles.DeleteItem(at);
     else m_listProfiles.SetItemText(at, 0, profile.m_strName);
   }
-  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), 1);
+  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), PROFILE_STORE_SAVE);
 }
 
 void CScanResult::OnDelete() {
@@ -578,7 +605,7 @@ void CScanResult::OnDelete() {
   if (row < 0 || row >= ProfileCount()) return;
   CWlanProfile profile(m_listProfiles.GetItemText(row, 0));
   m_listProfiles.DeleteItem(row);
-  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), 2);
+  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), PROFILE_STORE_DELETE);
   if (ProfileCount() == 0) {
     Enable(IDC_SURVEY_EDIT, FALSE);
     Enable(IDC_SURVEY_DELETE, FALSE);

@@ -23,6 +23,9 @@
 class CWlanAdapter;
 class CConfigurationDlg;
 class CWlanProfile;
+namespace wc::history {
+class LinkHistory;
+}
 
 // ---- row texts of the network list (pure) ----
 namespace wc::pages {
@@ -86,6 +89,8 @@ class CScanResult : public CWcPage {
   void SetAdapter(CWlanAdapter* adapter) override;
 
   // ---- set by the main window ----
+  // Where the networks of each scan list read go (not owned), or nullptr.
+  wc::history::LinkHistory* m_pHistory = nullptr;
   // The main window's dialog for this page, made at each card selection; while an
   // editor of this page runs, it is that editor (the main window reaches the open
   // editor through it).
@@ -150,6 +155,8 @@ class CScanResult : public CWcPage {
   BOOL ReadScanList(std::vector<BYTE>* out);
   // Shows the scan copy; autosizes the columns when every record got a row.
   void FillNetworkList(bool allShown);
+  // Hands the networks of a scan list just read to the link history.
+  void NoteScan(const WLAN_BSSID_LIST& records);
   // The width of a text in the network list's font. Shaping every cell with the
   // font engine costs microseconds each; printable ASCII is summed from the
   // characters' advances, measured once.
@@ -158,6 +165,9 @@ class CScanResult : public CWcPage {
   bool ProfileListed(const std::string& name) const;
 
   WLAN_BSSID_LIST m_scanCopy;
+  // The card (device name) whose networks m_scanCopy holds.
+  std::string m_strListedDevice;
+  static std::string DeviceOf(const CWlanAdapter* adapter);
   std::function<void()> m_runScanProgress;
   // An editor of a network double-click after OK; pending while the main window
   // may still apply it.

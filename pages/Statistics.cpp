@@ -1,6 +1,7 @@
 #include "pages/Statistics.h"
 
 #include "driver/WlanAdapter.h"
+#include "pages/LinkHistory.h"
 #include "platform/base/strutil.h"
 #include "res/dialog_146_statistics.h"
 
@@ -69,8 +70,11 @@ BOOL CStatistics::OnInitDialog() {
 
 StatisticsReading CStatistics::Read() {
   StatisticsReading r = m_last;
-  if (!m_pAdapter->GetStatistics(&r.txBytes, &r.rxBytes, &r.framesSent, &r.sendErrors, &r.framesReceived,
-                                 &r.rxSuccessSum, &r.rxErrors)) {
+  const BOOL read = m_pAdapter->GetStatistics(&r.txBytes, &r.rxBytes, &r.framesSent, &r.sendErrors,
+                                              &r.framesReceived, &r.rxSuccessSum, &r.rxErrors);
+  // The throughput of the link history comes from the same readings.
+  if (read && m_pHistory) m_pHistory->Counters(uiLoop().nowMs(), r.txBytes, r.rxBytes);
+  if (!read) {
     // A reading that stopped part-way left the rest as they were, except the
     // receive-success sum, which a missing 802.11 record sets to 0: that would
     // count as a driver restart, so the sum keeps its last value instead.

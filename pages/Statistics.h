@@ -19,6 +19,10 @@ struct StatisticsReading {
   DWORD rxErrors = 0;
 };
 
+namespace wc::history {
+class LinkHistory;
+}
+
 // ---- texts and counter arithmetic (pure) ----
 namespace wc::pages {
 // "%8.2f" of the kbit/s that bytes make over elapsedMs milliseconds.
@@ -54,6 +58,10 @@ class CStatistics : public CWcPage {
   void SetAdapter(CWlanAdapter* adapter) override;
 
   BOOL IsActive() const { return m_bActive; }
+
+  // Where the byte counters of each reading go (not owned), or nullptr; set by the
+  // main window.
+  wc::history::LinkHistory* m_pHistory = nullptr;
 
   // ---- shown values (controls 1231, 1232, 1235, 1236, 1239; 1237, 1238, 1233, 1234) ----
   DWORD m_uFramesSent = 0, m_uSendErrors = 0, m_uFramesReceived = 0, m_uRxErrors = 0;

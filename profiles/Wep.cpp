@@ -17,6 +17,7 @@ constexpr int kEditLimits[3] = {10, 26, 32};
 CWep::CWep(CConfigurationDlg* dlg, CWlanAdapter* adapter) : CProfilePage(IDD, dlg, adapter) {
   ON_CBN_SELCHANGE(IDC_WEP_MODE, &CWep::OnModeChange);
   ON_CBN_SELCHANGE(IDC_WEP_AUTH, &CWep::OnAuthChange);
+  ON_BN_CLICKED(IDC_WEP_SHOW_KEY, &CWep::OnShowKey);
   ON_CONTROL(BN_CLICKED, IDC_WEP_64, [this] { OnKeyLength(0); });
   ON_CONTROL(BN_CLICKED, IDC_WEP_128, [this] { OnKeyLength(1); });
   ON_CONTROL(BN_CLICKED, IDC_WEP_152, [this] { OnKeyLength(2); });
@@ -199,6 +200,9 @@ BOOL CWep::OnInitDialog() {
     LoadFromDriver();
   }
   ShowMembers();
+  m_bShowKeys = FALSE;
+  CheckDlgButton(IDC_WEP_SHOW_KEY, BST_UNCHECKED);
+  MaskKeysUnlessShown();
   return TRUE;
 }
 
@@ -210,6 +214,15 @@ void CWep::SetEditLimits() {
 
 void CWep::MaskEdit(int n, bool masked) {
   if (CEdit* e = Edit(kKeyEdits[n])) e->SetPasswordChar(masked ? '*' : 0);
+}
+
+void CWep::MaskKeysUnlessShown() {
+  for (int n = 0; n < 4; ++n) MaskEdit(n, !m_bShowKeys);
+}
+
+void CWep::OnShowKey() {
+  m_bShowKeys = IsDlgButtonChecked(IDC_WEP_SHOW_KEY) == BST_CHECKED;
+  MaskKeysUnlessShown();
 }
 
 void CWep::EnableForWepState() {
@@ -225,15 +238,15 @@ void CWep::EnableForWepState() {
     EnableItem(IDC_WEP_DEFAULT_KEY1 + n, on);
     EnableItem(kKeyEdits[n], on);
   }
+  EnableItem(IDC_WEP_SHOW_KEY, on);
 }
 
 BOOL CWep::OnSetActive() {
   ShowMembers();
   EnableDialogApply(m_iEncryptMode != 1 || ValidateKeys());
-  if (m_bMasked) {
-    for (int n = 0; n < 4; ++n) MaskEdit(n, true);
-    m_bMasked = FALSE;
-  }
+  // Decoded stored keys and typed ones alike stay masked until "Show key" is checked.
+  m_bMasked = FALSE;
+  MaskKeysUnlessShown();
   SetEditLimits();
   EnableForWepState();
   return CProfilePage::OnSetActive();
@@ -291,5 +304,4 @@ void CWep::OnKeyActivity(int n) {
   // A key typed in place of one the driver could not show replaces it.
   if (!m_strKeyText[n].empty()) m_bKeyUnread[n] = false;
   EnableDialogApply(valid);
-  if (m_strKeyText[n].size() <= 1) MaskEdit(n, false);
 }

@@ -4,7 +4,7 @@
 // text into the stored form that profiles and the driver parameters keep; the
 // stored form comes from the driver itself (EncodeKey / DecodeKey), so every
 // conversion needs the adapter. Key texts exist only in memory and in the page's
-// own edits, which show them masked once they came from a stored key.
+// own edits, which show them masked unless the user checks "Show key".
 #pragma once
 
 #include <string>
@@ -53,12 +53,17 @@ class CWep : public CProfilePage {
   BOOL m_bKeysValid = FALSE;
   // Stored keys were decoded: the next activation shows the four edits masked.
   BOOL m_bMasked = FALSE;
+  // "Show key" is checked: the four edits show their keys in clear. Off whenever
+  // the page opens; until then every key, stored or typed, shows masked.
+  BOOL m_bShowKeys = FALSE;
 
  private:
   void LoadFromDriver();
   void SetEditLimits();
   void EnableForWepState();
   void MaskEdit(int n, bool masked);
+  // Every key edit masked, or in clear while "Show key" is checked.
+  void MaskKeysUnlessShown();
   // Encodes key n with the byte count of the key size into the stored key;
   // FALSE when the driver could not (the stored key is left as it was).
   bool EncodeKey(int n, int keyBytes);
@@ -67,4 +72,5 @@ class CWep : public CProfilePage {
   void OnAuthChange();
   void OnKeyLength(int code);
   void OnKeyActivity(int n);
+  void OnShowKey();
 };

@@ -25,6 +25,7 @@ DialogTemplate encryptionPage() {
       {C, IDC_WEP_AUTH, "", 90, 28, 132, 60, kDropList},
       {B, IDC_WEP_KEY_GROUP, "WEP Key Entry (Hex/Ascii)", 6, 48, 221, 92, BS_GROUPBOX, WS_TABSTOP},
       {S, -1, "Default Key:", 14, 60, 60, 8, SS_LEFT},
+      {B, IDC_WEP_SHOW_KEY, "Show key", 160, 59, 58, 10, BS_AUTOCHECKBOX | WS_GROUP},
       {B, IDC_WEP_DEFAULT_KEY1, "Key 1:", 14, 73, 38, 10, BS_AUTORADIOBUTTON | WS_GROUP},
       {E, IDC_WEP_KEY1, "", 56, 71, 162, 12, ES_AUTOHSCROLL},
       {B, 1151, "Key 2:", 14, 89, 38, 10, BS_AUTORADIOBUTTON},

@@ -16,6 +16,7 @@ inline constexpr int IDC_WEP_KEY1 = 1149;
 inline constexpr int IDC_WEP_KEY2 = 1154;
 inline constexpr int IDC_WEP_KEY3 = 1155;
 inline constexpr int IDC_WEP_KEY4 = 1156;
+inline constexpr int IDC_WEP_SHOW_KEY = 1157;      // "Show key": the four keys in clear while checked
 inline constexpr int IDC_WEP_LENGTH_GROUP = 1357;
 inline constexpr int IDC_WEP_64 = 1031;
 inline constexpr int IDC_WEP_128 = 1032;

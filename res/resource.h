@@ -47,6 +47,7 @@ inline constexpr UINT ID_RADIO_OFF = 32787;
 inline constexpr UINT ID_WZC_ON = 32794;
 inline constexpr UINT ID_WZC_OFF = 32795;
 inline constexpr UINT ID_TRAY_OPEN = 32783;
+inline constexpr UINT ID_TRAY_LINK_HISTORY = 32800;  // "Link &History", after "Open"
 inline constexpr UINT ID_TRAY_MINIMIZE = 32782;
 inline constexpr UINT ID_TRAY_EXIT = 32777;
 

@@ -22,6 +22,7 @@ void InstallResources() {
   InstallQosPageResources();
   InstallAboutPageResources();
   InstallAccessControlPageResources();
+  InstallLinkHistoryResources();
   InstallPageResources();
   wc::ui::ValidateResourcesOrThrow();
 }

@@ -23,6 +23,7 @@ void InstallRadioPageResources();
 void InstallRegDomainResources();
 void InstallQosPageResources();
 void InstallAboutPageResources();
+void InstallLinkHistoryResources();
 // The Radio page's lamp pictures (installed with its template).
 void InstallRadioImages();
 // The pages' templates that no page has installed in full yet (call last).

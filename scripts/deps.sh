@@ -12,6 +12,8 @@ PACKAGES=(
   dbus dbus-x11 xvfb xauth x11-utils fonts-dejavu-core
   qt6-svg-dev lintian desktop-file-utils appstream dpkg-dev
   trayer xdotool xfce4-panel xfconf
+  dunst
+  adwaita-qt6
   python3-dbusmock
 )
 

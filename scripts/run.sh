@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts wcpanel on its embedded default:
+# Installs what is missing, builds, and starts wcpanel with its window shown (or
+# with the arguments given) on its embedded default:
 # the simulated adapter of scenarios/default.json, in this process (--driver
 # networkmanager runs the computer's own cards instead).
 set -euo pipefail
@@ -13,4 +14,9 @@ export WCPANEL_SCENARIO="${WCPANEL_SCENARIO:-$top/scenarios/default.json}"
 export WCPANEL_DRIVER="${WCPANEL_DRIVER:-sim}"
 # Settings go to the desktop's usual places (~/.config/wcpanel, ~/.local/share/wcpanel)
 # unless WCPANEL_HKCU / WCPANEL_HKLM name other files; wcreg finds them the same way.
+# Without arguments the window opens at once (--show); the program then runs until
+# Exit is chosen from its icon's menu or Ctrl+C is pressed.
+[ "$#" -gt 0 ] || set -- --show
+echo "run.sh: wcpanel $* is running (its icon is in the notification area); it ends with Exit in the" \
+  "icon's menu, or with Ctrl+C here" >&2
 exec "$top/build/bin/wcpanel" "$@"

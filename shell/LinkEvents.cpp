@@ -58,7 +58,8 @@ std::vector<LinkEvent> LinkTracker::Sample(const LinkSample& sample) {
     return out;
   }
   if (settling_) {
-    settling_ = false;
+    // Until the link is up again after what the user did, its state is only noted.
+    settling_ = !sample.connected;
     keyRejected_ = false;
     return out;
   }

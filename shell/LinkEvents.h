@@ -64,9 +64,10 @@ class LinkObserver {
   virtual void OnLinkEvent(const LinkEvent&) {}
 };
 
-// Turns samples and the user's own changes into events. The first sample after a
-// reset (a card selected or closed) or after a user change (Radio Off, another card,
-// another country) only sets the state: what the user did is not news to them. After
+// Turns samples and the user's own changes into events. After a reset (a card
+// selected or closed) or a user change (the radio switch, another card, another
+// country) samples only set the state until the link is up: what the user did, and
+// the link coming back from it, is not news to them. After
 // a profile apply the link's coming and going is the apply's business: its outcome is
 // one event, ApplyConnected at the second connected sample (the first one's key check
 // still counts errors from before the link), or ApplyFailed when that second sample

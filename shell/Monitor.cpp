@@ -37,6 +37,14 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
       break;
 
     case TIMER_LINK_WATCH: {
+      // A card the Zero Configuration service manages is left to it: the watch
+      // stops rather than re-apply this program's settings under the service.
+      if (m_zeroConfig.ownsCard) {
+        KillTimer(TIMER_LINK_WATCH);
+        m_monitor.linkWatchTicks = 0;
+        m_monitor.reapplying = FALSE;
+        return;
+      }
       ++m_monitor.linkWatchTicks;
       if (!m_pAdapter->GetMediaConnectStatus(&m_monitor.mediaStatus)) {
         SendMessage(WM_CARD_GONE);
@@ -135,6 +143,7 @@ void CWcPanelDlg::ApplyConnectDialog(CConfigurationDlg* dlg) {
   if (!dlg || !dlg->m_pAdapter) return;
   // The name the Status page shows for this connection (the profile, or "(default)").
   const std::string name = m_pageStatus.ProfileName();
+  m_linkHistory.NoteProfileApplied(name);
   const wc::profiles::ApplyResult result = dlg->ApplyToAdapter();
   ApplyDone(result, dlg->LastSettings(), name);
 }
@@ -214,7 +223,7 @@ void CWcPanelDlg::RetryPendingApply() {
   // A stored profile asked for while no card was open: read now, for this card.
   CConfigurationDlg dlg(m_pAdapter.get(), 1, 14);
   CWlanProfile profile(name);
-  OnProfileStore(reinterpret_cast<WPARAM>(&profile), 3);
+  OnProfileStore(reinterpret_cast<WPARAM>(&profile), PROFILE_STORE_LOAD);
   dlg.SetProfile(profile);
   if (dlg.m_pAdapter != m_pAdapter.get()) return;
   const wc::profiles::ApplyResult result = dlg.ApplyToAdapter();

@@ -158,6 +158,8 @@ void CWcPanelDlg::ShowTrayMenu(POINT pt) {
     ShowWindow(SW_HIDE);
   } else if (cmd == ID_TRAY_OPEN) {
     OpenFromTray();
+  } else if (cmd == ID_TRAY_LINK_HISTORY) {
+    m_linkHistory.Show();
   } else if (cmd == ID_RADIO_OFF) {
     SwitchRadio(FALSE);
   } else if (cmd == ID_RADIO_ON) {
@@ -197,11 +199,12 @@ void CWcPanelDlg::ConnectTrayProfile(const std::string& name) {
 
 void CWcPanelDlg::ApplyTrayProfile(CConfigurationDlg& dlg, const std::string& name) {
   CWlanProfile profile(name);
-  OnProfileStore(reinterpret_cast<WPARAM>(&profile), 3);
+  OnProfileStore(reinterpret_cast<WPARAM>(&profile), PROFILE_STORE_LOAD);
   dlg.SetProfile(profile);
   // SetProfile may have shown a message (an unknown encryption code), which runs
   // the loop: a card closed meanwhile takes the adapter the dialog was made for.
   if (dlg.m_pAdapter != m_pAdapter.get()) return;
+  m_linkHistory.NoteProfileApplied(name);
   const wc::profiles::ApplyResult result = dlg.ApplyToAdapter();
   ApplyDone(result, dlg.LastSettings(), name);
 }

@@ -145,6 +145,9 @@ BOOL CWcPanelDlg::OnInitDialog() {
   } else {
     ShowWindow(SW_SHOWMINNOACTIVE);
   }
+  // The icon a hidden start put on the tray first is the card's by now; without a
+  // card there is none.
+  DiscardEarlyTrayIcon();
   if (!m_bStartShown) SetTimer(TIMER_HIDE, kHideMs);
   return TRUE;
 }
@@ -255,60 +258,50 @@ void CWcPanelDlg::removePage(CPropertyPage* page) {
   if (page && m_sheet.GetPageIndex(page) >= 0) m_sheet.RemovePage(page);
 }
 
+std::vector<CPropertyPage*> CWcPanelDlg::LayoutPages(bool accessPoint) {
+  const bool g = m_card.chipFamily == 2 || m_card.chipFamily == 7;
+  std::vector<CPropertyPage*> pages{&m_pageStatus};
+  if (accessPoint) {
+    pages.push_back(&m_pageStations);
+    if (m_pAccessControl && m_card.chipFamily == 2) pages.push_back(m_pAccessControl.get());
+  } else {
+    pages.push_back(&m_pageSurvey);
+  }
+  if (g) {
+    pages.push_back(&m_pageRadio);
+    pages.push_back(&m_pageQos);
+  }
+  pages.push_back(&m_pageStatistics);
+  pages.push_back(&m_pageAbout);
+  return pages;
+}
+
+// The tab row is made the layout of the selected card for the station (1) or
+// access-point (2) page set, whatever it held before (another family's pages
+// included). -1 when the row already was that set (its second page the set's
+// first), though pages of another family are still put right.
 LRESULT CWcPanelDlg::OnSetPageLayout(WPARAM wParam, LPARAM) {
   UpdateData(TRUE);
   if (m_card.chipFamily == 2 || m_card.chipFamily == 7) m_card.gFamily = TRUE;
-  if (!m_card.gFamily && m_bRadioQosPages) {
-    removePage(&m_pageRadio);
-    removePage(&m_pageQos);
-    m_bRadioQosPages = FALSE;
-  }
   CConfigurationDlg* statusDlg = m_pageStatus.m_pConfigDlg;
-  auto pageAt1 = [this]() -> CPropertyPage* { return m_sheet.GetPageCount() > 1 ? m_sheet.GetPage(1) : nullptr; };
-
-  if (wParam == 1) {
-    if (statusDlg) statusDlg->m_bStation = 1;
-    if (pageAt1() != &m_pageStations) return -1;
-    removePage(&m_pageStations);
-    if (m_pAccessControl && m_card.chipFamily == 2) removePage(m_pAccessControl.get());
-    if (m_card.gFamily) {
-      removePage(&m_pageRadio);
-      removePage(&m_pageQos);
-    }
-    removePage(&m_pageStatistics);
-    removePage(&m_pageAbout);
-    m_sheet.AddPage(&m_pageSurvey);
-    if (m_card.gFamily) {
-      m_sheet.AddPage(&m_pageRadio);
-      m_sheet.AddPage(&m_pageQos);
-    }
-    m_sheet.AddPage(&m_pageStatistics);
-    m_sheet.AddPage(&m_pageAbout);
-    m_pageStatus.ShowSignalControls(TRUE);
-    if (statusDlg) statusDlg->m_bStation = 1;
+  if (wParam != PAGE_LAYOUT_STATION && wParam != PAGE_LAYOUT_ACCESS_POINT) {
+    if (statusDlg) statusDlg->m_bStation = 0;
     return 0;
   }
-
-  if (statusDlg) statusDlg->m_bStation = 0;
-  if (wParam != 2) return 0;
-  if (pageAt1() != &m_pageSurvey) return -1;
-  removePage(&m_pageSurvey);
-  if (m_card.gFamily) {
-    removePage(&m_pageRadio);
-    removePage(&m_pageQos);
+  const bool accessPoint = wParam == PAGE_LAYOUT_ACCESS_POINT;
+  if (statusDlg) statusDlg->m_bStation = accessPoint ? 0 : 1;
+  m_pageStatus.ShowSignalControls(accessPoint ? FALSE : TRUE);
+  const std::vector<CPropertyPage*> wanted = LayoutPages(accessPoint);
+  std::vector<CPropertyPage*> shown;
+  for (int i = 0; i < m_sheet.GetPageCount(); ++i) shown.push_back(m_sheet.GetPage(i));
+  const bool sameSet = shown.size() > 1 && shown[1] == wanted[1];
+  if (shown != wanted) {
+    // Every page but Status goes, then the layout's pages come in their order.
+    while (m_sheet.GetPageCount() > 1) m_sheet.RemovePage(m_sheet.GetPage(m_sheet.GetPageCount() - 1));
+    for (std::size_t i = 1; i < wanted.size(); ++i) m_sheet.AddPage(wanted[i]);
+    m_bRadioQosPages = m_sheet.GetPageIndex(&m_pageRadio) >= 0 ? TRUE : FALSE;
   }
-  removePage(&m_pageStatistics);
-  removePage(&m_pageAbout);
-  m_sheet.AddPage(&m_pageStations);
-  if (m_pAccessControl && m_card.chipFamily == 2) m_sheet.AddPage(m_pAccessControl.get());
-  if (m_card.gFamily) {
-    m_sheet.AddPage(&m_pageRadio);
-    m_sheet.AddPage(&m_pageQos);
-  }
-  m_sheet.AddPage(&m_pageStatistics);
-  m_sheet.AddPage(&m_pageAbout);
-  m_pageStatus.ShowSignalControls(FALSE);
-  return 0;
+  return sameSet ? -1 : 0;
 }
 
 LRESULT CWcPanelDlg::OnReloadProfiles(WPARAM, LPARAM) {

@@ -31,6 +31,7 @@
 #include "shell/CardManager.h"
 #include "shell/DriverNotifier.h"
 #include "shell/LinkEvents.h"
+#include "shell/LinkHistoryHost.h"
 
 class CWlanAdapter;
 class CConfigurationDlg;
@@ -49,6 +50,8 @@ class CWcPanelDlg : public CDialog {
                 kConnectFromSurveyMs = 10, kConnectFromDialogMs = 3000, kZeroConfigPollMs = 3000 };
   // Id of the notification icon and the command ids of the tray menu's profile items.
   enum : UINT { kTrayIconId = 77, kFirstProfileCommand = 10010, kLastProfileCommand = 10050 };
+  // The icon's tooltip from the card selection until the Status page's first tick.
+  static constexpr const char* kTrayTip = "velmor WcPanel UI";
 
   explicit CWcPanelDlg(CWnd* parent = nullptr);
   ~CWcPanelDlg() override;
@@ -293,6 +296,9 @@ class CWcPanelDlg : public CDialog {
   CRadio m_pageRadio;
   CQos m_pageQos;
   CAbout m_pageAbout;
+  // The link history the pages above feed, and its window (after the pages: it
+  // hands them the history and takes it back before they go).
+  CLinkHistoryHost m_linkHistory{*this};
 
   unsigned OsKind() const { return m_uOsKind; }
 
@@ -319,6 +325,8 @@ class CWcPanelDlg : public CDialog {
 
  private:
   void removePage(CPropertyPage* page);
+  // The pages of the tab row for the selected card: the station or access-point set.
+  std::vector<CPropertyPage*> LayoutPages(bool accessPoint);
   void ensureCardManager();
   // The Site Survey page re-reads the scan list from the driver (timer 256).
   void RefreshSurveyList();

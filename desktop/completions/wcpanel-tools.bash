@@ -1,4 +1,4 @@
-# Completion of the commands of wcreg, wcsim, wcoid and wcmsg.
+# Completion of the commands of wcreg, wcsim, wcoid, wcmsg and wcctl.
 _wcpanel_tools() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} words=""
   case "$prev" in
@@ -13,3 +13,31 @@ _wcpanel_tools() {
   COMPREPLY=($(compgen -W "$words" -- "$cur"))
 }
 complete -F _wcpanel_tools wcreg wcsim wcoid wcmsg
+
+# wcctl: its commands, then what each takes (profile names from the running program).
+_wcctl() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} cmd="" i words=""
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    case "${COMP_WORDS[i]}" in --*) ;; *) cmd="${COMP_WORDS[i]}"; break ;; esac
+  done
+  case "$cmd" in
+    "") words="status networks profiles connect rescan radio show watch notifications --json --help --version" ;;
+    connect)
+      if [ "$prev" = connect ]; then
+        local IFS=$'\n'
+        COMPREPLY=($(compgen -W "$(wcctl profiles 2>/dev/null)" -- "$cur"))
+        return
+      fi
+      words="--timeout" ;;
+    radio) [ "$prev" = radio ] && words="on off" ;;
+    watch) words="--count --json" ;;
+    notifications)
+      if [ "$prev" = notifications ]; then
+        words="connected lost wep-key radio-off card-inserted card-removed apply-failed"
+      else
+        words="on off"
+      fi ;;
+  esac
+  COMPREPLY=($(compgen -W "$words" -- "$cur"))
+}
+complete -F _wcctl wcctl

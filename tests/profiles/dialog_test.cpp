@@ -452,20 +452,35 @@ TEST_F(Editor, AsciiKeysBecomeHexAndStoredKeysComeBackMasked) {
   ASSERT_TRUE(adapter_->DecodeKey(saved.m_strKey[0], 5, &back));
   EXPECT_EQ(back, "6162636465");
 
-  // Editing it again shows the key masked until the text is cleared to one character.
-  CConfigurationDlg again(adapter_.get(), 1, 11);
-  again.m_iMode = CFG_MODE_EDIT_PROFILE;
-  again.SetProfile(saved);
-  Run(again, [&](CConfigurationDlg& d) {
-    d.Sheet()->SetActivePage(1);
-    CWep* w = d.m_pPageWep;
-    EXPECT_EQ(w->GetDlgItemText(IDC_WEP_KEY1), "6162636465");
-    EXPECT_TRUE(w->GetDlgItem(IDC_WEP_KEY1)->GetStyle() & ES_PASSWORD);
-    EXPECT_TRUE(w->GetDlgItem(IDC_WEP_KEY4)->GetStyle() & ES_PASSWORD);
-    Type(w, IDC_WEP_KEY1, "6");
-    EXPECT_FALSE(w->GetDlgItem(IDC_WEP_KEY1)->GetStyle() & ES_PASSWORD);
-    EXPECT_TRUE(w->GetDlgItem(IDC_WEP_KEY2)->GetStyle() & ES_PASSWORD);
-  });
+  // Editing it again shows the keys masked, a key typed in place too, until "Show
+  // key" is checked; unchecked they are masked again, and every opening starts so.
+  auto masked = [](CWep* w, int id) { return (w->GetDlgItem(id)->GetStyle() & ES_PASSWORD) != 0; };
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    CConfigurationDlg again(adapter_.get(), 1, 11);
+    again.m_iMode = CFG_MODE_EDIT_PROFILE;
+    again.SetProfile(saved);
+    Run(again, [&](CConfigurationDlg& d) {
+      d.Sheet()->SetActivePage(1);
+      CWep* w = d.m_pPageWep;
+      EXPECT_EQ(w->IsDlgButtonChecked(IDC_WEP_SHOW_KEY), 0u) << "off by default";
+      EXPECT_EQ(w->GetDlgItemText(IDC_WEP_KEY1), "6162636465");
+      EXPECT_TRUE(masked(w, IDC_WEP_KEY1));
+      EXPECT_TRUE(masked(w, IDC_WEP_KEY4));
+      Type(w, IDC_WEP_KEY1, "6");
+      EXPECT_TRUE(masked(w, IDC_WEP_KEY1)) << "a typed key is masked too";
+      Click(w, IDC_WEP_SHOW_KEY);
+      for (int id : {IDC_WEP_KEY1, IDC_WEP_KEY2, IDC_WEP_KEY3, IDC_WEP_KEY4}) EXPECT_FALSE(masked(w, id)) << id;
+      EXPECT_EQ(w->GetDlgItemText(IDC_WEP_KEY1), "6");
+      // Leaving the page and coming back keeps what the user chose.
+      d.Sheet()->SetActivePage(0);
+      d.Sheet()->SetActivePage(1);
+      EXPECT_FALSE(masked(w, IDC_WEP_KEY1));
+      Click(w, IDC_WEP_SHOW_KEY);
+      for (int id : {IDC_WEP_KEY1, IDC_WEP_KEY2, IDC_WEP_KEY3, IDC_WEP_KEY4}) EXPECT_TRUE(masked(w, id)) << id;
+      if (opening == 0) Click(w, IDC_WEP_SHOW_KEY);  // left checked: the next opening starts off again
+    });
+  }
 }
 
 TEST_F(Editor, StoredWepParametersLoadIntoThePage) {

@@ -149,13 +149,14 @@ TEST_F(ResourcesTest, TrayMenuAcceleratorAndString) {
   EXPECT_EQ(top, "_POPUP_");
   CMenu* popup = menu.GetSubMenu(0);
   ASSERT_NE(popup, nullptr);
-  ASSERT_EQ(popup->GetMenuItemCount(), 7);
+  ASSERT_EQ(popup->GetMenuItemCount(), 8);
   struct Row {
     int pos;
     const char* text;
     UINT id;  // (UINT)-1 submenu, 0 separator
   } rows[] = {{0, "&Connect", UINT(-1)}, {1, "", 0}, {2, "Radio", UINT(-1)}, {3, "WZC", UINT(-1)},
-              {4, "Open", ID_TRAY_OPEN}, {5, "Minimize", ID_TRAY_MINIMIZE}, {6, "&Exit", ID_TRAY_EXIT}};
+              {4, "Open", ID_TRAY_OPEN}, {5, "Link &History", ID_TRAY_LINK_HISTORY},
+              {6, "Minimize", ID_TRAY_MINIMIZE}, {7, "&Exit", ID_TRAY_EXIT}};
   for (const Row& r : rows) {
     EXPECT_EQ(popup->GetMenuItemID(r.pos), r.id) << r.pos;
     std::string s;
@@ -174,10 +175,13 @@ TEST_F(ResourcesTest, TrayMenuAcceleratorAndString) {
 
   HACCEL accel = LoadAccelerators(IDR_ACCELERATOR);
   ASSERT_NE(accel, nullptr);
-  ASSERT_EQ(accel->entries.size(), 1u);
+  ASSERT_EQ(accel->entries.size(), 2u);
   EXPECT_EQ(accel->entries[0].key, VK_RETURN);
   EXPECT_EQ(accel->entries[0].cmd, 1254);
   EXPECT_EQ(accel->entries[0].fVirt, FVIRTKEY | FNOINVERT);
+  EXPECT_EQ(accel->entries[1].key, 'H');
+  EXPECT_EQ(accel->entries[1].cmd, ID_TRAY_LINK_HISTORY);
+  EXPECT_EQ(accel->entries[1].fVirt, FVIRTKEY | FCONTROL | FNOINVERT);
 
   EXPECT_EQ(LoadString(IDS_ABOUTBOX), "&About wcpanel...");
 }

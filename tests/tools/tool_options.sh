@@ -24,7 +24,7 @@ run() {
   [ -z "$(ls -A "$home")" ] || fail "$name: $tool $* wrote into the home: $(cd "$home" && find . -mindepth 1 | head -5)"
 }
 
-for tool in wcpanel wcreg wcoid wcsim wcmsg screenshots wcicons; do
+for tool in wcpanel wcreg wcoid wcsim wcmsg wcctl screenshots wcicons; do
   [ -x "$bin/$tool" ] || { fail "$tool is not built in $bin"; continue; }
   run "help" 0 "$tool" --help
   grep -qi "usage" "$work/out" || fail "$tool --help printed no usage: $(head -c 200 "$work/out")"

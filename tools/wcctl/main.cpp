@@ -164,9 +164,16 @@ class EventSink : public QObject {
 };
 
 bool Subscribe(Panel& panel, EventSink* sink) {
-  return panel.connection().connect(QString::fromLatin1(wc::ipc::kPanelService), QString::fromLatin1(wc::ipc::kPanelPath),
-                                    QString::fromLatin1(wc::ipc::kPanelInterface), QStringLiteral("LinkEvent"), sink,
-                                    SLOT(linkEvent(QString, QVariantMap)));
+  if (!panel.connection().connect(QString::fromLatin1(wc::ipc::kPanelService), QString::fromLatin1(wc::ipc::kPanelPath),
+                                  QString::fromLatin1(wc::ipc::kPanelInterface), QStringLiteral("LinkEvent"), sink,
+                                  SLOT(linkEvent(QString, QVariantMap))))
+    return false;
+  // A round trip to the bus, which handles this connection's messages in order:
+  // once it is answered, the subscription is in force.
+  QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                     QStringLiteral("/org/freedesktop/DBus"),
+                                                     QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+  return panel.connection().call(ping, QDBus::Block, kCallTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 
 json EventJson(const QString& kind, const QVariantMap& details) {
@@ -344,8 +351,8 @@ int Watch(Panel& panel, int count, bool asJson) {
   }
   QSocketNotifier stop(pipeFds[0], QSocketNotifier::Read);
   QObject::connect(&stop, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
-  // A line once subscribed, so a script knows no event is missed from here on.
-  if (!asJson) std::fprintf(stderr, "wcctl: watching %s\n", wc::ipc::kPanelService);
+  // A line on the error stream once subscribed: no event is missed from here on.
+  std::fprintf(stderr, "wcctl: watching %s\n", wc::ipc::kPanelService);
   QCoreApplication::exec();
   return rc;
 }

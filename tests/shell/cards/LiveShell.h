@@ -39,6 +39,11 @@ class CountingDriver : public wc::ndis::ForwardingDriver {
   int sets(DWORD oid) const { return count(true, oid); }
   int queries(DWORD oid) const { return count(false, oid); }
   void reset() { counts_.clear(); }
+  int total() const {
+    int n = 0;
+    for (const auto& [key, count] : counts_) n += count;
+    return n;
+  }
   const std::string& lastSsid() const { return lastSsid_; }
   wc::sim::SimDriver& sim() { return *sim_; }
 

@@ -92,6 +92,29 @@ TEST_F(Monitor, LinkWatchReappliesTheDriverParametersBeforeItSendsTheStoredSsid)
   }
 }
 
+// Once the Zero Configuration service manages the card (the poll finds it), the
+// link watch stops: nothing of this program's settings is sent under the service.
+TEST_F(Monitor, LinkWatchLeavesACardTheZeroConfigurationServiceTookAlone) {
+  InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "nowhere", "RadioOn": "1")"),
+                           R"("zeroConfig": {"active": true, "managed": []})"));
+  ReapplyRecordingDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    ASSERT_TRUE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH));
+    ASSERT_FALSE(d.ZeroConfig().ownsCard);
+    loop_.advance(3000);
+    ASSERT_EQ(dlg.calls, 1);
+    ASSERT_TRUE(sim().setZeroConfigManaged("card0", true));
+    loop_.advance(CWcPanelDlg::kZeroConfigPollMs);
+    ASSERT_TRUE(d.ZeroConfig().ownsCard);
+    driver_->reset();
+    const int calls = dlg.calls;
+    loop_.advance(60000);
+    EXPECT_EQ(dlg.calls, calls) << "no re-apply under the service";
+    EXPECT_EQ(driver_->sets(OID_WLAN_SSID), 0);
+    EXPECT_FALSE(MainTimer(d, CWcPanelDlg::TIMER_LINK_WATCH));
+  });
+}
+
 TEST_F(Monitor, ReapplyThatKeepsTheLoopRunningIsNotStartedAgainByTheTicksMeanwhile) {
   struct Case {
     std::uint64_t pumpMs;  // how long the first re-apply keeps the loop running

@@ -238,10 +238,10 @@ TEST_F(Radio, TrayMenuByFamilyAndSystem) {
     int family;
     std::vector<std::string> items;
   } cases[] = {
-      {wc::sys::kVersion2000, 2, {"&Connect", "-", "Open", "Minimize", "&Exit"}},
-      {wc::sys::kVersion2000, 1, {"&Connect", "-", "Radio", "Open", "Minimize", "&Exit"}},
-      {wc::sys::kVersionXP, 2, {"&Connect", "-", "WZC", "Open", "Minimize", "&Exit"}},
-      {wc::sys::kVersionXP, 1, {"&Connect", "-", "Radio", "WZC", "Open", "Minimize", "&Exit"}},
+      {wc::sys::kVersion2000, 2, {"&Connect", "-", "Open", "Link &History", "Minimize", "&Exit"}},
+      {wc::sys::kVersion2000, 1, {"&Connect", "-", "Radio", "Open", "Link &History", "Minimize", "&Exit"}},
+      {wc::sys::kVersionXP, 2, {"&Connect", "-", "WZC", "Open", "Link &History", "Minimize", "&Exit"}},
+      {wc::sys::kVersionXP, 1, {"&Connect", "-", "Radio", "WZC", "Open", "Link &History", "Minimize", "&Exit"}},
   };
   for (const Case& c : cases) {
     wc::sys::OverrideVersion(c.version);

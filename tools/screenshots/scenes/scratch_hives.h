@@ -1,13 +1,9 @@
 // A scene's private pair of settings stores in a scratch folder: the hives point
 // there while it lives, and return to their defaults (and the folder goes) after.
-// The folder is made fresh (mkdtemp: a new name, only this user's), so a scene never
-// opens a store it did not make.
 #pragma once
 
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -18,13 +14,9 @@ namespace wc::screenshots {
 
 class ScratchHives {
  public:
-  explicit ScratchHives(const std::string& name) {
-    std::string templ = (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
-    if (!::mkdtemp(templ.data())) {
-      throw std::filesystem::filesystem_error("cannot make a scratch folder", templ,
-                                              std::error_code(errno, std::generic_category()));
-    }
-    dir_ = templ;
+  explicit ScratchHives(const std::string& name)
+      : dir_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(dir_);
     wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, (dir_ / "hklm.db").string());
     wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, (dir_ / "hkcu.db").string());
   }
