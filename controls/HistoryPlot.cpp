@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QWidget>
 
 namespace wc::plot {
@@ -133,6 +134,29 @@ std::vector<std::pair<std::size_t, std::size_t>> Runs(const std::vector<Point>& 
     }
   }
   return runs;
+}
+
+std::vector<CPoint> PixelPath(const std::vector<Point>& points, std::size_t first, std::size_t last,
+                              std::uint64_t start, std::uint64_t end, const CRect& plot, const Scale& scale) {
+  std::vector<CPoint> out;
+  if (first > last || last >= points.size()) return out;
+  std::size_t i = first;
+  while (i <= last) {
+    const int x = XOf(points[i].ms, start, end, plot);
+    // The points of this column: [i, j).
+    std::size_t j = i, lo = i, hi = i;
+    for (; j <= last && XOf(points[j].ms, start, end, plot) == x; ++j) {
+      if (points[j].value < points[lo].value) lo = j;
+      if (points[j].value > points[hi].value) hi = j;
+    }
+    std::size_t keep[4] = {i, std::min(lo, hi), std::max(lo, hi), j - 1};
+    for (std::size_t k : keep) {
+      const CPoint q(x, YOf(points[k].value, scale, plot));
+      if (out.empty() || out.back() != q) out.push_back(q);
+    }
+    i = j;
+  }
+  return out;
 }
 
 Summary Summarize(const Line& line, std::uint64_t start, std::uint64_t end) {
@@ -322,6 +346,8 @@ void CHistoryPlot::Paint(QPainter& p, const CRect& client) const {
 
   // Event markers: a dashed line over the plot and a small triangle on the time axis.
   p.setRenderHint(QPainter::Antialiasing, true);
+  // Marks closer together than a triangle's width stack upwards, so each shows.
+  int lastX = std::numeric_limits<int>::min() / 2, stack = 0;
   for (const Marker& m : m_chart.markers) {
     if (m.ms < m_ullStart || m.ms > m_ullEnd) continue;
     const int x = XOf(m.ms, m_ullStart, m_ullEnd, pl);
@@ -329,10 +355,13 @@ void CHistoryPlot::Paint(QPainter& p, const CRect& client) const {
     p.setPen(pen);
     p.drawLine(At(x, pl.top), At(x, pl.bottom - 1));
     const double s = fm.height() / 3.0;
+    stack = x - lastX < 2 * s ? stack + 1 : 0;
+    lastX = x;
+    const double base = pl.bottom - 1 - stack * s * 1.8;
     QPainterPath tri;
-    tri.moveTo(x, pl.bottom - 1 - s * 1.6);
-    tri.lineTo(x - s, pl.bottom - 1);
-    tri.lineTo(x + s, pl.bottom - 1);
+    tri.moveTo(x, base - s * 1.6);
+    tri.lineTo(x - s, base);
+    tri.lineTo(x + s, base);
     tri.closeSubpath();
     p.fillPath(tri, Q(m.colour));
   }
@@ -344,8 +373,9 @@ void CHistoryPlot::Paint(QPainter& p, const CRect& client) const {
     for (const Line& l : m_chart.lines) {
       if (l.thick != (pass == 1)) continue;
       QPen pen(Q(l.colour), PenWidth(l.thick));
-      pen.setCapStyle(Qt::RoundCap);
-      pen.setJoinStyle(Qt::RoundJoin);
+      // Bevelled joins: round ones cost the stroker an arc at each of thousands of vertices.
+      pen.setCapStyle(Qt::FlatCap);
+      pen.setJoinStyle(Qt::BevelJoin);
       p.setPen(pen);
       for (const auto& [first, last] : Runs(l.points, m_chart.gapMs, m_ullStart, m_ullEnd)) {
         if (first == last) {
@@ -356,16 +386,11 @@ void CHistoryPlot::Paint(QPainter& p, const CRect& client) const {
           p.setBrush(Qt::NoBrush);
           continue;
         }
-        QPainterPath path;
-        for (std::size_t i = first; i <= last; ++i) {
-          const QPointF q = At(XOf(l.points[i].ms, m_ullStart, m_ullEnd, pl), YOf(l.points[i].value, scale, pl));
-          if (i == first) {
-            path.moveTo(q);
-          } else {
-            path.lineTo(q);
-          }
-        }
-        p.drawPath(path);
+        const std::vector<CPoint> px = PixelPath(l.points, first, last, m_ullStart, m_ullEnd, pl, scale);
+        QPolygonF poly;
+        poly.reserve(static_cast<int>(px.size()));
+        for (const CPoint& q : px) poly << At(q.x, q.y);
+        p.drawPolyline(poly);
       }
     }
   }

@@ -88,6 +88,12 @@ double PenWidth(bool thick);
 std::vector<std::pair<std::size_t, std::size_t>> Runs(const std::vector<Point>& points, std::uint64_t gapMs,
                                                       std::uint64_t start, std::uint64_t end);
 
+// The pixels of points[first..last] to draw: per pixel column only the first, the
+// lowest, the highest and the last of the points that fall into it, in time order
+// (the line looks the same, with a few points per column however many readings).
+std::vector<CPoint> PixelPath(const std::vector<Point>& points, std::size_t first, std::size_t last,
+                              std::uint64_t start, std::uint64_t end, const CRect& plot, const Scale& scale);
+
 struct Summary {
   bool any = false;
   double current = 0, min = 0, max = 0, mean = 0;

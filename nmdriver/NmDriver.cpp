@@ -101,6 +101,8 @@ class NmSignals : public QObject {
   NmDriver::Impl* impl_;
 };
 
+// Every call is made without starting NetworkManager through the bus: a program that
+// only looks must not start the system's network service.
 struct NmDriver::Impl {
   // What the program set on a card, kept until it joins, as a driver keeps it.
   struct Card {
@@ -161,6 +163,7 @@ struct NmDriver::Impl {
   bool load() {
     QDBusMessage call = QDBusMessage::createMethodCall(Q(kService), Q(kRootPath), Q(kObjectManagerIface),
                                                        QStringLiteral("GetManagedObjects"));
+    call.setAutoStartService(false);
     QDBusMessage reply = bus.call(call, QDBus::Block, options.callTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
     objects.clear();
@@ -175,6 +178,7 @@ struct NmDriver::Impl {
   }
   void fetch(const QString& path, const char* iface) {
     QDBusMessage call = QDBusMessage::createMethodCall(Q(kService), path, Q(kPropertiesIface), QStringLiteral("GetAll"));
+    call.setAutoStartService(false);
     call << Q(iface);
     QDBusMessage reply = bus.call(call, QDBus::Block, options.callTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
@@ -244,8 +248,8 @@ struct NmDriver::Impl {
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
   }
 
-  // The card's driver key: found again by its device name and address, or the
-  // first free one of this driver's range.
+  // The card's driver key: found again by its device name and address, or else the
+  // first free one of this driver's range (they are made one after the other).
   std::string install(const Card& c, const std::string& mac, const std::string& description) {
     using namespace wc::reg;
     std::string chosen;
@@ -253,16 +257,14 @@ struct NmDriver::Impl {
       const std::string instance = Format("%04d", n);
       const std::string key = std::string(kNetClassPath) + "\\" + instance;
       std::string iface, address;
-      const bool exists = ReadString(HKEY_LOCAL_MACHINE, key, "NmInterface", &iface) == ERROR_SUCCESS;
-      ReadString(HKEY_LOCAL_MACHINE, key, "NmHwAddress", &address);
-      if (exists && iface == c.iface && EqualsNoCase(address, mac)) chosen = instance;
-    }
-    for (int n = kFirstInstance; n <= kLastInstance && chosen.empty(); ++n) {
-      const std::string instance = Format("%04d", n);
+      if (ReadString(HKEY_LOCAL_MACHINE, key, "NmInterface", &iface) == ERROR_SUCCESS) {
+        ReadString(HKEY_LOCAL_MACHINE, key, "NmHwAddress", &address);
+        if (iface == c.iface && EqualsNoCase(address, mac)) chosen = instance;
+        continue;
+      }
       HKEY k = nullptr;
-      if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, (std::string(kNetClassPath) + "\\" + instance).c_str(), 0, KEY_READ, &k) ==
-          ERROR_SUCCESS) {
-        RegCloseKey(k);
+      if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) == ERROR_SUCCESS) {
+        RegCloseKey(k);  // a key of something else
         continue;
       }
       bool taken = false;
@@ -468,9 +470,11 @@ struct NmDriver::Impl {
         return Status::Success;
       }
       case OID_WLAN_INFRASTRUCTURE_MODE: {
+        // The link's mode while there is one, else the mode the program set.
+        if (!connected(c)) return u32(c.join.adHoc ? wc::wire::kModeAdHoc : wc::wire::kModeInfrastructure);
         const std::uint32_t mode = prop(c.path, kWirelessIface, "Mode").toUInt();
         if (mode == kWifiModeAdHoc) return u32(wc::wire::kModeAdHoc);
-        if (mode == kWifiModeInfra || mode == 0) return u32(c.join.adHoc ? wc::wire::kModeAdHoc : wc::wire::kModeInfrastructure);
+        if (mode == kWifiModeInfra) return u32(wc::wire::kModeInfrastructure);
         return Status::NotSupported;  // an access point or mesh run by NetworkManager
       }
       case OID_WLAN_HW_RADIO: {
@@ -668,6 +672,7 @@ struct NmDriver::Impl {
 
   QDBusMessage call(const QString& path, const char* iface, const char* method, const QVariantList& args = {}) {
     QDBusMessage m = QDBusMessage::createMethodCall(Q(kService), path, Q(iface), Q(method));
+    m.setAutoStartService(false);
     m.setArguments(args);
     return bus.call(m, QDBus::Block, options.callTimeoutMs);
   }
@@ -680,6 +685,7 @@ struct NmDriver::Impl {
   void callLater(const QString& path, const char* iface, const char* method, const QVariantList& args,
                  std::string failureText) {
     QDBusMessage m = QDBusMessage::createMethodCall(Q(kService), path, Q(iface), Q(method));
+    m.setAutoStartService(false);
     m.setArguments(args);
     auto* w = new QDBusPendingCallWatcher(bus.asyncCall(m, options.callTimeoutMs), sink.get());
     std::weak_ptr<int> token = alive;

@@ -102,8 +102,12 @@ void InstallShellResources() {
   r.addDialog(progressDialog());
   r.addString(IDS_ABOUTBOX, "&About wcpanel...");
   r.addMenu(trayMenu());
-  // Enter anywhere in the program is the main window's Apply command.
-  r.addAccelerator(AcceleratorTable{IDR_ACCELERATOR, {{FVIRTKEY | FNOINVERT, VK_RETURN, IDC_APPLY}}});
+  // Enter anywhere in the program is the main window's Apply command; Ctrl+H opens
+  // the Link History window (the keyboard's way to what the tray item and a
+  // double-click on the Status page's level bars do).
+  r.addAccelerator(AcceleratorTable{IDR_ACCELERATOR,
+                                    {{FVIRTKEY | FNOINVERT, VK_RETURN, IDC_APPLY},
+                                     {FVIRTKEY | FCONTROL | FNOINVERT, 'H', static_cast<WORD>(ID_TRAY_LINK_HISTORY)}}});
 }
 
 }  // namespace wc::res

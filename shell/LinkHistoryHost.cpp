@@ -3,6 +3,7 @@
 #include "driver/WlanAdapter.h"
 #include "pages/LinkHistoryDlg.h"
 #include "res/messages.h"
+#include "res/resource.h"
 #include "shell/WcPanelDlg.h"
 
 namespace {
@@ -18,6 +19,8 @@ CLinkHistoryHost::CLinkHistoryHost(CWcPanelDlg& main) : m_main(main) {
     Show();
     return 0;
   });
+  // Ctrl+H, the accelerator of the same command as the tray menu's item.
+  main.ON_CONTROL(0, wc::res::ID_TRAY_LINK_HISTORY, [this] { Show(); });
 }
 
 CLinkHistoryHost::~CLinkHistoryHost() {

@@ -14,7 +14,8 @@ class CLinkHistoryDlg;
 
 class CLinkHistoryHost {
  public:
-  // Hands the history to the main window's pages and takes WM_SHOW_LINK_HISTORY.
+  // Hands the history to the main window's pages and takes WM_SHOW_LINK_HISTORY
+  // and the command of Ctrl+H.
   explicit CLinkHistoryHost(CWcPanelDlg& main);
   ~CLinkHistoryHost();
   CLinkHistoryHost(const CLinkHistoryHost&) = delete;

@@ -3,8 +3,13 @@
 // page's tick (1.5 s) with the tray update it posts, the address refresh (8 s) and
 // the Zero Configuration poll (3 s). With their periods this gives the idle CPU the
 // program's own work sets, apart from Qt and the X server (bench/desktop measures
-// the whole). Also one simulated minute of all timers together.
+// the whole). Also the Status tick and one simulated minute of all timers with the
+// Link History window open (which reads the statistics counters at the tick and
+// redraws), and one paint of that window over an hour of history.
 #include <benchmark/benchmark.h>
+
+#include <QPixmap>
+#include <QWidget>
 #include <time.h>
 
 #include <cstdio>
@@ -18,6 +23,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/toolkit.h"
 #include "res/resources.h"
+#include "pages/LinkHistoryDlg.h"
 #include "shell/WcPanelDlg.h"
 #include "sim/SimDriver.h"
 
@@ -60,13 +66,59 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark("ZeroConfigPoll", [&](benchmark::State& st) {
         for (auto _ : st) main.ZeroConfigPoll();
       })->Unit(benchmark::kMicrosecond);
+      // The same tick with the pages handing nothing to the link history: what the
+      // history's bookkeeping adds to the tick while its window is closed.
+      benchmark::RegisterBenchmark("StatusTickWithoutHistory", [&](benchmark::State& st) {
+        wc::history::LinkHistory* history = main.m_pageStatus.m_pHistory;
+        main.m_pageStatus.m_pHistory = nullptr;
+        for (auto _ : st) {
+          loop.sleepMs(CConfig::kStatusPeriodMs);
+          main.m_pageStatus.OnTimer(CConfig::TIMER_STATUS);
+          loop.runPending();
+        }
+        main.m_pageStatus.m_pHistory = history;
+      })->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark("StatusTickHistoryClosed", [&](benchmark::State& st) {
+        for (auto _ : st) {
+          loop.sleepMs(CConfig::kStatusPeriodMs);
+          main.m_pageStatus.OnTimer(CConfig::TIMER_STATUS);
+          loop.runPending();
+        }
+      })->Unit(benchmark::kMicrosecond);
+      // The Status tick with the Link History window open: the clock moves a tick
+      // between calls, so each one also reads the statistics counters and redraws
+      // the history (an hour of it, recorded first).
+      benchmark::RegisterBenchmark("StatusTickHistoryOpen", [&](benchmark::State& st) {
+        main.m_linkHistory.Show();
+        for (auto _ : st) {
+          loop.sleepMs(CConfig::kStatusPeriodMs);
+          main.m_pageStatus.OnTimer(CConfig::TIMER_STATUS);
+          loop.runPending();
+        }
+        main.m_linkHistory.Window()->OnCancel();
+      })->Unit(benchmark::kMicrosecond);
+      // Painting the whole window once over an hour of history (3 plots, 1 h span).
+      benchmark::RegisterBenchmark("HistoryWindowPaint", [&](benchmark::State& st) {
+        main.m_linkHistory.Show();
+        main.m_linkHistory.Window()->SetSpan(2);
+        for (auto _ : st) benchmark::DoNotOptimize(main.m_linkHistory.Window()->widget()->grab());
+        main.m_linkHistory.Window()->OnCancel();
+      })->Unit(benchmark::kMicrosecond);
+      loop.advance(60 * 60 * 1000);  // an hour of history
       benchmark::RunSpecifiedBenchmarks();
-      // All timers together, as they fall due over ten simulated minutes.
-      const double before = CpuMs();
-      loop.advance(10 * 60 * 1000);
-      const double perMinute = (CpuMs() - before) / 10;
-      std::printf("all timers, hidden: %.2f ms CPU per minute (%.4f%% of one CPU)\n", perMinute,
-                  perMinute / 600.0);
+      // All timers together, as they fall due over ten simulated minutes, with the
+      // Link History window closed and then open.
+      const auto minute = [&](const char* what) {
+        const double before = CpuMs();
+        loop.advance(10 * 60 * 1000);
+        const double perMinute = (CpuMs() - before) / 10;
+        std::printf("all timers, hidden, %s: %.2f ms CPU per minute (%.4f%% of one CPU)\n", what, perMinute,
+                    perMinute / 600.0);
+      };
+      minute("history window closed");
+      main.m_linkHistory.Show();
+      minute("history window open");
+      main.m_linkHistory.Window()->OnCancel();
       d.EndDialog(0);
     });
     dlg.DoModal();

@@ -122,6 +122,29 @@ TEST(HistoryPlotGeometry, RunsBreakAtGapsAndTheSpan) {
   for (const Case& c : cases) EXPECT_EQ(Runs(pts, c.gap, c.start, c.end), c.runs) << c.name;
 }
 
+TEST(HistoryPlotGeometry, PixelPathKeepsEachColumnsExtremes) {
+  // 11 pixels for 10 s: one column per second.
+  const CRect plot(0, 0, 11, 101);
+  const Scale pct{0, 100, 20};
+  struct Case {
+    const char* name;
+    std::vector<Point> points;
+    std::vector<std::pair<int, int>> pixels;  // (x, y)
+  } cases[] = {
+      {"one point per column is kept as it is", {{0, 0}, {1000, 50}, {2000, 100}}, {{0, 100}, {1, 50}, {2, 0}}},
+      {"first, lowest, highest, last of a column, in time order",
+       {{3000, 50}, {3100, 90}, {3200, 10}, {3300, 60}, {3400, 40}, {4000, 50}},
+       {{3, 50}, {3, 10}, {3, 90}, {3, 60}, {4, 50}}},
+      {"a column of equal values is one pixel", {{5000, 20}, {5100, 20}, {5200, 20}}, {{5, 80}}},
+      {"the lowest first when it came first", {{6000, 50}, {6100, 10}, {6200, 90}}, {{6, 50}, {6, 90}, {6, 10}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<int, int>> got;
+    for (const CPoint& p : PixelPath(c.points, 0, c.points.size() - 1, 0, 10000, plot, pct)) got.emplace_back(p.x, p.y);
+    EXPECT_EQ(got, c.pixels) << c.name;
+  }
+}
+
 TEST(HistoryPlotGeometry, SummaryText) {
   Chart chart;
   chart.unit = "%";

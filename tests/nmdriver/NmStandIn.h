@@ -97,6 +97,11 @@ class NmStandIn {
     name_ = QStringLiteral("nm-standin-%1").arg(++counter_);
     control_ = QDBusConnection::connectToBus(QString::fromStdString(address_), name_);
     if (!control_.isConnected()) return Fail(why, "cannot connect to the private bus");
+    return startStandIn(why);
+  }
+
+ private:
+  bool startStandIn(std::string* why) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QString::fromStdString(address_));
     mock_.setProcessEnvironment(env);
@@ -112,6 +117,18 @@ class NmStandIn {
     }, 20000);
     if (!up) return Fail(why, "the NetworkManager stand-in did not appear on the bus");
     return true;
+  }
+
+ public:
+  // NetworkManager going away and starting again (empty, as the template starts).
+  bool restartStandIn(std::string* why) {
+    mock_.terminate();
+    if (!mock_.waitForFinished(10000)) return Fail(why, "the stand-in did not end");
+    const bool gone = WaitFor([&] {
+      return !control_.interface()->isServiceRegistered(QString::fromLatin1(kService)).value();
+    });
+    if (!gone) return Fail(why, "the stand-in's name stayed on the bus");
+    return startStandIn(why);
   }
 
   void stop() {

@@ -347,6 +347,23 @@ TEST_F(NmDriverTest, DevicesAddedAndRemovedAreHotPlugEvents) {
   EXPECT_EQ(events_.size(), 2u);
 }
 
+TEST_F(NmDriverTest, NetworkManagerRestartingRemovesTheCardsAndFindsThemAgain) {
+  nm_.addWifiDevice("wlan0", "wlan0", NmStandIn::kDisconnected);
+  Connect();
+  std::string why;
+  ASSERT_TRUE(nm_.restartStandIn(&why)) << why;
+  ASSERT_TRUE(Until([&] { return !events_.empty(); }));
+  EXPECT_EQ(events_[0].kind, wc::ndis::DeviceEvent::Kind::Removal);
+  EXPECT_TRUE(driver_->devices().empty());
+  nm_.addWifiDevice("wlan0", "wlan0", NmStandIn::kDisconnected);
+  ASSERT_TRUE(Until([&] { return events_.size() >= 2; }));
+  EXPECT_EQ(events_[1].kind, wc::ndis::DeviceEvent::Kind::Arrival);
+  EXPECT_EQ(events_[1].device.netCfgInstanceId, events_[0].device.netCfgInstanceId);
+  OpenCard();
+  std::string mac;
+  EXPECT_TRUE(adapter_->GetCurrentAddress(&mac));
+}
+
 TEST_F(NmDriverTest, TrafficIsCountedOnlyWhileRead) {
   const QString dev = nm_.addWifiDevice("wlan0", "wlan0", NmStandIn::kActivated);
   nm_.addStatistics(dev, 1000, 5000);
@@ -408,6 +425,12 @@ TEST_F(NmDriverTest, WhatNetworkManagerCannotDoIsNotSupported) {
     EXPECT_EQ(driver_->request(h, r), wc::ndis::Status::NotSupported) << c.name;
   }
   driver_->close(h);
+  // A 152-bit WEP key has no place in NetworkManager's settings: the user is told, once per card.
+  OpenCard();
+  adapter_->SetWepKey(TRUE, 0x80000000u, 2, "0102030405060708090A0B0C0D0E0F10", FALSE);
+  adapter_->SetWepKey(TRUE, 0x80000000u, 2, "0102030405060708090A0B0C0D0E0F10", FALSE);
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_NE(notices_[0].find("the 152-bit key 1 was not given to it"), std::string::npos) << notices_[0];
 }
 
 TEST_F(NmDriverTest, StoredKeysTurnBackOnlyWithTheUsersSecret) {

@@ -175,10 +175,13 @@ TEST_F(ResourcesTest, TrayMenuAcceleratorAndString) {
 
   HACCEL accel = LoadAccelerators(IDR_ACCELERATOR);
   ASSERT_NE(accel, nullptr);
-  ASSERT_EQ(accel->entries.size(), 1u);
+  ASSERT_EQ(accel->entries.size(), 2u);
   EXPECT_EQ(accel->entries[0].key, VK_RETURN);
   EXPECT_EQ(accel->entries[0].cmd, 1254);
   EXPECT_EQ(accel->entries[0].fVirt, FVIRTKEY | FNOINVERT);
+  EXPECT_EQ(accel->entries[1].key, 'H');
+  EXPECT_EQ(accel->entries[1].cmd, ID_TRAY_LINK_HISTORY);
+  EXPECT_EQ(accel->entries[1].fVirt, FVIRTKEY | FCONTROL | FNOINVERT);
 
   EXPECT_EQ(LoadString(IDS_ABOUTBOX), "&About wcpanel...");
 }

@@ -249,6 +249,11 @@ TEST_F(LinkHistoryInMainWindow, OpenedFromTheTrayMenuAndTheSignalBars) {
     loop_.runPending();
     EXPECT_TRUE(d.m_linkHistory.WindowOpen());
 
+    // Ctrl+H, the accelerator, opens it from the keyboard.
+    w.PressButton(IDCANCEL);
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(ID_TRAY_LINK_HISTORY, 1), 0);
+    EXPECT_TRUE(d.m_linkHistory.WindowOpen());
+
     // The span list chooses what the plots cover.
     w.m_comboSpan.SetCurSel(0);
     w.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_HISTORY_SPAN, CBN_SELCHANGE),
