@@ -286,7 +286,7 @@ void CConfigurationDlg::OnApply() {
     return;
   }
   if (m_iMode != CFG_MODE_EDIT_PROFILE) {
-    if (m_pMainWnd) m_pMainWnd->SendMessage(WM_CONNECT_PROFILE, 0, reinterpret_cast<LPARAM>(this));
+    if (m_pMainWnd) m_pMainWnd->SendMessage(WM_CONNECT_PROFILE, CONNECT_FROM_DIALOG, reinterpret_cast<LPARAM>(this));
     EnableApply(FALSE);
     const int t = m_pPageGeneral->m_iNetworkType;
     if (m_bStation && t >= 2) m_iTransition = 2;

@@ -2,10 +2,12 @@
 // the application icon (143), the four link-state icons (144-147, signal bars
 // from the best link to no link) and the wordmark logo (137).
 #include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 
 #include "platform/ui/resource.h"
 #include "res/app_icon.h"
@@ -74,28 +76,33 @@ QImage appIcon() {
   return img;
 }
 
+// The wordmark in the palette's text colour, the wave mark in a blue that reads on
+// the palette's window colour (a lighter one on a dark theme).
 QImage logo() {
+  const QPalette pal = QGuiApplication::palette();
+  const bool dark = pal.color(QPalette::Window).lightnessF() < 0.5;
+  const QColor mark = dark ? QColor(110, 170, 255) : QColor(34, 92, 180);
   QImage img(114, 36, QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   // A small wave mark, then the wordmark.
-  p.setPen(QPen(QColor(34, 92, 180), 2.0, Qt::SolidLine, Qt::RoundCap));
+  p.setPen(QPen(mark, 2.0, Qt::SolidLine, Qt::RoundCap));
   const QPointF c(9, 24);
   for (int i = 1; i <= 3; ++i) {
     double r = 4.0 * i;
     p.drawArc(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), 30 * 16, 90 * 16);
   }
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(34, 92, 180));
+  p.setBrush(mark);
   p.drawEllipse(c, 2.0, 2.0);
   QFont f(QStringLiteral("DejaVu Sans"));
   f.setPixelSize(18);
   f.setBold(true);
   f.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
   p.setFont(f);
-  p.setPen(QColor(28, 52, 96));
+  p.setPen(pal.color(QPalette::WindowText));
   p.drawText(QRectF(24, 0, 90, 36), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("wcpanel"));
   return img;
 }

@@ -13,7 +13,6 @@
 using namespace wc::res;
 
 namespace {
-constexpr char kTrayTip[] = "velmor WcPanel UI";
 }  // namespace
 
 void CWcPanelDlg::ensureCardManager() {
@@ -90,6 +89,14 @@ BOOL CWcPanelDlg::SelectCard() {
   ReleaseAdapter();
 
   m_pAdapter = CreateWlanAdapter(m_card.chipFamily, card->m_strDeviceName);
+  if (!m_pAdapter->ChannelOpen()) {
+    // The driver would not open the card it had just answered for: an adapter
+    // object that can reach nothing would keep the card for good. The card is
+    // closed as a lost one; the request library watches the refused open and
+    // reports the card once it opens.
+    CloseCard();
+    return FALSE;
+  }
   switch (m_card.chipFamily) {
     case 1:
       m_pageStatus.m_iChipFamily = 1;
@@ -348,7 +355,7 @@ BOOL CWcPanelDlg::OnDeviceChange(UINT eventType, DWORD_PTR data) {
             }
             m_pageStatus.RefreshStatus(TRUE);
             // The card that came may be another one, of another family or role.
-            if (CardOpen()) SendMessage(WM_SET_PAGE_LAYOUT, m_pageStatus.m_iNetworkType == 2 ? 2 : 1);
+            if (CardOpen()) SendMessage(WM_SET_PAGE_LAYOUT, m_pageStatus.m_iNetworkType == 2 ? PAGE_LAYOUT_ACCESS_POINT : PAGE_LAYOUT_STATION);
             m_pageStatistics.ResetBaseline();
             if (m_pAdapter) m_pAdapter->SetCfbMode(0);
             ApplyAccessControl();
@@ -377,7 +384,7 @@ void CWcPanelDlg::OnCardComboChange() {
         ((OsKind() == OS_KIND_XP && !m_card.removed) || (OsKind() != OS_KIND_XP && !m_card.lastEventRemoval)))
       RestoreDriverState();
     m_pageStatus.OnSetActive();
-    SendMessage(WM_SET_PAGE_LAYOUT, m_pageStatus.m_iNetworkType == 2 ? 2 : 1);
+    SendMessage(WM_SET_PAGE_LAYOUT, m_pageStatus.m_iNetworkType == 2 ? PAGE_LAYOUT_ACCESS_POINT : PAGE_LAYOUT_STATION);
     // The chosen access point enforces the stored lists too, not only the card
     // opened at start (whose restoration applied them).
     if (CardOpen() && m_card.chipFamily == 2 && m_pageStatus.m_iNetworkType == 2) ApplyAccessControl();

@@ -223,7 +223,7 @@ void CWcPanelDlg::RetryPendingApply() {
   // A stored profile asked for while no card was open: read now, for this card.
   CConfigurationDlg dlg(m_pAdapter.get(), 1, 14);
   CWlanProfile profile(name);
-  OnProfileStore(reinterpret_cast<WPARAM>(&profile), 3);
+  OnProfileStore(reinterpret_cast<WPARAM>(&profile), PROFILE_STORE_LOAD);
   dlg.SetProfile(profile);
   if (dlg.m_pAdapter != m_pAdapter.get()) return;
   const wc::profiles::ApplyResult result = dlg.ApplyToAdapter();

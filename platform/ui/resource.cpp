@@ -19,6 +19,7 @@ struct ImageResource {
   ImagePainter paint;
   mutable QImage image;
   mutable bool painted = false;
+  mutable qint64 paintedPalette = 0;  // the application palette it was painted under
 };
 
 const char* ControlKindName(ControlKind kind) {
@@ -207,8 +208,12 @@ void ValidateResourcesOrThrow() {
 const QImage& ImageOf(const ImageResource* handle) {
   static const QImage empty;
   if (!handle) return empty;
-  if (!handle->painted) {
+  // A picture may take its colours from the palette (the logo): it is painted again
+  // under a new one.
+  const qint64 palette = qGuiApp ? QGuiApplication::palette().cacheKey() : 0;
+  if (!handle->painted || handle->paintedPalette != palette) {
     handle->painted = true;
+    handle->paintedPalette = palette;
     if (handle->paint) handle->image = handle->paint();
   }
   return handle->image;
