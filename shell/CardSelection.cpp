@@ -13,7 +13,6 @@
 using namespace wc::res;
 
 namespace {
-constexpr char kTrayTip[] = "velmor WcPanel UI";
 }  // namespace
 
 void CWcPanelDlg::ensureCardManager() {
@@ -90,6 +89,14 @@ BOOL CWcPanelDlg::SelectCard() {
   ReleaseAdapter();
 
   m_pAdapter = CreateWlanAdapter(m_card.chipFamily, card->m_strDeviceName);
+  if (!m_pAdapter->ChannelOpen()) {
+    // The driver would not open the card it had just answered for: an adapter
+    // object that can reach nothing would keep the card for good. The card is
+    // closed as a lost one; the request library watches the refused open and
+    // reports the card once it opens.
+    CloseCard();
+    return FALSE;
+  }
   switch (m_card.chipFamily) {
     case 1:
       m_pageStatus.m_iChipFamily = 1;

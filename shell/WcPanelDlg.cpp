@@ -144,6 +144,9 @@ BOOL CWcPanelDlg::OnInitDialog() {
   } else {
     ShowWindow(SW_SHOWMINNOACTIVE);
   }
+  // The icon a hidden start put on the tray first is the card's by now; without a
+  // card there is none.
+  DiscardEarlyTrayIcon();
   if (!m_bStartShown) SetTimer(TIMER_HIDE, kHideMs);
   return TRUE;
 }

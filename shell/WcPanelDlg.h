@@ -51,6 +51,8 @@ class CWcPanelDlg : public CDialog {
                 kConnectFromSurveyMs = 10, kConnectFromDialogMs = 3000, kZeroConfigPollMs = 3000 };
   // Id of the notification icon and the command ids of the tray menu's profile items.
   enum : UINT { kTrayIconId = 77, kFirstProfileCommand = 10010, kLastProfileCommand = 10050 };
+  // The icon's tooltip from the card selection until the Status page's first tick.
+  static constexpr const char* kTrayTip = "velmor WcPanel UI";
 
   explicit CWcPanelDlg(CWnd* parent = nullptr);
   ~CWcPanelDlg() override;

@@ -308,9 +308,12 @@ TEST_F(Cards, ACardNotFoundAtStartBecauseOfAFailedCallIsFoundOnceTheDriverAnswer
     CallKind kind;
     std::uint32_t oid;
     bool persist;
+    std::uint64_t nth = 1;
   } cases[] = {
       {"a refused open", FaultMode::Fail, CallKind::Open, 0, false},
       {"a cut open", FaultMode::Cut, CallKind::Open, 0, false},
+      // The check's open answered, the adapter's own open did not.
+      {"the adapter's open refused", FaultMode::Fail, CallKind::Open, 0, false, 2},
       {"an empty device list", FaultMode::Fail, CallKind::Devices, 0, false},
       {"a cut interface-version query", FaultMode::Cut, CallKind::Query, OID_INTERFACE_VERSION, false},
       {"opens refused until the faults stop", FaultMode::Fail, CallKind::Open, 0, true},
@@ -327,6 +330,7 @@ TEST_F(Cards, ACardNotFoundAtStartBecauseOfAFailedCallIsFoundOnceTheDriverAnswer
     f.kind = c.kind;
     f.oid = c.oid;
     f.persist = c.persist;
+    f.nth = c.nth;
     sim().injectFault(f);
     CWcPanelDlg dlg;
     Run(dlg, [&](CWcPanelDlg& d) {
