@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -176,8 +177,13 @@ sqlite3_vfs* Register() {
 
 }  // namespace
 
+namespace {
+std::atomic<bool> g_used{false};
+}  // namespace
+
 void InjectStoreFault(const StoreFault& fault) {
   Register();
+  g_used = true;
   Armed a;
   a.fault = fault;
   if (a.fault.nth == 0) a.fault.nth = 1;
@@ -195,6 +201,9 @@ std::uint64_t StoreFaultHits() {
   return faults().hits;
 }
 
-const char* StoreVfsName() { return Register()->zName; }
+
+// Connections go through the layer only once a fault was armed in this process:
+// the program itself never pays for it.
+const char* StoreVfsName() { return g_used ? Register()->zName : nullptr; }
 
 }  // namespace wc::reg
