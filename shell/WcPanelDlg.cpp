@@ -51,8 +51,7 @@ CWcPanelDlg::~CWcPanelDlg() {
   m_pAccessControl.reset();
   m_pageStatus.m_pConfigDlg = nullptr;
   m_pageSurvey.m_pConfigDlg = nullptr;
-  m_statusConfigDlg.reset();
-  m_surveyConfigDlg.reset();
+  m_dialogs.Clear();
 }
 
 void CWcPanelDlg::DoDataExchange(CDataExchange* dx) {
@@ -145,6 +144,9 @@ BOOL CWcPanelDlg::OnInitDialog() {
   } else {
     ShowWindow(SW_SHOWMINNOACTIVE);
   }
+  // The icon a hidden start put on the tray first is the card's by now; without a
+  // card there is none.
+  DiscardEarlyTrayIcon();
   if (!m_bStartShown) SetTimer(TIMER_HIDE, kHideMs);
   return TRUE;
 }
