@@ -774,6 +774,8 @@ struct NmDriver::Impl {
       activate(c, saved, ap, network);
       return;
     }
+    // A network the card does not see may be one that does not announce itself.
+    c.join.hidden = ap.isEmpty();
     const ConnectionMap settings = ConnectionSettings(c.join);
     QDBusMessage found =
         call(Q(kSettingsPath), kSettingsIface, "GetConnectionByUuid", {QString::fromStdString(c.join.uuid)});

@@ -256,6 +256,7 @@ TEST_F(NmDriverTest, JoiningWithWepAddsAndActivatesTheProgramsConnection) {
   EXPECT_EQ(wifi.value("ssid").toByteArray(), QByteArray("old-lab"));
   EXPECT_EQ(wifi.value("mode").toString(), "infrastructure");
   EXPECT_FALSE(wifi.contains("bssid"));
+  EXPECT_FALSE(wifi.contains("hidden"));
   const QVariantMap sec = s.value("802-11-wireless-security").toMap();
   EXPECT_EQ(sec.value("key-mgmt").toString(), "none");
   EXPECT_EQ(sec.value("auth-alg").toString(), "shared");
@@ -272,6 +273,13 @@ TEST_F(NmDriverTest, JoiningWithWepAddsAndActivatesTheProgramsConnection) {
   adapter_->SetSsid("old-lab", FALSE);
   EXPECT_EQ(nm_.calls(conns.front(), "Update"), 1);
   EXPECT_EQ(nm_.connections().size(), 1);
+  // A network the card does not see is joined as a hidden one.
+  adapter_->SetSsid("quiet-net", FALSE);
+  const QVariantList sent = nm_.lastCallArguments(conns.front(), "Update");
+  ASSERT_EQ(sent.size(), 1);
+  const QVariantMap quiet = sent.front().toMap().value("802-11-wireless").toMap();
+  EXPECT_EQ(quiet.value("ssid").toByteArray(), QByteArray("quiet-net"));
+  EXPECT_TRUE(quiet.value("hidden").toBool());
   adapter_->Disassociate();
   EXPECT_TRUE(Until([&] { return nm_.property(dev, kDeviceIface, "State").toUInt() == NmStandIn::kDisconnected; }));
   EXPECT_TRUE(notices_.empty()) << notices_.front();
