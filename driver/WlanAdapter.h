@@ -39,6 +39,8 @@ class CWlanAdapter {
   const std::string& GetDescription1() const { return m_strDescription1; }
   const std::string& GetDescription2() const { return m_strDescription2; }
   const std::string& GetTcpipKey() const { return m_strTcpipKey; }
+  // Whether the channel opened (a driver that refused the open answers nothing later).
+  BOOL ChannelOpen() const { return m_channel.IsOpen(); }
   // Sets the driver did not answer since the object was made (see CNdisChannel::FailedSets).
   DWORD FailedSets() const { return m_channel.FailedSets(); }
   // Centre frequency in kHz of channel 1-256 (0 when it has none or is out of range).

@@ -470,9 +470,11 @@ struct NmDriver::Impl {
         return Status::Success;
       }
       case OID_WLAN_INFRASTRUCTURE_MODE: {
+        // The link's mode while there is one, else the mode the program set.
+        if (!connected(c)) return u32(c.join.adHoc ? wc::wire::kModeAdHoc : wc::wire::kModeInfrastructure);
         const std::uint32_t mode = prop(c.path, kWirelessIface, "Mode").toUInt();
         if (mode == kWifiModeAdHoc) return u32(wc::wire::kModeAdHoc);
-        if (mode == kWifiModeInfra || mode == 0) return u32(c.join.adHoc ? wc::wire::kModeAdHoc : wc::wire::kModeInfrastructure);
+        if (mode == kWifiModeInfra) return u32(wc::wire::kModeInfrastructure);
         return Status::NotSupported;  // an access point or mesh run by NetworkManager
       }
       case OID_WLAN_HW_RADIO: {
@@ -772,6 +774,8 @@ struct NmDriver::Impl {
       activate(c, saved, ap, network);
       return;
     }
+    // A network the card does not see may be one that does not announce itself.
+    c.join.hidden = ap.isEmpty();
     const ConnectionMap settings = ConnectionSettings(c.join);
     QDBusMessage found =
         call(Q(kSettingsPath), kSettingsIface, "GetConnectionByUuid", {QString::fromStdString(c.join.uuid)});

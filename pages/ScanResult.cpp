@@ -430,7 +430,7 @@ void CScanResult::SaveAndList(CWlanProfile& profile) {
   const bool listed = ProfileListed(profile.m_strName);
   // At the limit only an existing name may be saved again.
   if (listed || ProfileCount() < static_cast<int>(kMaxProfiles))
-    SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), 1);
+    SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), PROFILE_STORE_SAVE);
   if (!listed && ProfileCount() < static_cast<int>(kMaxProfiles) && m_listProfiles.GetSafeHwnd()) {
     m_listProfiles.InsertItem(ProfileCount(), profile.m_strName);
     m_profileNames.push_back(profile.m_strName);
@@ -527,12 +527,12 @@ void CScanResult::OnProfileDblClk(NMHDR*, LRESULT* result) {
   const std::string name = m_listProfiles.GetItemText(row, 0);
   CWlanProfile profile(name);
   profile.m_iBand = m_iLastSavedBand;
-  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), 3);
+  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), PROFILE_STORE_LOAD);
   m_strConnectingSsid = profile.m_strSsid;
   m_strConnectingProfile = name;
   if (m_pAdapter) m_pAdapter->StartScan();
   SendToMain(WM_SHOW_PROFILE, reinterpret_cast<WPARAM>(&name), 0);
-  SendToMain(WM_CONNECT_PROFILE, 1, row);
+  SendToMain(WM_CONNECT_PROFILE, CONNECT_FROM_SURVEY_ROW, row);
 }
 
 void CScanResult::ApplyProfileAt(int index) {
@@ -546,7 +546,7 @@ wc::profiles::ApplyResult CScanResult::ApplyProfileNamed(const std::string& name
   // A profile deleted since the connection was asked for is not applied as defaults.
   if (!ProfileListed(name)) return {};
   CWlanProfile profile(name);
-  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), 3);
+  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), PROFILE_STORE_LOAD);
   std::unique_ptr<CConfigurationDlg> editor = MakeEditor(CFG_MODE_APPLY);
   editor->SetProfile(profile);
   // SetProfile may have shown a box (an unknown encryption code), which runs the
@@ -580,7 +580,7 @@ void CScanResult::OnEdit() {
   if (row < 0 || row >= ProfileCount()) return;
   const std::string oldName = m_listProfiles.GetItemText(row, 0);
   CWlanProfile profile(oldName);
-  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), 3);
+  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), PROFILE_STORE_LOAD);
   std::unique_ptr<CConfigurationDlg> editor = MakeEditor(CFG_MODE_EDIT_PROFILE);
   editor->SetProfile(profile);
   CConfigurationDlg* const dlg = editor.get();
@@ -596,7 +596,7 @@ void CScanResult::OnEdit() {
     if (renamedToListed) m_listProfiles.DeleteItem(at);
     else m_listProfiles.SetItemText(at, 0, profile.m_strName);
   }
-  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), 1);
+  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), PROFILE_STORE_SAVE);
 }
 
 void CScanResult::OnDelete() {
@@ -605,7 +605,7 @@ void CScanResult::OnDelete() {
   if (row < 0 || row >= ProfileCount()) return;
   CWlanProfile profile(m_listProfiles.GetItemText(row, 0));
   m_listProfiles.DeleteItem(row);
-  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), 2);
+  SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), PROFILE_STORE_DELETE);
   if (ProfileCount() == 0) {
     Enable(IDC_SURVEY_EDIT, FALSE);
     Enable(IDC_SURVEY_DELETE, FALSE);

@@ -29,9 +29,29 @@ enum : UINT {
   WM_SHOW_LINK_HISTORY = wc::ui::WM_USER + 40,
 };
 
+// The operation codes the messages carry (the numbers are the messages' own).
+
+// WM_PROFILE_STORE: wParam a CWlanProfile* (the sender's, alive for the call),
+// lParam the operation. Only the name needs to be valid for load and delete; any
+// other lParam does nothing.
+enum ProfileStoreOp : int { PROFILE_STORE_SAVE = 1, PROFILE_STORE_DELETE = 2, PROFILE_STORE_LOAD = 3 };
+
 // WM_ACL_STORE carries its request record (wc::acl::AclStoreRequest,
 // profiles/AclStore.h) as wParam; a wParam of 0 means the main window's exchange
-// members.
+// members. lParam the operation:
+enum AclStoreOp : int { ACL_STORE_SAVE = 1, ACL_STORE_LOAD = 2, ACL_STORE_DELETE_ENTRY = 3 };
+
+// WM_SET_PAGE_LAYOUT: wParam the page set of the tab row (also the Configuration
+// dialog's role transition: 1 access point to station, 2 station to access point).
+// Another value only marks the Status page's dialog as not a station. The result
+// is -1 when the row already was that set.
+enum PageLayout : int { PAGE_LAYOUT_STATION = 1, PAGE_LAYOUT_ACCESS_POINT = 2 };
+
+// WM_CONNECT_PROFILE: wParam where the connection comes from; lParam the
+// CConfigurationDlg* that applies it (CONNECT_FROM_DIALOG), or the profile row a
+// Site Survey double-click chose (CONNECT_FROM_SURVEY_ROW; the page keeps the
+// profile's name, which is what is applied).
+enum ConnectSource : int { CONNECT_FROM_DIALOG = 0, CONNECT_FROM_SURVEY_ROW = 1 };
 
 // Registered once per process before the application object starts.
 extern const UINT WM_CARD_SELECTED;     // "MSG to Notify Specific Card was Selected"

@@ -34,9 +34,9 @@ LRESULT CWcPanelDlg::OnProfileStore(WPARAM wParam, LPARAM lParam) {
   auto* profile = reinterpret_cast<CWlanProfile*>(wParam);
   if (!profile) return 0;
   switch (lParam) {
-    case 1: SaveProfile(*profile); break;
-    case 2: DeleteProfile(*profile); break;
-    case 3: LoadProfile(*profile); break;
+    case PROFILE_STORE_SAVE: SaveProfile(*profile); break;
+    case PROFILE_STORE_DELETE: DeleteProfile(*profile); break;
+    case PROFILE_STORE_LOAD: LoadProfile(*profile); break;
     default: break;
   }
   return 0;
@@ -105,7 +105,7 @@ LRESULT CWcPanelDlg::OnConnectProfile(WPARAM wParam, LPARAM lParam) {
   CWnd* button = m_pageStatus.GetDlgItem(wc::res::IDC_STATUS_CONFIGURATION);
   if (button) button->EnableWindow(FALSE);
   std::string name;
-  if (wParam == 1) {
+  if (wParam == CONNECT_FROM_SURVEY_ROW) {
     m_monitor.connectFromSurvey = TRUE;
     m_monitor.connectIndex = static_cast<int>(lParam);
     name = m_pageSurvey.m_strConnectingSsid;
@@ -131,7 +131,7 @@ LRESULT CWcPanelDlg::OnConnectProfile(WPARAM wParam, LPARAM lParam) {
   m_monitor.pendingApply.reset();
   m_monitor.retryDue = FALSE;
   NoteUserApply(name);
-  SetTimer(TIMER_CONNECT, wParam == 1 ? kConnectFromSurveyMs : kConnectFromDialogMs);
+  SetTimer(TIMER_CONNECT, wParam == CONNECT_FROM_SURVEY_ROW ? kConnectFromSurveyMs : kConnectFromDialogMs);
   return 0;
 }
 
@@ -153,7 +153,7 @@ LRESULT CWcPanelDlg::OnAclStore(WPARAM wParam, LPARAM lParam) {
   }
   wc::acl::AclStoreRequest& request = sent ? *sent : own;
   wc::acl::RunRequest(request, static_cast<int>(lParam));
-  if (lParam == 2 && request.result == ERROR_SUCCESS && !m_acl.applying && m_pAccessControl)
+  if (lParam == ACL_STORE_LOAD && request.result == ERROR_SUCCESS && !m_acl.applying && m_pAccessControl)
     m_pAccessControl->m_nEntryCount = static_cast<int>(request.loaded.Addresses().Count);
   return 0;
 }

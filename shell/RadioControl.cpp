@@ -72,11 +72,11 @@ void CWcPanelDlg::RestoreDriverState() {
           // These systems run the card in infrastructure mode only.
           m_pAdapter->WriteDriverParam("BssType", "1", TRUE);
         } else {
-          PostMessage(WM_SET_PAGE_LAYOUT, 2);
+          PostMessage(WM_SET_PAGE_LAYOUT, PAGE_LAYOUT_ACCESS_POINT);
           if (m_card.chipFamily == 2) ApplyAccessControl();
         }
       } else {
-        PostMessage(WM_SET_PAGE_LAYOUT, 1);
+        PostMessage(WM_SET_PAGE_LAYOUT, PAGE_LAYOUT_STATION);
       }
     }
     if (m_radio.on) {

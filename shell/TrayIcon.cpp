@@ -199,7 +199,7 @@ void CWcPanelDlg::ConnectTrayProfile(const std::string& name) {
 
 void CWcPanelDlg::ApplyTrayProfile(CConfigurationDlg& dlg, const std::string& name) {
   CWlanProfile profile(name);
-  OnProfileStore(reinterpret_cast<WPARAM>(&profile), 3);
+  OnProfileStore(reinterpret_cast<WPARAM>(&profile), PROFILE_STORE_LOAD);
   dlg.SetProfile(profile);
   // SetProfile may have shown a message (an unknown encryption code), which runs
   // the loop: a card closed meanwhile takes the adapter the dialog was made for.

@@ -155,6 +155,10 @@ BOOL CWcPanelApp::InitInstance() {
   // same process, as in the tests, may have ended by the shutdown message).
   ClearShutdownRequest();
   m_hAccel = LoadAccelerators(wc::res::IDR_ACCELERATOR);
+  // A hidden start shows nothing but the icon: it goes on the tray first, before
+  // the window is built; the card selection takes it over (or, without a card, the
+  // window's start removes it again).
+  if (!m_options.show) ShowEarlyTrayIcon(LoadIcon(wc::res::IDR_MAINFRAME), CWcPanelDlg::kTrayTip);
   ConnectInstanceBus();
   if (m_options.show && ShowRunningInstance()) return FALSE;
   CWcPanelDlg dlg;

@@ -51,8 +51,7 @@ CWcPanelDlg::~CWcPanelDlg() {
   m_pAccessControl.reset();
   m_pageStatus.m_pConfigDlg = nullptr;
   m_pageSurvey.m_pConfigDlg = nullptr;
-  m_statusConfigDlg.reset();
-  m_surveyConfigDlg.reset();
+  m_dialogs.Clear();
 }
 
 void CWcPanelDlg::DoDataExchange(CDataExchange* dx) {
@@ -145,6 +144,9 @@ BOOL CWcPanelDlg::OnInitDialog() {
   } else {
     ShowWindow(SW_SHOWMINNOACTIVE);
   }
+  // The icon a hidden start put on the tray first is the card's by now; without a
+  // card there is none.
+  DiscardEarlyTrayIcon();
   if (!m_bStartShown) SetTimer(TIMER_HIDE, kHideMs);
   return TRUE;
 }
@@ -281,11 +283,11 @@ LRESULT CWcPanelDlg::OnSetPageLayout(WPARAM wParam, LPARAM) {
   UpdateData(TRUE);
   if (m_card.chipFamily == 2 || m_card.chipFamily == 7) m_card.gFamily = TRUE;
   CConfigurationDlg* statusDlg = m_pageStatus.m_pConfigDlg;
-  if (wParam != 1 && wParam != 2) {
+  if (wParam != PAGE_LAYOUT_STATION && wParam != PAGE_LAYOUT_ACCESS_POINT) {
     if (statusDlg) statusDlg->m_bStation = 0;
     return 0;
   }
-  const bool accessPoint = wParam == 2;
+  const bool accessPoint = wParam == PAGE_LAYOUT_ACCESS_POINT;
   if (statusDlg) statusDlg->m_bStation = accessPoint ? 0 : 1;
   m_pageStatus.ShowSignalControls(accessPoint ? FALSE : TRUE);
   const std::vector<CPropertyPage*> wanted = LayoutPages(accessPoint);

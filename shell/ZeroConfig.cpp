@@ -4,6 +4,7 @@
 #include "platform/base/strutil.h"
 #include "platform/system/dynlib.h"
 #include "res/dialog_136_status.h"
+#include "res/messages.h"
 #include "shell/WcPanelDlg.h"
 
 namespace {
@@ -82,7 +83,7 @@ void CWcPanelDlg::ZeroConfigPoll() {
       m_zeroConfig.locked = TRUE;
     } else {
       if (button) button->EnableWindow(TRUE);
-      if (m_zeroConfig.locked) OnSetPageLayout(m_pageStatus.m_iNetworkType >= 2 ? 2 : 1, 0);
+      if (m_zeroConfig.locked) OnSetPageLayout(m_pageStatus.m_iNetworkType >= 2 ? PAGE_LAYOUT_ACCESS_POINT : PAGE_LAYOUT_STATION, 0);
       SetZeroConfigPageFlags(FALSE);
       m_zeroConfig.locked = FALSE;
     }

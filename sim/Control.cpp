@@ -113,6 +113,7 @@ json Run(SimDriver& d, const json& cmd) {
     if (!count("nth", UINT32_MAX, &f.nth) || f.nth == 0) return Fail("\"nth\" is a count from 1");
     if (!count("oid", UINT32_MAX, &oid)) return Fail("\"oid\" is a 32-bit number");
     if (!count("delayMs", 600000, &delay)) return Fail("\"delayMs\" is 0 to 600000");
+    if (!count("limit", UINT32_MAX, &f.limit)) return Fail("\"limit\" is a count");
     f.oid = std::uint32_t(oid);
     f.delayMs = std::uint32_t(delay);
     if (cmd.contains("persist") && !flag("persist", &f.persist)) return Fail("\"persist\" is true or false");

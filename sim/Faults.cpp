@@ -49,7 +49,8 @@ FaultAction FaultPlan::onCall(CallKind kind, std::uint32_t oid) {
     out.hit = true;
     out.mode = a.spec.mode;
     out.delayMs = a.spec.mode == FaultMode::Delay ? a.spec.delayMs : 0;
-    if (!a.spec.persist) a.spent = true;
+    ++a.hit;
+    if (!a.spec.persist || (a.spec.limit != 0 && a.hit >= a.spec.limit)) a.spent = true;
   }
   std::erase_if(faults_, [](const Armed& a) { return a.spent; });
   if (out.hit) ++hits_;

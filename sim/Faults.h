@@ -24,6 +24,7 @@ struct FaultSpec {
   std::uint32_t oid = 0;         // with Query or Set: only this OID counts (0: any)
   std::uint64_t nth = 1;         // the Nth counted call from now (1: the next)
   bool persist = false;          // that call and every counted one after it
+  std::uint64_t limit = 0;       // with persist: at most this many calls hit (0: no limit)
   std::uint32_t delayMs = 5000;
 };
 
@@ -48,7 +49,8 @@ class FaultPlan {
   struct Armed {
     FaultSpec spec;
     std::uint64_t seen = 0;  // counted calls since arming
-    bool spent = false;      // a one-shot fault that hit
+    std::uint64_t hit = 0;   // calls it hit
+    bool spent = false;      // a one-shot fault that hit, or one that reached its limit
   };
   std::vector<Armed> faults_;
   std::uint64_t calls_ = 0;

@@ -1,13 +1,16 @@
 // Start-up as the desktop sees it: from exec to the program's first top-level
 // window mapped on the X display (a MapNotify on the root window for a window whose
-// _NET_WM_PID is the program's), with the program's peak and resident memory at
-// that moment (VmHWM, VmRSS). Runs the programs given alternately, ROUNDS times
-// after one warm-up run each, and prints the medians side by side, each as a ratio
-// to the last program (the reference), and the median and quartiles of each
-// round's own ratio to the reference's run in that round (which a drift of the
-// machine's speed between rounds does not move).
+// _NET_WM_PID is the program's), or with --docked to its icon docked in the tray (a
+// ReparentNotify taking a window of the program's into another window), with the
+// program's peak and resident memory at that moment (VmHWM, VmRSS). Runs the
+// programs given alternately, ROUNDS times after one warm-up run each, and prints
+// the medians side by side, each as a ratio to the last program (the reference), and
+// the median and quartiles of each round's own ratio to the reference's run in that
+// round (which a drift of the machine's speed between rounds does not move). With
+// --docked it also counts the runs that mapped a top-level window before the icon
+// docked.
 //
-//   startup_mapped ROUNDS PROGRAM [ARGS...] -- PROGRAM [ARGS...] [-- ...]
+//   startup_mapped [--docked] ROUNDS PROGRAM [ARGS...] -- PROGRAM [ARGS...] [-- ...]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -36,6 +39,7 @@ struct Sample {
   double ms = 0;
   long hwmKb = 0;
   long rssKb = 0;
+  bool mappedFirst = false;  // --docked: a top-level window was mapped before the icon docked
 };
 
 long statusField(pid_t pid, const char* name) {
@@ -47,7 +51,8 @@ long statusField(pid_t pid, const char* name) {
   return -1;
 }
 
-bool runOnce(xcb_connection_t* c, xcb_atom_t pidAtom, const std::vector<char*>& argv, Sample* out) {
+bool runOnce(xcb_connection_t* c, xcb_window_t root, xcb_atom_t pidAtom, bool docked, const std::vector<char*>& argv,
+             Sample* out) {
   double start = nowMs();
   pid_t pid = fork();
   if (pid == 0) {
@@ -59,6 +64,12 @@ bool runOnce(xcb_connection_t* c, xcb_atom_t pidAtom, const std::vector<char*>& 
   }
   bool mapped = false;
   const int fd = xcb_get_file_descriptor(c);
+  auto takeSample = [&] {
+    out->ms = nowMs() - start;
+    out->hwmKb = statusField(pid, "VmHWM:");
+    out->rssKb = statusField(pid, "VmRSS:");
+    mapped = true;
+  };
   while (!mapped && nowMs() - start < 20000) {
     xcb_generic_event_t* ev = xcb_poll_for_event(c);
     if (!ev) {
@@ -71,11 +82,14 @@ bool runOnce(xcb_connection_t* c, xcb_atom_t pidAtom, const std::vector<char*>& 
       // Menus and the tray icon's own window bypass the window manager; the main
       // window does not.
       if (!m->override_redirect && windowPid(c, pidAtom, m->window) == pid) {
-        out->ms = nowMs() - start;
-        out->hwmKb = statusField(pid, "VmHWM:");
-        out->rssKb = statusField(pid, "VmRSS:");
-        mapped = true;
+        if (docked)
+          out->mappedFirst = true;
+        else
+          takeSample();
       }
+    } else if (docked && (ev->response_type & 0x7F) == XCB_REPARENT_NOTIFY) {
+      auto* r = reinterpret_cast<xcb_reparent_notify_event_t*>(ev);
+      if (r->parent != root && windowPid(c, pidAtom, r->window) == pid) takeSample();
     }
     std::free(ev);
   }
@@ -87,8 +101,13 @@ bool runOnce(xcb_connection_t* c, xcb_atom_t pidAtom, const std::vector<char*>& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool docked = argc > 1 && std::strcmp(argv[1], "--docked") == 0;
+  if (docked) {
+    --argc;
+    ++argv;
+  }
   if (argc < 5) {
-    std::fprintf(stderr, "usage: %s ROUNDS PROGRAM [ARGS...] -- PROGRAM [ARGS...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--docked] ROUNDS PROGRAM [ARGS...] -- PROGRAM [ARGS...]\n", argv[0]);
     return 2;
   }
   xcb_window_t root = 0;
@@ -107,14 +126,16 @@ int main(int argc, char** argv) {
   }
   for (auto& p : progs) p.push_back(nullptr);
   std::vector<std::vector<double>> ms(progs.size()), hwm(progs.size()), rss(progs.size());
+  std::vector<int> mappedFirst(progs.size(), 0);
   for (int r = -1; r < rounds; ++r) {
     for (size_t i = 0; i < progs.size(); ++i) {
       Sample s;
-      if (!runOnce(c, pidAtom, progs[i], &s)) {
-        std::fprintf(stderr, "%s mapped no window\n", progs[i][0]);
+      if (!runOnce(c, root, pidAtom, docked, progs[i], &s)) {
+        std::fprintf(stderr, "%s %s\n", progs[i][0], docked ? "docked no icon" : "mapped no window");
         return 1;
       }
       if (r < 0) continue;  // the warm-up run
+      mappedFirst[i] += s.mappedFirst ? 1 : 0;
       ms[i].push_back(s.ms);
       hwm[i].push_back(static_cast<double>(s.hwmKb));
       rss[i].push_back(static_cast<double>(s.rssKb));
@@ -138,9 +159,11 @@ int main(int argc, char** argv) {
   std::printf("medians of %d runs each; ratios to the last program\n", rounds);
   for (size_t i = 0; i < progs.size(); ++i) {
     const std::string name = nameOf(i);
-    std::printf("  %-28s mapped after %6.1f ms (%.2fx)   peak %6.0f KiB (%.2fx)   resident %6.0f KiB\n", name.c_str(),
-                median(ms[i]), median(ms[i]) / median(ms[ref]), median(hwm[i]), median(hwm[i]) / median(hwm[ref]),
-                median(rss[i]));
+    std::printf("  %-28s %s after %6.1f ms (%.2fx)   peak %6.0f KiB (%.2fx)   resident %6.0f KiB", name.c_str(),
+                docked ? "docked" : "mapped", median(ms[i]), median(ms[i]) / median(ms[ref]), median(hwm[i]),
+                median(hwm[i]) / median(hwm[ref]), median(rss[i]));
+    if (docked) std::printf("   window mapped first in %d of %d runs", mappedFirst[i], rounds);
+    std::printf("\n");
   }
   std::printf("round by round, start-up ratio to the last program: median (quartiles)\n");
   for (size_t i = 0; i + 1 < progs.size(); ++i) {

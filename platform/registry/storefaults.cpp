@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -145,6 +147,18 @@ int CurrentTime(sqlite3_vfs*, double* out) { return g_base->xCurrentTime(g_base,
 int GetLastError(sqlite3_vfs*, int n, char* out) { return g_base->xGetLastError ? g_base->xGetLastError(g_base, n, out) : 0; }
 int CurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) { return g_base->xCurrentTimeInt64(g_base, out); }
 
+// The store's code may be in the process more than once (an optional library
+// carries a copy of its own and is unloaded after each use): each copy's layer has
+// a name of its own and leaves SQLite's list when its copy goes.
+struct Registration {
+  sqlite3_vfs* vfs = nullptr;
+  char name[48] = {};
+  ~Registration() {
+    if (vfs) sqlite3_vfs_unregister(vfs);
+  }
+};
+Registration g_registration;
+
 sqlite3_vfs* Register() {
   static sqlite3_vfs vfs = [] {
     sqlite3_initialize();
@@ -153,7 +167,9 @@ sqlite3_vfs* Register() {
     v.iVersion = 2;
     v.szOsFile = static_cast<int>(sizeof(File)) + g_base->szOsFile;
     v.mxPathname = g_base->mxPathname;
-    v.zName = kVfsName;
+    std::snprintf(g_registration.name, sizeof g_registration.name, "%s-%p", kVfsName,
+                  static_cast<void*>(&g_registration));
+    v.zName = g_registration.name;
     v.xOpen = Open;
     v.xDelete = Delete;
     v.xAccess = Access;
@@ -169,15 +185,24 @@ sqlite3_vfs* Register() {
     v.xCurrentTimeInt64 = CurrentTimeInt64;
     return v;
   }();
-  static const bool registered = [] { return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK; }();
+  static const bool registered = [] {
+    const bool ok = sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+    if (ok) g_registration.vfs = &vfs;
+    return ok;
+  }();
   (void)registered;
   return &vfs;
 }
 
 }  // namespace
 
+namespace {
+std::atomic<bool> g_used{false};
+}  // namespace
+
 void InjectStoreFault(const StoreFault& fault) {
   Register();
+  g_used = true;
   Armed a;
   a.fault = fault;
   if (a.fault.nth == 0) a.fault.nth = 1;
@@ -195,6 +220,9 @@ std::uint64_t StoreFaultHits() {
   return faults().hits;
 }
 
-const char* StoreVfsName() { return Register()->zName; }
+
+// Connections go through the layer only once a fault was armed in this process:
+// the program itself never pays for it.
+const char* StoreVfsName() { return g_used ? Register()->zName : nullptr; }
 
 }  // namespace wc::reg

@@ -25,7 +25,9 @@ void ClearStoreFaults();
 // Writes and flushes the faults failed so far.
 std::uint64_t StoreFaultHits();
 
-// The name of the layer, given to every store connection (internal to the store).
+// The name of the layer for the store's connections once a fault was armed in
+// this process, else null (SQLite's own); internal to the store. A store opened
+// before the first fault goes on without the layer until it is opened again.
 const char* StoreVfsName();
 
 }  // namespace wc::reg

@@ -380,7 +380,11 @@ void finishControl(WindowData* d, const QRect& px, ControlKind kind) {
     auto* cb = static_cast<QComboBox*>(w);
     cb->setEditable(((d->style & 0x3) == CBS_DROPDOWN) || ((d->style & 0x3) == CBS_SIMPLE));
     if (cb->isEditable()) cb->setInsertPolicy(QComboBox::NoInsert);
-    int h = cb->sizeHint().height();
+    // The closed box's own height, but no taller than a template row gives it (14
+    // dialog units): a style with tall combo boxes (Adwaita's) would otherwise cover
+    // the control below.
+    const int row = DuToPxY(14, d->base);
+    int h = std::min(cb->sizeHint().height(), std::max(row, cb->fontMetrics().height() + 6));
     w->setGeometry(px.x(), px.y(), px.width(), h);
     int rowH = std::max(1, cb->fontMetrics().height() + 4);
     cb->setMaxVisibleItems(std::max(5, (px.height() - h) / rowH));

@@ -180,7 +180,10 @@ class StaticHost : public Host<QLabel> {
   // not when the dialog is built: the window then maps without waiting for it (the
   // logo's wordmark loads a font face of its own). An image set later replaces it.
   void showImageAtFirstPaint(const ImageResource* img) { pendingImage_ = img; }
-  void forgetPendingImage() { pendingImage_ = nullptr; }
+  void forgetPendingImage() {
+    pendingImage_ = nullptr;
+    shownImage_ = nullptr;
+  }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -189,6 +192,9 @@ class StaticHost : public Host<QLabel> {
 
  private:
   const ImageResource* pendingImage_ = nullptr;
+  // The template's image as shown, and the palette it was painted under.
+  const ImageResource* shownImage_ = nullptr;
+  qint64 shownPalette_ = 0;
 };
 
 // Up-down arrows.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -669,6 +670,56 @@ void CPropertySheet::addTab(int index, CPropertyPage* page) {
   if (active_ >= 0) impl_->tabs->setCurrentIndex(active_);
 }
 
+namespace {
+// The sheet's tab row, every tab in view without scroll arrows whatever the style:
+// when the row is wider than the pages (a style with wide tabs, such as Adwaita's),
+// the tabs give up room beside their texts, each in proportion to what it has, and
+// if even that is not enough the texts are elided.
+class SheetTabBar : public QTabBar {
+ public:
+  using QTabBar::QTabBar;
+  void fitTo(int width) {
+    cut_.assign(static_cast<std::size_t>(count()), 0);
+    setElideMode(Qt::ElideNone);
+    setUsesScrollButtons(true);
+    int natural = 0, spare = 0;
+    for (int i = 0; i < count(); ++i) {
+      natural += QTabBar::tabSizeHint(i).width();
+      spare += spareRoom(i);
+    }
+    const int over = natural - width;
+    if (count() == 0 || over <= 0) return;
+    if (over > spare) {
+      setElideMode(Qt::ElideRight);
+      setUsesScrollButtons(false);
+      return;
+    }
+    // Each tab gives up its share of the room beside the texts.
+    for (int i = 0; i < count(); ++i)
+      cut_[static_cast<std::size_t>(i)] = (over * spareRoom(i) + spare - 1) / spare;
+  }
+
+ protected:
+  QSize tabSizeHint(int index) const override {
+    QSize s = QTabBar::tabSizeHint(index);
+    if (index >= 0 && static_cast<std::size_t>(index) < cut_.size()) s.setWidth(s.width() - cut_[static_cast<std::size_t>(index)]);
+    return s;
+  }
+
+ private:
+  // The room beside the tab's text (measured bold: styles draw tab texts so).
+  int spareRoom(int index) const {
+    QFont bold = font();
+    bold.setBold(true);
+    const int text = std::max(fontMetrics().horizontalAdvance(tabText(index)),
+                              QFontMetrics(bold).horizontalAdvance(tabText(index)));
+    return std::max(0, QTabBar::tabSizeHint(index).width() - text - kTextRoom);
+  }
+  static constexpr int kTextRoom = 10;
+  std::vector<int> cut_;
+};
+}  // namespace
+
 void CPropertySheet::fitToPages() {
   if (!impl_->host || !impl_->tabs || !impl_->frame || !impl_->stack) return;
   int w = 0, h = 0;
@@ -682,6 +733,7 @@ void CPropertySheet::fitToPages() {
   const int margin = 4;
   int tabH = impl_->tabs->sizeHint().height();
   int totalW = w + 2 * margin;
+  static_cast<SheetTabBar*>(impl_->tabs.data())->fitTo(totalW);
   impl_->tabs->setGeometry(0, 0, totalW, tabH);
   impl_->frame->setGeometry(0, tabH - 1, totalW, h + 2 * margin + 1);
   impl_->stack->setGeometry(margin, margin, w, h);
@@ -692,7 +744,7 @@ BOOL CPropertySheet::Create(CWnd* parent, DWORD style, DWORD exStyle) {
   if (m_hWnd || !parent || !parent->widget()) return FALSE;
   auto* host = new Host<QWidget>(parent->widget());
   impl_->host = host;
-  impl_->tabs = new QTabBar(host);
+  impl_->tabs = new SheetTabBar(host);
   impl_->tabs->setUsesScrollButtons(true);
   impl_->tabs->setExpanding(false);
   impl_->tabs->setDrawBase(false);

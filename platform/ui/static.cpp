@@ -1,5 +1,6 @@
 #include "platform/ui/static.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -9,9 +10,16 @@
 namespace wc::ui {
 
 void StaticHost::paintEvent(QPaintEvent* e) {
+  const qint64 appPalette = QGuiApplication::palette().cacheKey();
   if (const ImageResource* img = pendingImage_) {
     pendingImage_ = nullptr;
+    shownImage_ = img;
+    shownPalette_ = appPalette;
     setPixmap(QPixmap::fromImage(ImageOf(img)));
+  } else if (shownImage_ && shownPalette_ != appPalette) {
+    // Painted again in the colours of a new palette (a dark theme chosen meanwhile).
+    shownPalette_ = appPalette;
+    setPixmap(QPixmap::fromImage(ImageOf(shownImage_)));
   }
   WindowData* d = FindWindowData(hwnd);
   if (d && d->parent) {

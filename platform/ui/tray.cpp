@@ -378,6 +378,22 @@ QWidget* newXembedWindow(const std::vector<QWidget*>& before) {
   return nullptr;
 }
 
+// A StatusNotifier host's Activate and ContextMenu calls reach the record's window
+// (set again when an early icon is taken over by its record).
+void wireClicks(TrayEntry& e) {
+  QObject::disconnect(e.icon.get(), &QSystemTrayIcon::activated, nullptr, nullptr);
+  HWND hwnd = e.nid.hWnd;
+  UINT id = e.nid.uID;
+  QObject::connect(e.icon.get(), &QSystemTrayIcon::activated, e.icon.get(),
+                   [hwnd, id](QSystemTrayIcon::ActivationReason reason) {
+                     UINT mouse = 0;
+                     if (reason == QSystemTrayIcon::Trigger) mouse = WM_LBUTTONDOWN;
+                     if (reason == QSystemTrayIcon::Context) mouse = WM_RBUTTONDOWN;
+                     if (reason == QSystemTrayIcon::DoubleClick) mouse = WM_LBUTTONDBLCLK;
+                     if (mouse) ClickTrayIcon(hwnd, id, mouse);
+                   });
+}
+
 // Shows the icon on the host found by the last look (see hostsChanged), and hands
 // the host only what changed since it last heard of the icon.
 void showEntry(TrayEntry& e) {
@@ -387,20 +403,10 @@ void showEntry(TrayEntry& e) {
     e.icon = std::make_unique<QSystemTrayIcon>();
     e.shownIcon = nullptr;
     e.shownTip.clear();
-    HWND hwnd = e.nid.hWnd;
-    UINT id = e.nid.uID;
-    // A StatusNotifier host's Activate and ContextMenu calls arrive here.
-    QObject::connect(e.icon.get(), &QSystemTrayIcon::activated, e.icon.get(),
-                     [hwnd, id](QSystemTrayIcon::ActivationReason reason) {
-                       UINT mouse = 0;
-                       if (reason == QSystemTrayIcon::Trigger) mouse = WM_LBUTTONDOWN;
-                       if (reason == QSystemTrayIcon::Context) mouse = WM_RBUTTONDOWN;
-                       if (reason == QSystemTrayIcon::DoubleClick) mouse = WM_LBUTTONDBLCLK;
-                       if (mouse) ClickTrayIcon(hwnd, id, mouse);
-                     });
+    wireClicks(e);
   }
   if (e.nid.hIcon && (fresh || e.nid.hIcon != e.shownIcon)) {
-    e.icon->setIcon(QIcon(QPixmap::fromImage(ImageOf(e.nid.hIcon))));
+    e.icon->setIcon(IconOf(e.nid.hIcon));
     e.shownIcon = e.nid.hIcon;
   }
   const std::string tip = e.nid.szTip;
@@ -412,7 +418,7 @@ void showEntry(TrayEntry& e) {
     // The host reads the menu when the icon registers, so it is set before; an
     // icon that went to an XEmbed tray instead gives it up again: its clicks come
     // to the program, which shows its menu itself.
-    if (state().lastSni) exportHostMenu(e);
+    if (state().lastSni && e.nid.hWnd) exportHostMenu(e);
     const std::vector<QWidget*> before = state().xevents ? qtXembedWindows() : std::vector<QWidget*>{};
     e.icon->show();
     if (state().xevents) e.xembedWindow = newXembedWindow(before);
@@ -453,6 +459,9 @@ void watchHosts() {
   }
 }
 
+// The early icon's place among the records: no window has the handle 0.
+const std::pair<HWND, UINT> kEarlyKey{0, 0};
+
 void copyRecord(NOTIFYICONDATA& into, const NOTIFYICONDATA& from) {
   into.cbSize = from.cbSize;
   into.hWnd = from.hWnd;
@@ -488,6 +497,19 @@ BOOL Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data) {
     case NIM_ADD: {
       if (it != s.entries.end()) return FALSE;
       EnsureQtApplication();
+      if (auto early = s.entries.extract(kEarlyKey)) {
+        // The early icon becomes this record's: what differs is handed to the host now.
+        early.key() = key;
+        TrayEntry& e = s.entries.insert(std::move(early)).position->second;
+        e.nid = NOTIFYICONDATA{};
+        copyRecord(e.nid, *data);
+        if (e.icon) {
+          wireClicks(e);
+          if (state().lastSni) exportHostMenu(e);
+        }
+        showEntry(e);
+        return TRUE;
+      }
       TrayEntry& e = s.entries[key];
       copyRecord(e.nid, *data);
       // Putting the icon on a host (Qt's tray icon with its X window or its
@@ -519,6 +541,28 @@ BOOL Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data) {
     default:
       return FALSE;
   }
+}
+
+void ShowEarlyTrayIcon(HICON icon, const std::string& tip) {
+  TrayState& s = state();
+  if (s.entries.count(kEarlyKey) || !icon) return;
+  EnsureQtApplication();
+  watchHosts();
+  if (!s.lastSni && !s.lastXembed) return;
+  TrayEntry& e = s.entries[kEarlyKey];
+  e.nid.uFlags = NIF_ICON | NIF_TIP;
+  e.nid.hIcon = icon;
+  std::strncpy(e.nid.szTip, tip.c_str(), sizeof e.nid.szTip - 1);
+  showEntry(e);
+  // The tray's dock request goes out now, not at the loop's first turn.
+  if (xcb_connection_t* c = xConnection()) xcb_flush(c);
+}
+
+void DiscardEarlyTrayIcon() {
+  auto it = state().entries.find(kEarlyKey);
+  if (it == state().entries.end()) return;
+  if (it->second.icon) it->second.icon->hide();
+  state().entries.erase(it);
 }
 
 HostMenuRequest TakeHostMenuRequest() {

@@ -37,6 +37,14 @@ struct NOTIFYICONDATA {
 BOOL Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data);
 // Whether a tray host is there to show the icon right now.
 BOOL IsNotificationAreaAvailable();
+
+// A program that starts behind its icon puts the icon on the tray first, before the
+// window that will own it exists: the next NIM_ADD (any window, any id) takes this
+// icon over and hands the host only what differs; DiscardEarlyTrayIcon removes it
+// when no NIM_ADD came. Nothing happens without a tray host. Clicks on the early
+// icon go nowhere.
+void ShowEarlyTrayIcon(HICON icon, const std::string& tip);
+void DiscardEarlyTrayIcon();
 // Makes IsNotificationAreaAvailable() give this answer (nullopt: ask the desktop
 // again), as a desktop with or without a tray host would: for tests of what the
 // program does on either kind of desktop. The icon calls are not affected.

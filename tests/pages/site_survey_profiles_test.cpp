@@ -73,6 +73,7 @@ class SurveyProfiles : public wc::test::PageFixture {
     page_ = std::make_unique<CScanResult>();
     page_->SetMainWnd(main_.get());
     page_->SetAdapter(adapter_.get());
+    delete mainDialog_;  // a test may open the page more than once
     mainDialog_ = new CConfigurationDlg(adapter_.get(), 1, 11);
     mainDialog_->m_pMainWnd = main_.get();
     page_->m_pConfigDlg = mainDialog_;
@@ -337,6 +338,39 @@ TEST_F(SurveyProfiles, AProfileDoubleClickAsksForTheConnectionAndApplyProfileAtM
   // A row that went meanwhile applies nothing.
   page_->ApplyProfileAt(7);
   page_->ApplyProfileAt(-1);
+}
+
+// The connection a profile double-click asked for is the profile it chose, by
+// name: a Delete or New before the main window's timer 257 runs applies neither
+// another profile nor the deleted one.
+TEST_F(SurveyProfiles, TheProfileADoubleClickChoseIsAppliedWhateverRowsChangeMeanwhile) {
+  struct Case {
+    const char* name;
+    bool deleteChosen;  // else the other profile is deleted
+  } cases[] = {{"the other row is deleted", false}, {"the chosen profile is deleted", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    wc::reg::DeleteKeyTree(wc::reg::HKEY_CURRENT_USER, wc::profiles::kProfileRoot);
+    Store("Office", "kestrel-office");
+    Store("Home", "velmor-home");
+    Open();
+    ASSERT_EQ(Profiles().size(), 2u);
+    const int home = Profiles()[0] == "Home" ? 0 : 1;
+    DoubleClick(page_->m_listProfiles, IDC_SURVEY_PROFILES, home);
+    page_->m_listProfiles.SetSelectionMark(c.deleteChosen ? home : 1 - home);
+    page_->PressButton(IDC_SURVEY_DELETE);
+    ASSERT_EQ(Profiles().size(), 1u);
+    const std::string before = sim_->cards().at(0).ssid;
+    // What the main window's timer 257 does with the connection asked for.
+    page_->ApplyProfileNamed(page_->m_strConnectingProfile);
+    loop_.advance(5000);
+    if (c.deleteChosen) {
+      EXPECT_EQ(sim_->cards().at(0).ssid, before) << "nothing applied, not the profile in its row";
+    } else {
+      EXPECT_EQ(sim_->cards().at(0).ssid, "velmor-home");
+    }
+    DestroyPage();
+  }
 }
 
 TEST_F(SurveyProfiles, NewEditAndDeleteGoThroughTheStore) {

@@ -42,6 +42,11 @@ TEST(FaultPlan, WhichCallsAFaultHits) {
       {"queries of one OID only", Spec(FaultMode::Fail, CallKind::Query, 1, true, 2), {q1, q2, set1, q2}, {false, true, false, true}},
       {"an OID without a kind counts queries and sets", Spec(FaultMode::Fail, std::nullopt, 2, false, 1), {open, q1, dev, set1}, {false, false, false, true}},
       {"nth 0 is the next", Spec(FaultMode::Delay, CallKind::Devices, 0, false), {open, dev, dev}, {false, true, false}},
+      {"from then on for two calls", [] {
+         FaultSpec f = Spec(FaultMode::Delay, std::nullopt, 2, true);
+         f.limit = 2;
+         return f;
+       }(), {open, q1, q2, dev}, {false, true, true, false}},
   };
   for (const PlanCase& c : cases) {
     FaultPlan plan;
@@ -50,7 +55,7 @@ TEST(FaultPlan, WhichCallsAFaultHits) {
     for (const Call& call : c.calls) hits.push_back(plan.onCall(call.kind, call.oid).hit);
     EXPECT_EQ(hits, c.hits) << c.what;
     EXPECT_EQ(plan.calls(), c.calls.size()) << c.what;
-    EXPECT_EQ(plan.armed(), c.spec.persist) << c.what << ": a one-shot fault is spent once it hit";
+    EXPECT_EQ(plan.armed(), c.spec.persist && c.spec.limit == 0) << c.what << ": a one-shot fault is spent once it hit";
   }
 }
 

@@ -337,5 +337,41 @@ TEST_F(WcsimStall, AStoppedDriverProcessIsFoundAgainWhenItResumes) {
   EXPECT_TRUE(ArrivalWithin(5000, card1.netCfgInstanceId));
 }
 
-}  // namespace
+// A start-up that asks the served driver while it is slow or failing: an open, a
+// device list or a net-card path that came too late (past the client's timeout)
+// or failed is asked again once a second, and the card arrives once it answers.
+TEST_F(WcsimStall, AnOpenOrADeviceListThatFailedOrCameTooLateIsAskedAgain) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> fault;
+    bool listDevices;  // the failing call is the inventory's (else an open)
+  } cases[] = {
+      {"an open answered late", {"fault", "delay", "open", "--delay", "1000"}, false},
+      {"a refused open", {"fault", "fail", "open"}, false},
+      {"a device list answered late", {"fault", "delay", "devices", "--delay", "1000"}, true},
+      {"an empty device list", {"fault", "fail", "devices"}, true},
+  };
+  const auto& card0 = devices_[0];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    arrivals_.clear();
+    ASSERT_EQ(Run(c.fault), 0);
+    if (c.listDevices) {
+      wc::dev::HDEVINFO set = wc::dev::SetupDiGetClassDevsA(&wc::dev::GUID_NDIS_LAN_CLASS, nullptr, nullptr,
+                                                           wc::dev::DIGCF_PRESENT | wc::dev::DIGCF_DEVICEINTERFACE);
+      wc::dev::SP_DEVINFO_DATA data;
+      EXPECT_FALSE(wc::dev::SetupDiEnumDeviceInfo(set, 0, &data)) << "the list came back empty";
+      wc::dev::SetupDiDestroyDeviceInfoList(set);
+    } else {
+      EXPECT_EQ(W32N_OpenAdapterA(card0.deviceName().c_str()), kW32nInvalidHandle);
+    }
+    EXPECT_TRUE(ArrivalWithin(6000, card0.netCfgInstanceId)) << "reported once the driver answers";
+    W32N_HANDLE h = W32N_OpenAdapterA(card0.deviceName().c_str());
+    ASSERT_NE(h, kW32nInvalidHandle);
+    EXPECT_EQ(QueryMedia(h), 0u);
+    W32N_CloseAdapter(h);
+    ASSERT_EQ(Run({"fault", "clear"}), 0);
+  }
+}
 
+}  // namespace

@@ -50,11 +50,12 @@ void Usage(FILE* out) {
       "  signal MAC DBM                mean signal level of a network or station\n"
       "  zeroconf on|off               zero-configuration service active or not\n"
       "  zeroconf CARD managed|unmanaged\n"
-      "  fault fail|cut|delay [KIND] [--oid OID] [--nth N] [--persist] [--delay MS]\n"
+      "  fault fail|cut|delay [KIND] [--oid OID] [--nth N] [--persist [--limit K]] [--delay MS]\n"
       "                                the Nth driver call from now (of KIND: open,\n"
       "                                close, query, set, path, devices, ip, dns;\n"
       "                                any when left out) fails, breaks off or is\n"
       "                                answered MS late (5000); --persist: from then on\n"
+      "                                (--limit: for K calls at most)\n"
       "  fault clear | fault status    end every fault; calls and faults so far\n"
       "  raw JSON                      send a control command object as it is\n"
       "exit status: 0 done, 1 refused by the simulator, 2 usage, 3 no simulator reachable\n",
@@ -153,8 +154,9 @@ int Control(const std::string& socketPath, const std::vector<std::string>& a) {
       const bool hasValue = i + 1 < a.size();
       if (a[i] == "--persist") {
         cmd["persist"] = true;
-      } else if ((a[i] == "--nth" || a[i] == "--oid" || a[i] == "--delay") && hasValue && number(a[i + 1], &v)) {
-        cmd[a[i] == "--nth" ? "nth" : a[i] == "--oid" ? "oid" : "delayMs"] = v;
+      } else if ((a[i] == "--nth" || a[i] == "--oid" || a[i] == "--delay" || a[i] == "--limit") && hasValue &&
+                 number(a[i + 1], &v)) {
+        cmd[a[i] == "--nth" ? "nth" : a[i] == "--oid" ? "oid" : a[i] == "--limit" ? "limit" : "delayMs"] = v;
         ++i;
       } else if (i == 2 && a[i][0] != '-') {
         cmd["kind"] = a[i];
@@ -222,7 +224,9 @@ int main(int argc, char** argv) {
                    i + 1 < args.size() ? (", not the option " + args[i + 1]).c_str() : "");
       return 2;
     }
-    if (!takesFile && args[i].rfind("--", 0) == 0) {
+    // The fault command's own options (--nth, --persist, ...) follow it.
+    const bool faultOption = !rest.empty() && rest[0] == "fault" && !takesFile;
+    if (!takesFile && !faultOption && args[i].rfind("--", 0) == 0) {
       std::fprintf(stderr, "wcsim: unknown option %s\n", args[i].c_str());
       Usage(stderr);
       return 2;

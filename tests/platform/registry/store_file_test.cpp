@@ -247,6 +247,7 @@ TEST_F(StoreFileTest, AFailedWriteOrCommitLeavesNothingHalfWritten) {
       ASSERT_EQ(WriteString(HKEY_CURRENT_USER, "base", "v", "1"), ERROR_SUCCESS);
       const std::uint64_t hits = StoreFaultHits();
       InjectStoreFault({kind, n, false});
+      ReopenHives();  // a store opened before the first fault does not go through the fault layer
       LONG rc;
       {
         Transaction tx(HKEY_CURRENT_USER);
@@ -264,14 +265,13 @@ TEST_F(StoreFileTest, AFailedWriteOrCommitLeavesNothingHalfWritten) {
           ++present;
       }
       EXPECT_EQ(present, rc == ERROR_SUCCESS ? 12 : 0) << "fault " << n << " of kind " << int(kind);
-      if (hit) {
-        EXPECT_NE(rc, ERROR_SUCCESS) << "a failed write is reported, fault " << n;
-        ++failedRuns;
-      }
+      // A fault that hit a write after the commit was durable (the log folded into
+      // the file) costs nothing: the batch is there and the call succeeded.
+      if (hit && rc != ERROR_SUCCESS) ++failedRuns;
       DeleteKeyTree(HKEY_CURRENT_USER, "batch");
       if (!hit) break;  // past the batch's last write
     }
-    EXPECT_GT(failedRuns, 0) << "the batch wrote at all";
+    EXPECT_GT(failedRuns, 0) << "some fault failed the batch, and it said so";
   }
 }
 

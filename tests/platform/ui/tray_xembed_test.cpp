@@ -375,3 +375,30 @@ TEST_F(XEmbedTrayTest, ATrayThatStartsLateOrEndsIsFollowedWithoutPolling) {
 }
 
 }  // namespace
+
+// An icon put on the tray before its window exists docks at once; the record added
+// later takes it over in the same X window (the tray sees no second icon) with the
+// record's own picture and tip, and without a record the early icon goes again.
+TEST_F(XEmbedTrayTest, AnEarlyIconDocksFirstAndIsTakenOverByTheRecord) {
+  ShowEarlyTrayIcon(LoadIcon(kIconA), "early");
+  ASSERT_TRUE(RunUntil([] { return Docked(CurrentTrayIcon(0, 0)); }, 15000))
+      << "the early icon never docked: " << Describe(CurrentTrayIcon(0, 0)) << "; " << trayer.report();
+  const unsigned long earlyWindow = CurrentTrayIcon(0, 0).xembedWindow;
+
+  NOTIFYICONDATA nid = Record(kOwner, kIconB, "velmor WcPanel UI");
+  ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid));
+  TrayIconState taken = CurrentTrayIcon(kOwner, kIconId);
+  EXPECT_TRUE(taken.shown);
+  EXPECT_EQ(taken.xembedWindow, earlyWindow) << "the record made an icon of its own";
+  EXPECT_EQ(taken.iconId, kIconB);
+  EXPECT_EQ(taken.tip, "velmor WcPanel UI");
+  EXPECT_FALSE(CurrentTrayIcon(0, 0).exists);
+  DiscardEarlyTrayIcon();  // nothing early is left: the record's icon stays
+  EXPECT_TRUE(CurrentTrayIcon(kOwner, kIconId).shown);
+  ASSERT_TRUE(Shell_NotifyIcon(NIM_DELETE, &nid));
+
+  ShowEarlyTrayIcon(LoadIcon(kIconA), "early");
+  ASSERT_TRUE(CurrentTrayIcon(0, 0).exists);
+  DiscardEarlyTrayIcon();
+  EXPECT_FALSE(CurrentTrayIcon(0, 0).exists);
+}

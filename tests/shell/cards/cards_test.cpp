@@ -308,9 +308,12 @@ TEST_F(Cards, ACardNotFoundAtStartBecauseOfAFailedCallIsFoundOnceTheDriverAnswer
     CallKind kind;
     std::uint32_t oid;
     bool persist;
+    std::uint64_t nth = 1;
   } cases[] = {
       {"a refused open", FaultMode::Fail, CallKind::Open, 0, false},
       {"a cut open", FaultMode::Cut, CallKind::Open, 0, false},
+      // The check's open answered, the adapter's own open did not.
+      {"the adapter's open refused", FaultMode::Fail, CallKind::Open, 0, false, 2},
       {"an empty device list", FaultMode::Fail, CallKind::Devices, 0, false},
       {"a cut interface-version query", FaultMode::Cut, CallKind::Query, OID_INTERFACE_VERSION, false},
       {"opens refused until the faults stop", FaultMode::Fail, CallKind::Open, 0, true},
@@ -327,6 +330,7 @@ TEST_F(Cards, ACardNotFoundAtStartBecauseOfAFailedCallIsFoundOnceTheDriverAnswer
     f.kind = c.kind;
     f.oid = c.oid;
     f.persist = c.persist;
+    f.nth = c.nth;
     sim().injectFault(f);
     CWcPanelDlg dlg;
     Run(dlg, [&](CWcPanelDlg& d) {
@@ -461,8 +465,8 @@ TEST_F(Cards, AConnectionWaitingOnAReleasedDialogIsDropped) {
     Run(dlg, [&](CWcPanelDlg& d) {
       loop_.advance(20);
       const std::string asker = c.asker;
-      CConfigurationDlg* asked = asker == "status"   ? d.m_pageStatus.m_pConfigDlg
-                                 : asker == "survey" ? d.m_pageSurvey.m_pConfigDlg
+      CConfigurationDlg* asked = asker == "status"   ? d.m_pageStatus.m_pConfigDlg.get()
+                                 : asker == "survey" ? d.m_pageSurvey.m_pConfigDlg.get()
                                                      : &own;
       ASSERT_NE(asked, nullptr);
       d.SendMessage(WM_CONNECT_PROFILE, 0, reinterpret_cast<LPARAM>(asked));
