@@ -183,6 +183,7 @@ QMap<QString, QVariantMap> ConnectionSettings(const JoinSettings& join) {
   };
   if (join.bssid)
     wifi[QStringLiteral("bssid")] = QByteArray(reinterpret_cast<const char*>(join.bssid->data()), 6);
+  if (join.hidden) wifi[QStringLiteral("hidden")] = true;
   QString band = QString::fromStdString(join.band);
   if (join.adHoc && join.channel > 0) {
     if (band.isEmpty()) band = join.channel > 14 ? QStringLiteral("a") : QStringLiteral("bg");

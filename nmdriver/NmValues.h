@@ -97,6 +97,7 @@ struct JoinSettings {
   std::string interfaceName;     // the card's device
   std::vector<std::uint8_t> ssid;
   std::optional<Mac> bssid;      // one chosen access point
+  bool hidden = false;           // not in the card's scan list: NetworkManager must probe for it
   bool adHoc = false;
   int channel = 0;               // ad hoc only; 0 = NetworkManager's choice
   std::string band;              // "a", "bg" or "" (both)

@@ -10,6 +10,7 @@
 #include "controls/PercentBar.h"
 #include "driver/WlanRecords.h"
 #include "pages/WcPage.h"
+#include "profiles/ConfigurationDlg.h"
 
 class CWlanAdapter;
 class CConfigurationDlg;
@@ -84,7 +85,7 @@ class CConfig : public CWcPage {
   // ---- set by the main window ----
   // Where the link readings of the monitor's ticks go (not owned), or nullptr.
   wc::history::LinkHistory* m_pHistory = nullptr;
-  CConfigurationDlg* m_pConfigDlg = nullptr;
+  CConfigDlgHandle m_pConfigDlg;
   unsigned m_uOsKind = 0;
   // The adapter's interface GUID without braces, for the IP configuration query.
   std::string m_strAdapterGuid;

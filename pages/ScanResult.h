@@ -18,6 +18,7 @@
 
 #include "driver/WlanRecords.h"
 #include "pages/WcPage.h"
+#include "profiles/ConfigurationDlg.h"
 #include "profiles/ProfileApply.h"
 
 class CWlanAdapter;
@@ -94,7 +95,7 @@ class CScanResult : public CWcPage {
   // The main window's dialog for this page, made at each card selection; while an
   // editor of this page runs, it is that editor (the main window reaches the open
   // editor through it).
-  CConfigurationDlg* m_pConfigDlg = nullptr;
+  CConfigDlgHandle m_pConfigDlg;
   // Names of the stored profiles (registry order); the main window fills it on
   // WM_RELOAD_PROFILES and the tray menu lists it.
   std::vector<std::string> m_profileNames;

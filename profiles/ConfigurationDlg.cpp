@@ -29,6 +29,7 @@ CConfigurationDlg::CConfigurationDlg(CWlanAdapter* adapter, int firstChannel, in
       m_wep(std::make_unique<CWep>(this)),
       m_advanced(std::make_unique<CConfig2>(this)),
       m_misc(std::make_unique<CCiscoMisc>(this)) {
+  m_alive = std::make_shared<CConfigurationDlg*>(this);
   m_pPageGeneral = m_general.get();
   m_pPageWep = m_wep.get();
   m_pPageAdvanced = m_advanced.get();
@@ -39,7 +40,12 @@ CConfigurationDlg::CConfigurationDlg(CWlanAdapter* adapter, int firstChannel, in
   ON_BN_CLICKED(IDC_CFG_CANCEL, &CConfigurationDlg::OnCancel);
 }
 
+CConfigDlgHandle::CConfigDlgHandle(CConfigurationDlg* dlg) {
+  if (dlg) token_ = dlg->m_alive;
+}
+
 CConfigurationDlg::~CConfigurationDlg() {
+  *m_alive = nullptr;
   // The sheet and the pages' windows go with the dialog's window, before the pages.
   if (GetSafeHwnd()) DestroyWindow();
   m_pSheet.reset();
@@ -342,8 +348,7 @@ prof::AdapterSettings CConfigurationDlg::SettingsFromPages() {
   const prof::RateList rates =
       g.m_bRateListShown ? g.m_rateList : prof::RateListFor(g.m_iBandChoice, channel, type, family);
   s.rateIndex = prof::FullRateIndex(rates, g.m_iTxRate);
-  s.powerMode = type == 0 ? adv.m_iPsMode : 0;
-  s.powerModeSkipRegistry = type == 1 ? TRUE : FALSE;
+  prof::SetPowerSavingFor(s, type, adv.m_iPsMode);
   s.preamble = adv.m_iPreamble;
   s.fragThreshold = adv.m_iFragThreshold;
   s.rtsThreshold = adv.m_iRtsThreshold;

@@ -24,6 +24,21 @@
 #include "profiles/WlanProfile.h"
 
 class CWlanAdapter;
+class CConfigurationDlg;
+
+// A non-owning handle of a Configuration dialog that reads empty once the dialog
+// is gone: what pages and timers hold of a dialog another object owns.
+class CConfigDlgHandle {
+ public:
+  CConfigDlgHandle() = default;
+  CConfigDlgHandle(CConfigurationDlg* dlg);  // NOLINT: stands in for the plain pointer
+  CConfigurationDlg* get() const { return token_ ? *token_ : nullptr; }
+  operator CConfigurationDlg*() const { return get(); }  // NOLINT
+  CConfigurationDlg* operator->() const { return get(); }
+
+ private:
+  std::shared_ptr<CConfigurationDlg* const> token_;
+};
 
 enum : int { CFG_MODE_APPLY = 0, CFG_MODE_EDIT_PROFILE = 4, CFG_MODE_CONNECT = 5, CFG_MODE_CURRENT = 6 };
 
@@ -103,4 +118,7 @@ class CConfigurationDlg : public CDialog {
   // The dialog was shown at least once (its pages then hold what the driver or the user gave).
   BOOL m_bShownOnce = FALSE;
   std::optional<wc::profiles::AdapterSettings> m_lastSettings;
+  // Read by the handles; emptied by the destructor.
+  std::shared_ptr<CConfigurationDlg*> m_alive;
+  friend class CConfigDlgHandle;
 };

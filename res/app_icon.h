@@ -10,4 +10,15 @@ namespace wc::res {
 inline constexpr int kAppIconUnits = 32;
 void PaintAppIcon(QPainter& p);
 
+// The program's icons that the icon theme carries too (the application icon and the
+// four link-state icons of the notification area), each with its theme name, drawn
+// on a square of kAppIconUnits.
+struct ThemeIcon {
+  unsigned id;
+  const char* themeName;
+  void (*draw)(QPainter&);
+};
+inline constexpr int kThemeIconCount = 5;
+const ThemeIcon* ThemeIcons();  // kThemeIconCount entries
+
 }  // namespace wc::res

@@ -1,6 +1,7 @@
 // The program's icons and bitmaps, drawn here so that every picture is our own:
 // the application icon (143), the four link-state icons (144-147, signal bars
-// from the best link to no link) and the wordmark logo (137).
+// from the best link to no link), scalable and named in the icon theme, and the
+// wordmark logo (137).
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -40,18 +41,8 @@ void PaintAppIcon(QPainter& p) {
 
 namespace {
 
-constexpr int kIcon = 32;
-
-QImage blank(int w, int h) {
-  QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-  img.fill(Qt::transparent);
-  return img;
-}
-
 // Four rising bars; the first `lit` of them in colour, the others grey.
-QImage signalBars(int lit, QColor colour, bool cross) {
-  QImage img = blank(kIcon, kIcon);
-  QPainter p(&img);
+void PaintSignalBars(QPainter& p, int lit, QColor colour, bool cross) {
   p.setRenderHint(QPainter::Antialiasing);
   const int barW = 5, gap = 2, base = 28;
   for (int i = 0; i < 4; ++i) {
@@ -66,15 +57,20 @@ QImage signalBars(int lit, QColor colour, bool cross) {
     p.drawLine(QPointF(19, 4), QPointF(29, 14));
     p.drawLine(QPointF(29, 4), QPointF(19, 14));
   }
-  return img;
 }
 
-QImage appIcon() {
-  QImage img = blank(kIcon, kIcon);
-  QPainter p(&img);
-  PaintAppIcon(p);
-  return img;
-}
+void PaintLinkBest(QPainter& p) { PaintSignalBars(p, 4, QColor(46, 170, 70), false); }
+void PaintLinkGood(QPainter& p) { PaintSignalBars(p, 3, QColor(120, 180, 40), false); }
+void PaintLinkWeak(QPainter& p) { PaintSignalBars(p, 2, QColor(230, 160, 20), false); }
+void PaintLinkNone(QPainter& p) { PaintSignalBars(p, 0, QColor(190, 190, 190), true); }
+
+constexpr ThemeIcon kThemeIcons[kThemeIconCount] = {
+    {IDR_MAINFRAME, "wcpanel", PaintAppIcon},
+    {IDI_LINK_BEST, "wcpanel-link-best", PaintLinkBest},
+    {IDI_LINK_GOOD, "wcpanel-link-good", PaintLinkGood},
+    {IDI_LINK_WEAK, "wcpanel-link-weak", PaintLinkWeak},
+    {IDI_LINK_NONE, "wcpanel-link-none", PaintLinkNone},
+};
 
 // The wordmark in the palette's text colour, the wave mark in a blue that reads on
 // the palette's window colour (a lighter one on a dark theme).
@@ -109,13 +105,12 @@ QImage logo() {
 
 }  // namespace
 
+const ThemeIcon* ThemeIcons() { return kThemeIcons; }
+
 void InstallImages() {
   wc::ui::Resources& r = wc::ui::Resources::instance();
-  r.addIcon(IDR_MAINFRAME, appIcon);
-  r.addIcon(IDI_LINK_BEST, [] { return signalBars(4, QColor(46, 170, 70), false); });
-  r.addIcon(IDI_LINK_GOOD, [] { return signalBars(3, QColor(120, 180, 40), false); });
-  r.addIcon(IDI_LINK_WEAK, [] { return signalBars(2, QColor(230, 160, 20), false); });
-  r.addIcon(IDI_LINK_NONE, [] { return signalBars(0, QColor(190, 190, 190), true); });
+  for (const ThemeIcon& icon : kThemeIcons)
+    r.addScalableIcon(icon.id, kAppIconUnits, icon.draw, icon.themeName, icon.id == IDR_MAINFRAME ? "wcpanel" : "");
   r.addBitmap(IDB_LOGO, logo, "wcpanel");
 }
 

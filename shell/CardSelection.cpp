@@ -176,9 +176,7 @@ void CWcPanelDlg::ShowCardGone() {
   }
 }
 
-bool CWcPanelDlg::ConfigDialogInUse(const CConfigurationDlg* dlg) const {
-  return dlg->IsModal() || std::find(m_monitor.applyingDlgs.begin(), m_monitor.applyingDlgs.end(), dlg) != m_monitor.applyingDlgs.end();
-}
+bool CWcPanelDlg::ConfigDialogInUse(const CConfigurationDlg* dlg) const { return m_dialogs.InUse(dlg); }
 
 void CWcPanelDlg::ReleaseAdapter() {
   if (!m_pAdapter) return;
@@ -196,64 +194,23 @@ void CWcPanelDlg::ReleaseAdapter() {
 }
 
 void CWcPanelDlg::RecreateConfigDialogs() {
-  // Dialogs that ended their run while the card was away can go now.
-  std::erase_if(m_retiredDialogs, [this](const std::unique_ptr<CConfigurationDlg>& d) {
-    if (ConfigDialogInUse(d.get())) return false;
-    if (d.get() == m_monitor.connectDlg) m_monitor.connectDlg = nullptr;
-    return true;
-  });
-  auto replace = [this](CConfigurationDlg*& slot, std::unique_ptr<CConfigurationDlg>& owned, int first, int last) {
-    // A connection still waiting for timer 257 was asked for on the adapter just
-    // deleted; it is dropped rather than carried out through a released dialog.
-    // A dialog still running outlives the adapter it was made for.
-    if (slot) {
-      if (slot == m_monitor.connectDlg) m_monitor.connectDlg = nullptr;
-      RetireOrRelease(TakeConfigDialog(slot, owned));
-    }
-    // This window's own dialog, when a Site Survey editor ran in its place, goes too.
-    if (owned) {
-      if (owned.get() == m_monitor.connectDlg) m_monitor.connectDlg = nullptr;
-      RetireOrRelease(std::move(owned));
-    }
-    owned = std::make_unique<CConfigurationDlg>(m_pAdapter.get(), first, last);
-    owned->m_pMainWnd = this;
-    slot = owned.get();
-  };
-  replace(m_pageStatus.m_pConfigDlg, m_statusConfigDlg, m_pageStatus.m_iFirstChannel, m_pageStatus.m_iLastChannel);
-  replace(m_pageSurvey.m_pConfigDlg, m_surveyConfigDlg, m_pageSurvey.m_iFirstChannel, m_pageSurvey.m_iLastChannel);
+  // A connection still waiting for timer 257 was asked for on the adapter just
+  // deleted; it is dropped rather than carried out through a released dialog (a
+  // dialog still running outlives the adapter it was made for, in the keeper).
+  const CConfigurationDlg* waiting = m_monitor.connectDlg;
+  for (const CConfigurationDlg* d : m_dialogs.Kept())
+    if (d == waiting) m_monitor.connectDlg = nullptr;
+  if (waiting == m_pageStatus.m_pConfigDlg || waiting == m_pageSurvey.m_pConfigDlg) m_monitor.connectDlg = nullptr;
+  using K = CConfigDialogKeeper;
+  m_pageStatus.m_pConfigDlg = m_dialogs.Replace(K::kStatusPage, m_pageStatus.m_pConfigDlg, m_pAdapter.get(),
+                                                m_pageStatus.m_iFirstChannel, m_pageStatus.m_iLastChannel, this);
+  m_pageSurvey.m_pConfigDlg = m_dialogs.Replace(K::kSurveyPage, m_pageSurvey.m_pConfigDlg, m_pAdapter.get(),
+                                                m_pageSurvey.m_iFirstChannel, m_pageSurvey.m_iLastChannel, this);
   if (m_card.dualBand) {
     m_pageStatus.m_pConfigDlg->m_bandCaps = 7;
     m_pageSurvey.m_pConfigDlg->m_bandCaps = 7;
     m_pageSurvey.m_pConfigDlg->m_pPageGeneral->m_iChipCode = 7;
   }
-}
-
-std::unique_ptr<CConfigurationDlg> CWcPanelDlg::TakeConfigDialog(CConfigurationDlg* slot,
-                                                                 std::unique_ptr<CConfigurationDlg>& owned) {
-  if (slot == owned.get()) return std::move(owned);
-  // A Site Survey editor that runs in place of this window's dialog: the page lets
-  // go of it once its run returns and finds its slot changed.
-  return std::unique_ptr<CConfigurationDlg>(slot);
-}
-
-void CWcPanelDlg::RetireOrRelease(std::unique_ptr<CConfigurationDlg> dlg) {
-  if (!dlg || !ConfigDialogInUse(dlg.get())) return;
-  // Running, or a connection is being carried out through it: it goes once that is done.
-  dlg->m_pAdapter = nullptr;
-  m_retiredDialogs.push_back(std::move(dlg));
-}
-
-void CWcPanelDlg::ReleaseConfigDialog(CConfigurationDlg*& dlg, std::unique_ptr<CConfigurationDlg>& owned, int result) {
-  if (!dlg) return;
-  if (dlg == m_monitor.connectDlg) m_monitor.connectDlg = nullptr;
-  if (dlg->IsModal()) {
-    // Still running: it ends now and is released by the next selection (its page
-    // reads it once its run returns).
-    dlg->EndDialog(result);
-    return;
-  }
-  RetireOrRelease(TakeConfigDialog(dlg, owned));
-  dlg = nullptr;
 }
 
 void CWcPanelDlg::CloseCard() {
@@ -281,8 +238,10 @@ void CWcPanelDlg::CloseCard() {
     ShowCardGone();
   }
 
-  ReleaseConfigDialog(m_pageSurvey.m_pConfigDlg, m_surveyConfigDlg, 4);
-  ReleaseConfigDialog(m_pageStatus.m_pConfigDlg, m_statusConfigDlg, 5);
+  for (CConfigurationDlg* d : {m_pageSurvey.m_pConfigDlg.get(), m_pageStatus.m_pConfigDlg.get()})
+    if (d && d == m_monitor.connectDlg) m_monitor.connectDlg = nullptr;
+  m_pageSurvey.m_pConfigDlg = m_dialogs.Release(CConfigDialogKeeper::kSurveyPage, m_pageSurvey.m_pConfigDlg, 4);
+  m_pageStatus.m_pConfigDlg = m_dialogs.Release(CConfigDialogKeeper::kStatusPage, m_pageStatus.m_pConfigDlg, 5);
 
   m_card.cards.clear();
   m_tray.profileName.reset();

@@ -102,9 +102,10 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
           ConnectFromSurveyList(m_monitor.connectIndex);
         } else if (CConfigurationDlg* dlg = m_monitor.connectDlg) {
           // No dialog when the one that asked was released with its adapter.
-          m_monitor.applyingDlgs.push_back(dlg);
-          ApplyConnectDialog(dlg);
-          m_monitor.applyingDlgs.pop_back();
+          {
+            const CConfigDialogKeeper::Use inUse(m_dialogs, dlg);
+            ApplyConnectDialog(dlg);
+          }
           // An editor of a Site Survey double-click has done its work once applied
           // (and no outer connection is still carried out through it).
           if (!ConfigDialogInUse(dlg) && m_pageSurvey.ReleaseConnectEditor(dlg) && m_monitor.connectDlg == dlg)

@@ -19,10 +19,16 @@ std::string DriverInUse() {
 
 CPanelService::CPanelService(CWcPanelDlg& dlg) : dlg_(dlg) {
   dlg_.LinkEvents().AddObserver(this);
-  if (wc::ipc::PanelBus::instance().start(this)) wc::ipc::PanelBus::instance().stateChanged();
+  // On the loop's first turn, after the window and its icon: the bus's round trips
+  // do not delay the start.
+  startCall_ = wc::currentLoop().callAfter(0, [this] {
+    startCall_ = 0;
+    if (wc::ipc::PanelBus::instance().start(this)) wc::ipc::PanelBus::instance().stateChanged();
+  });
 }
 
 CPanelService::~CPanelService() {
+  if (startCall_) wc::currentLoop().cancel(startCall_);
   if (scanCall_) wc::currentLoop().cancel(scanCall_);
   dlg_.LinkEvents().RemoveObserver(this);
   wc::ipc::PanelBus::instance().stop();

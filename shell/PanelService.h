@@ -20,7 +20,8 @@ std::string DriverInUse();
 
 class CPanelService : public wc::ipc::PanelHandler, public wc::shell::LinkObserver {
  public:
-  // Starts the interface on the session bus (nothing when there is none).
+  // Starts the interface on the session bus on the loop's first turn (nothing
+  // when there is no bus).
   explicit CPanelService(CWcPanelDlg& dlg);
   ~CPanelService() override;
 
@@ -47,5 +48,6 @@ class CPanelService : public wc::ipc::PanelHandler, public wc::shell::LinkObserv
   CWcPanelDlg& dlg_;
   // A call that acts is running (its procedure may run the loop).
   bool acting_ = false;
+  int startCall_ = 0;
   int scanCall_ = 0;
 };

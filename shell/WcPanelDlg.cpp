@@ -51,8 +51,7 @@ CWcPanelDlg::~CWcPanelDlg() {
   m_pAccessControl.reset();
   m_pageStatus.m_pConfigDlg = nullptr;
   m_pageSurvey.m_pConfigDlg = nullptr;
-  m_statusConfigDlg.reset();
-  m_surveyConfigDlg.reset();
+  m_dialogs.Clear();
 }
 
 void CWcPanelDlg::DoDataExchange(CDataExchange* dx) {

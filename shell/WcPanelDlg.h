@@ -29,6 +29,7 @@
 #include "driver/CardInfo.h"
 #include "profiles/ProfileApply.h"
 #include "shell/CardManager.h"
+#include "shell/ConfigDialogKeeper.h"
 #include "shell/DriverNotifier.h"
 #include "shell/LinkEvents.h"
 #include "shell/LinkHistoryHost.h"
@@ -192,10 +193,7 @@ class CWcPanelDlg : public CDialog {
     BOOL connectFromSurvey = FALSE;
     int connectIndex = 0;
     // The dialog whose connection timer 257 waits for; one of the pages' dialogs, not owned.
-    CConfigurationDlg* connectDlg = nullptr;
-    // The dialogs whose connections timer 257 is carrying out (innermost last); each
-    // is kept alive like a running one until its connection is done.
-    std::vector<CConfigurationDlg*> applyingDlgs;
+    CConfigDlgHandle connectDlg;
     BOOL connectDone = FALSE;
     BOOL discoveryPending = FALSE;
     // An apply the card did not take (a request failed, or the card was closed
@@ -344,14 +342,6 @@ class CWcPanelDlg : public CDialog {
   void DeleteTrayIcon();
   // Replaces the Status and Site Survey pages' Configuration dialogs (selection step 14).
   void RecreateConfigDialogs();
-  // Ends a running Configuration dialog with result, or releases it (owned: this
-  // window's dialog for that page).
-  void ReleaseConfigDialog(CConfigurationDlg*& dlg, std::unique_ptr<CConfigurationDlg>& owned, int result);
-  // The dialog a page's slot shows, as an owner: this window's own, or a running
-  // Site Survey editor the page gives up.
-  std::unique_ptr<CConfigurationDlg> TakeConfigDialog(CConfigurationDlg* slot, std::unique_ptr<CConfigurationDlg>& owned);
-  // Keeps a dialog still in use (without its adapter) until the next selection; drops it otherwise.
-  void RetireOrRelease(std::unique_ptr<CConfigurationDlg> dlg);
   // A dialog still in use: its modal run goes on, or a connection runs through it.
   bool ConfigDialogInUse(const CConfigurationDlg* dlg) const;
   // Deletes the adapter object; every page, Configuration dialog and waiting
@@ -382,11 +372,8 @@ class CWcPanelDlg : public CDialog {
   ZeroConfigState m_zeroConfig;
   RadioState m_radio;
   AclExchange m_acl;
-  // The Configuration dialogs this window made for the Status and Site Survey pages;
-  // each page's m_pConfigDlg shows the same one (the Site Survey page's running
-  // editor in its place while it runs).
-  std::unique_ptr<CConfigurationDlg> m_statusConfigDlg;
-  std::unique_ptr<CConfigurationDlg> m_surveyConfigDlg;
-  // Configuration dialogs still running when the card closed; released once they end.
-  std::vector<std::unique_ptr<CConfigurationDlg>> m_retiredDialogs;
+  // The one owner of the Configuration dialogs of the Status and Site Survey
+  // pages; the pages' m_pConfigDlg are handles of them (the Site Survey page's
+  // running editor in its place while it runs).
+  CConfigDialogKeeper m_dialogs;
 };

@@ -5,10 +5,10 @@ _wcpanel_tools() {
     --hkcu|--hklm|--scenario|--socket|import) COMPREPLY=($(compgen -f -- "$cur")); return ;;
   esac
   case "${COMP_WORDS[0]##*/}" in
-    wcreg) words="export import get set delete list --hkcu --hklm --help" ;;
-    wcsim) words="serve list plug unplug radio hang wake add-network remove-network add-station remove-station signal zeroconf raw --scenario --socket --help" ;;
-    wcoid) words="list query set --socket --scenario --help" ;;
-    wcmsg) words="shutdown send --help" ;;
+    wcreg) words="export import get set delete list --hkcu --hklm --help --version" ;;
+    wcsim) words="serve list plug unplug radio hang wake add-network remove-network add-station remove-station signal zeroconf raw --scenario --socket --help --version" ;;
+    wcoid) words="list query set --socket --scenario --help --version" ;;
+    wcmsg) words="shutdown send --help --version" ;;
   esac
   COMPREPLY=($(compgen -W "$words" -- "$cur"))
 }

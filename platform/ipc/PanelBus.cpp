@@ -225,8 +225,8 @@ void PanelBus::stateChanged() {
   text("IpAddress", now.ipAddress, was.ipAddress);
   impl_->announced = now;
   impl_->haveAnnounced = true;
-  // The first look only records the state: no one can have read an older one.
-  if (first || changed.isEmpty()) return;
+  // The first look, right after the name was taken, announces the whole state.
+  if (changed.isEmpty()) return;
   QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kPanelPath),
                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
                                                    QStringLiteral("PropertiesChanged"));

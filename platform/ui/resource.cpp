@@ -2,7 +2,14 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgGenerator>
+#include <QSvgRenderer>
 #include <QImage>
 #include <set>
 
@@ -20,7 +27,50 @@ struct ImageResource {
   mutable QImage image;
   mutable bool painted = false;
   mutable qint64 paintedPalette = 0;  // the application palette it was painted under
+  // scalable icons
+  int units = 0;
+  VectorPainter draw;
+  std::string themeName;
+  mutable QByteArray svg;
 };
+
+namespace {
+
+constexpr int kIconPixels = 32;
+
+// Renders a scalable icon's SVG picture at whatever size is asked.
+class ScalableIconEngine : public QIconEngine {
+ public:
+  explicit ScalableIconEngine(const ImageResource* r) : r_(r) {}
+  void paint(QPainter* p, const QRect& rect, QIcon::Mode, QIcon::State) override {
+    QSvgRenderer renderer(SvgOf(r_));
+    renderer.render(p, QRectF(rect));
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+      QPainter p(&img);
+      p.setRenderHint(QPainter::Antialiasing);
+      paint(&p, QRect(QPoint(0, 0), size), mode, state);
+    }
+    return QPixmap::fromImage(img);
+  }
+  QIconEngine* clone() const override { return new ScalableIconEngine(r_); }
+  QString key() const override { return QStringLiteral("wcpanel-scalable"); }
+  QString iconName() override { return ToQ(r_->themeName); }
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    QList<QSize> sizes;
+    for (int px : {16, 22, 24, 32, 44, 48, 64}) sizes.append(QSize(px, px));
+    return sizes;
+  }
+  bool isNull() override { return false; }
+
+ private:
+  const ImageResource* r_;
+};
+
+}  // namespace
 
 const char* ControlKindName(ControlKind kind) {
   switch (kind) {
@@ -65,6 +115,25 @@ void Resources::addIcon(UINT id, ImagePainter paint, std::string name) {
   r->paint = std::move(paint);
   icons_[id] = std::move(r);
 }
+void Resources::addScalableIcon(UINT id, int units, VectorPainter draw, std::string themeName, std::string name) {
+  auto r = std::make_unique<ImageResource>();
+  r->id = id;
+  r->name = std::move(name);
+  r->units = units;
+  r->draw = std::move(draw);
+  r->themeName = std::move(themeName);
+  const ImageResource* self = r.get();
+  r->paint = [self] {
+    QImage img(kIconPixels, kIconPixels, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.scale(double(kIconPixels) / self->units, double(kIconPixels) / self->units);
+    self->draw(p);
+    return img;
+  };
+  icons_[id] = std::move(r);
+}
+
 void Resources::addBitmap(UINT id, ImagePainter paint, std::string name) {
   auto r = std::make_unique<ImageResource>();
   r->id = id;
@@ -220,6 +289,30 @@ const QImage& ImageOf(const ImageResource* handle) {
 }
 
 UINT ResourceIdOf(const ImageResource* handle) { return handle ? handle->id : 0; }
+
+QByteArray SvgOf(const ImageResource* handle) {
+  if (!handle || !handle->draw || handle->units <= 0) return {};
+  if (handle->svg.isEmpty()) {
+    QBuffer out(&handle->svg);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&out);
+    svg.setSize(QSize(handle->units, handle->units));
+    svg.setViewBox(QRect(0, 0, handle->units, handle->units));
+    svg.setTitle(ToQ(handle->themeName));
+    QPainter p;
+    if (p.begin(&svg)) {
+      handle->draw(p);
+      p.end();
+    }
+  }
+  return handle->svg;
+}
+
+QIcon IconOf(const ImageResource* handle) {
+  if (!handle) return {};
+  if (handle->draw && handle->units > 0) return QIcon(new ScalableIconEngine(handle));
+  return QIcon(QPixmap::fromImage(ImageOf(handle)));
+}
 
 const std::string& ImageNameOf(const ImageResource* handle) {
   static const std::string none;

@@ -16,7 +16,10 @@
 
 #include "platform/ui/winuser.h"
 
+class QByteArray;
+class QIcon;
 class QImage;
+class QPainter;
 
 namespace wc::ui {
 
@@ -85,6 +88,9 @@ using HACCEL = const AcceleratorTable*;
 
 // Images are drawn once, on first use, by the function the resource registers.
 using ImagePainter = std::function<QImage()>;
+// A scalable icon's drawing, on a square of the icon's units (the painter is scaled
+// to the size wanted).
+using VectorPainter = std::function<void(QPainter&)>;
 
 // Icons and bitmaps are handles to images kept by the table for the process's life.
 struct ImageResource;
@@ -111,6 +117,10 @@ class Resources {
   // name: what a screen reader reads for the picture where it is shown ("wcpanel").
   void addIcon(UINT id, ImagePainter paint, std::string name = {});
   void addBitmap(UINT id, ImagePainter paint, std::string name = {});
+  // An icon drawn as vectors on a square of `units`: its image is the 32-pixel one,
+  // and IconOf renders it at any size from its picture as SVG. themeName is its name
+  // in the icon theme ("wcpanel"), which the installed tree carries.
+  void addScalableIcon(UINT id, int units, VectorPainter draw, std::string themeName, std::string name = {});
 
   const DialogTemplate* dialog(UINT id) const;
   const std::string* string(UINT id) const;
@@ -147,6 +157,12 @@ const QImage& ImageOf(const ImageResource* handle);
 UINT ResourceIdOf(const ImageResource* handle);
 // The picture's name for screen readers (empty when it has none).
 const std::string& ImageNameOf(const ImageResource* handle);
+// The icon for Qt: a scalable icon carries its theme name and is rendered from its
+// SVG picture at whatever size is asked (it lists 16 to 64 pixels for a host that
+// picks among sizes); any other image is its one picture.
+QIcon IconOf(const ImageResource* handle);
+// A scalable icon's picture as an SVG document (empty for any other image).
+QByteArray SvgOf(const ImageResource* handle);
 
 // Classic loaders. A missing resource gives a null handle / empty string / FALSE.
 HICON LoadIcon(UINT id);

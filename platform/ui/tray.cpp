@@ -406,7 +406,7 @@ void showEntry(TrayEntry& e) {
     wireClicks(e);
   }
   if (e.nid.hIcon && (fresh || e.nid.hIcon != e.shownIcon)) {
-    e.icon->setIcon(QIcon(QPixmap::fromImage(ImageOf(e.nid.hIcon))));
+    e.icon->setIcon(IconOf(e.nid.hIcon));
     e.shownIcon = e.nid.hIcon;
   }
   const std::string tip = e.nid.szTip;

@@ -342,6 +342,21 @@ class PanelSession : public ::testing::Test {
       return std::find(s.begin() + std::min(after, s.size()), s.end(), state) != s.end();
     }, timeoutMs);
   }
+  // Everything the program sent before now has reached the monitor: a call to it is
+  // answered after what it sent earlier, in the bus's order.
+  bool Settle() {
+    std::string panel;
+    for (const BusMessage& m : Messages())
+      if (m.member == "NameOwnerChanged" && m.values.size() == 3 && m.values[0] == "org.wcpanel.Panel") panel = m.values[2];
+    auto answers = [&] {
+      std::size_t n = 0;
+      for (const BusMessage& m : Messages()) n += m.type == "method return" && m.sender == panel;
+      return n;
+    };
+    const std::size_t before = answers();
+    if (panel.empty() || Ctl({"status"}).code != 0) return false;
+    return ReadUntil(Monitor(), [&] { return answers() > before; });
+  }
   bool NameOwned(const std::string& name) {
     for (const BusMessage& m : Messages())
       if (m.member == "NameOwnerChanged" && m.values.size() == 3 && m.values[0] == name && !m.values[2].empty())

@@ -143,6 +143,7 @@ TEST_F(PanelBus, WhatTheUserDoesIsNotToldButAnApplysOutcomeIs) {
   states = PropertyChanges("LinkState").size();
   ASSERT_EQ(Ctl({"radio", "on"}).code, kOk);
   ASSERT_TRUE(WaitLinkState("connected", states)) << Monitor().text;
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(Summaries(mark), std::vector<std::string>{}) << "the user's own radio switch";
 
   // An applied profile: its outcome only, not the link it took down.
@@ -150,6 +151,7 @@ TEST_F(PanelBus, WhatTheUserDoesIsNotToldButAnApplysOutcomeIs) {
   ASSERT_EQ(r.code, kOk) << r.err;
   EXPECT_EQ(r.out, "connected to kestrel-office\n");
   ASSERT_TRUE(WaitNotice("Connected to kestrel-office", mark));
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(Summaries(mark), std::vector<std::string>{"Connected to kestrel-office"});
   EXPECT_EQ(Notices().back().body.rfind("Profile Office: access point 00-90-4C-0E-55-31", 0), 0u)
       << Notices().back().body;
@@ -170,6 +172,7 @@ TEST_F(PanelBus, WhatTheUserDoesIsNotToldButAnApplysOutcomeIs) {
   EXPECT_EQ(r.code, kApplyFailed);
   EXPECT_EQ(r.err, "wcctl: Office did not connect: the network does not accept the WEP key\n");
   ASSERT_TRUE(WaitNotice("Could not connect", mark));
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(Summaries(mark), std::vector<std::string>{"Could not connect"});
   EXPECT_EQ(Notices().back().body, "Profile Office: the network does not accept the WEP key.");
 }
@@ -187,6 +190,7 @@ TEST_F(PanelBus, AKindSwitchedOffIsNotSent) {
   ASSERT_TRUE(WaitLinkState("disconnected", states));
   ASSERT_EQ(Sim({"add-network", kHome}).code, 0);
   ASSERT_TRUE(WaitNotice("Connected to velmor-home", mark)) << Monitor().text;
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(Summaries(mark), std::vector<std::string>{"Connected to velmor-home"});
 }
 

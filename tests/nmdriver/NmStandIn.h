@@ -105,6 +105,8 @@ class NmStandIn {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QString::fromStdString(address_));
     mock_.setProcessEnvironment(env);
+    // Its log of every call goes nowhere: an unread pipe would fill up and stop it.
+    mock_.setStandardOutputFile(QProcess::nullDevice());
     mock_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The Debian package's module, whatever python the PATH finds first.
     mock_.start(QStringLiteral("/usr/bin/python3"),
@@ -251,9 +253,9 @@ class NmStandIn {
     return out;
   }
   QVariantMap settings(const QString& connection) {
-    QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(kService), connection,
-                                                    QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection"),
-                                                    QStringLiteral("GetSettings"));
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kService), connection, QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection"),
+        QStringLiteral("GetSettings"));
     QDBusMessage r = control_.call(m, QDBus::Block, 10000);
     return r.arguments().isEmpty() ? QVariantMap() : wc::nm::PlainBusValue(r.arguments().at(0)).toMap();
   }
@@ -261,6 +263,13 @@ class NmStandIn {
   int calls(const QString& path, const char* method) {
     QVariant v = mock(path, "GetMethodCalls", {QString::fromLatin1(method)});
     return v.toList().size();
+  }
+  // The arguments of the latest call of a method of the object, as they were sent.
+  QVariantList lastCallArguments(const QString& path, const char* method) {
+    const QVariantList log = mock(path, "GetMethodCalls", {QString::fromLatin1(method)}).toList();
+    if (log.isEmpty()) return {};
+    const QVariantList row = log.back().toList();  // (timestamp, arguments)
+    return row.size() < 2 ? QVariantList() : row.at(1).toList();
   }
 
  private:

@@ -5,7 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstring>
+
+#include "platform/base/strutil.h"
 
 #include "driver/WlanAdapter.h"
 #include "driver/WlanRecords.h"
@@ -253,6 +256,7 @@ TEST_F(NmDriverTest, JoiningWithWepAddsAndActivatesTheProgramsConnection) {
   EXPECT_EQ(wifi.value("ssid").toByteArray(), QByteArray("old-lab"));
   EXPECT_EQ(wifi.value("mode").toString(), "infrastructure");
   EXPECT_FALSE(wifi.contains("bssid"));
+  EXPECT_FALSE(wifi.contains("hidden"));
   const QVariantMap sec = s.value("802-11-wireless-security").toMap();
   EXPECT_EQ(sec.value("key-mgmt").toString(), "none");
   EXPECT_EQ(sec.value("auth-alg").toString(), "shared");
@@ -269,8 +273,104 @@ TEST_F(NmDriverTest, JoiningWithWepAddsAndActivatesTheProgramsConnection) {
   adapter_->SetSsid("old-lab", FALSE);
   EXPECT_EQ(nm_.calls(conns.front(), "Update"), 1);
   EXPECT_EQ(nm_.connections().size(), 1);
+  // A network the card does not see is joined as a hidden one.
+  adapter_->SetSsid("quiet-net", FALSE);
+  const QVariantList sent = nm_.lastCallArguments(conns.front(), "Update");
+  ASSERT_EQ(sent.size(), 1);
+  const QVariantMap quiet = sent.front().toMap().value("802-11-wireless").toMap();
+  EXPECT_EQ(quiet.value("ssid").toByteArray(), QByteArray("quiet-net"));
+  EXPECT_TRUE(quiet.value("hidden").toBool());
   adapter_->Disassociate();
   EXPECT_TRUE(Until([&] { return nm_.property(dev, kDeviceIface, "State").toUInt() == NmStandIn::kDisconnected; }));
+  EXPECT_TRUE(notices_.empty()) << notices_.front();
+}
+
+// The owned connection's invariant (docs/ARCHITECTURE.md): nothing reaches
+// NetworkManager but at a join; each join sends the card's one connection with
+// exactly the WEP state and keys the program set last, and no other connection
+// of the program's ever appears. Seeded random sequences of the program's sets.
+TEST_F(NmDriverTest, SeededSequencesSendExactlyTheKeysOfTheLastJoin) {
+  const QString dev = nm_.addWifiDevice("wlan0", "wlan0", NmStandIn::kDisconnected);
+  nm_.addAccessPoint(dev, "cafe", "cafe", "00:0F:66:00:00:01", 2, 2412, 54000, 80, NmStandIn::kSecNone);
+  nm_.addAccessPoint(dev, "lab", "old-lab", "00:0F:66:00:00:02", 2, 2462, 54000, 60, NmStandIn::kSecWep40);
+  Connect();
+  OpenCard();
+  const QString settingsPath = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
+  // What the program set, as the driver must keep it (the seeds follow one another on one card).
+  std::array<std::string, 4> keys;
+  unsigned tx = 0, auth = 0;
+  bool wep = false;
+  QString owned;
+  int joins = 0, wepJoins = 0;
+  // Settings sent so far: the connection added, and each update of it.
+  auto sent = [&] {
+    return nm_.calls(settingsPath, "AddConnection") + (owned.isEmpty() ? 0 : nm_.calls(owned, "Update"));
+  };
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(seed);
+    std::uint64_t state = seed * 0x9E3779B97F4A7C15ull;
+    auto next = [&](unsigned n) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      return unsigned((state >> 33) % n);
+    };
+    for (int step = 0; step < 25; ++step) {
+      const int sentBefore = sent();
+      const unsigned action = next(6);
+      if (action == 0) {
+        const unsigned k = next(4);
+        const bool transmit = next(2) == 0;
+        std::string hex;
+        for (unsigned i = 0, n = next(2) ? 5 : 13; i < n; ++i) hex += wc::Format("%02x", next(256));
+        adapter_->SetWepKey(TRUE, k | (transmit ? 0x80000000u : 0), hex.size() == 10 ? 0 : 1, hex, FALSE);
+        keys[k] = hex;
+        if (transmit) tx = k;
+      } else if (action == 1) {
+        const unsigned k = next(4);
+        adapter_->SetWepKey(FALSE, k, 0, "", FALSE);
+        keys[k].clear();
+      } else if (action == 2) {
+        wep = next(2) == 0;
+        adapter_->SetWepStatus(wep ? TRUE : FALSE);
+      } else if (action == 3) {
+        auth = next(3);
+        adapter_->SetAuthMode(int(auth));
+      } else if (action == 4) {
+        const char* ssid = next(2) ? "cafe" : "old-lab";
+        adapter_->SetSsid(ssid, FALSE);
+        if (owned.isEmpty()) {
+          ASSERT_EQ(nm_.connections().size(), 1);
+          owned = nm_.connections().front();
+        }
+        ASSERT_EQ(nm_.connections(), QStringList{owned}) << "one connection of the program's, always the same, step "
+                                                          << step;
+        QVariantList sent = nm_.lastCallArguments(owned, "Update");
+        if (nm_.calls(owned, "Update") == 0) sent = nm_.lastCallArguments(settingsPath, "AddConnection");
+        ASSERT_EQ(sent.size(), 1);
+        const QVariantMap s = sent.front().toMap();
+        EXPECT_EQ(s.value("802-11-wireless").toMap().value("ssid").toByteArray(), QByteArray(ssid));
+        ASSERT_EQ(s.contains("802-11-wireless-security"), wep);
+        ++joins;
+        if (wep) {
+          ++wepJoins;
+          const QVariantMap sec = s.value("802-11-wireless-security").toMap();
+          EXPECT_EQ(sec.value("auth-alg").toString(), auth == 1 ? "shared" : "open");
+          EXPECT_EQ(sec.value("wep-tx-keyidx").toUInt(), tx);
+          for (unsigned k = 0; k < 4; ++k) {
+            const QString name = QStringLiteral("wep-key%1").arg(k);
+            EXPECT_EQ(sec.value(name).toString().toStdString(), keys[k]) << k;
+            EXPECT_EQ(sec.contains(name), !keys[k].empty()) << k;
+          }
+        }
+        continue;
+      } else {
+        adapter_->Disassociate();
+      }
+      EXPECT_EQ(sent(), sentBefore) << "only a join sends settings (action " << action << ")";
+    }
+  }
+  // The sequences did reach joins of both kinds.
+  EXPECT_GE(wepJoins, 3);
+  EXPECT_GE(joins - wepJoins, 3);
   EXPECT_TRUE(notices_.empty()) << notices_.front();
 }
 

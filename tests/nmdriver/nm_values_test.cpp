@@ -117,6 +117,9 @@ TEST(NmValues, ConnectionSettingsOfAWepJoin) {
   EXPECT_EQ(s.value("802-11-wireless-security").value("wep-key2").toString(), "0102030405");
   EXPECT_FALSE(s.value("802-11-wireless-security").contains("wep-key0"));
   EXPECT_EQ(s.value("ipv4").value("method").toString(), "auto");
+  EXPECT_FALSE(s.value("802-11-wireless").contains("hidden"));
+  j.hidden = true;
+  EXPECT_TRUE(ConnectionSettings(j).value("802-11-wireless").value("hidden").toBool());
 
   // Open, ad hoc on a channel: no security, the band follows the channel.
   JoinSettings open;

@@ -73,6 +73,7 @@ class SurveyProfiles : public wc::test::PageFixture {
     page_ = std::make_unique<CScanResult>();
     page_->SetMainWnd(main_.get());
     page_->SetAdapter(adapter_.get());
+    delete mainDialog_;  // a test may open the page more than once
     mainDialog_ = new CConfigurationDlg(adapter_.get(), 1, 11);
     mainDialog_->m_pMainWnd = main_.get();
     page_->m_pConfigDlg = mainDialog_;
@@ -368,7 +369,7 @@ TEST_F(SurveyProfiles, TheProfileADoubleClickChoseIsAppliedWhateverRowsChangeMea
     } else {
       EXPECT_EQ(sim_->cards().at(0).ssid, "velmor-home");
     }
-    page_->DestroyWindow();
+    DestroyPage();
   }
 }
 

@@ -3,10 +3,15 @@
 // the system-menu string and the drawn images.
 #include <gtest/gtest.h>
 
+#include <QIcon>
 #include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <cmath>
 #include <set>
 
 #include "platform/ui/toolkit.h"
+#include "res/app_icon.h"
 #include "res/resource.h"
 #include "res/resources.h"
 
@@ -213,6 +218,63 @@ TEST(ResourcesFaults, ABrokenTableIsAStartUpErrorNamingTheResource) {
   } catch (const ResourceError& e) {
     EXPECT_NE(std::string(e.what()).find("menu 9990: item \"Orphan\" has no command id"), std::string::npos) << e.what();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Mean difference per channel of two images of one size.
+double MeanDifference(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+  double sum = 0;
+  for (int r = 0; r < x.height(); ++r)
+    for (int c = 0; c < x.width(); ++c) {
+      const QColor p = x.pixelColor(c, r), q = y.pixelColor(c, r);
+      sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) +
+             std::abs(p.alpha() - q.alpha());
+    }
+  return sum / (4.0 * x.width() * x.height());
+}
+
+// The notification area's icons carry their icon-theme names and are drawn afresh
+// at each size asked (from their SVG picture), not scaled up from 32 pixels.
+TEST_F(ResourcesTest, TheTrayIconsAreScalableAndNamedInTheIconTheme) {
+  ASSERT_EQ(wc::res::kThemeIconCount, 5);
+  std::set<std::string> names;
+  for (int i = 0; i < wc::res::kThemeIconCount; ++i) {
+    const wc::res::ThemeIcon& t = wc::res::ThemeIcons()[i];
+    SCOPED_TRACE(t.themeName);
+    names.insert(t.themeName);
+    HICON h = LoadIcon(t.id);
+    ASSERT_NE(h, nullptr);
+    const QIcon icon = IconOf(h);
+    EXPECT_EQ(icon.name().toStdString(), t.themeName);
+    EXPECT_EQ(ImageOf(h).size(), QSize(32, 32));
+    EXPECT_TRUE(SvgOf(h).contains("<svg"));
+    const QList<QSize> sizes = icon.availableSizes();
+    for (int px : {16, 22, 24, 32, 44, 48, 64}) EXPECT_TRUE(sizes.contains(QSize(px, px))) << px;
+    // At 64 pixels: the drawing itself at that size, not the 32-pixel picture grown.
+    QImage direct(64, 64, QImage::Format_ARGB32_Premultiplied);
+    direct.fill(Qt::transparent);
+    {
+      QPainter p(&direct);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.scale(2, 2);
+      t.draw(p);
+    }
+    const QImage rendered = icon.pixmap(QSize(64, 64)).toImage();
+    ASSERT_EQ(rendered.size(), QSize(64, 64));
+    const QImage grown = ImageOf(h).scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_LT(MeanDifference(rendered, direct), MeanDifference(grown, direct));
+    EXPECT_LT(MeanDifference(rendered, direct), 2.0);
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"wcpanel", "wcpanel-link-best", "wcpanel-link-good", "wcpanel-link-weak",
+                                          "wcpanel-link-none"}));
+  // Any other image is its one picture.
+  const QIcon logo = IconOf(LoadBitmap(IDB_LOGO));
+  EXPECT_TRUE(logo.name().isEmpty());
+  EXPECT_FALSE(logo.isNull());
 }
 
 }  // namespace

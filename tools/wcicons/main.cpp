@@ -1,7 +1,8 @@
-// Renders the application icon into an icon-theme tree for installation:
+// Renders the program's icons into an icon-theme tree for installation:
 //   wcicons OUTDIR
-// writes OUTDIR/hicolor/NxN/apps/wcpanel.png for the usual bitmap sizes and
-// OUTDIR/hicolor/scalable/apps/wcpanel.svg, all from the program's own drawing.
+// writes OUTDIR/hicolor/NxN/apps/NAME.png for the usual bitmap sizes and
+// OUTDIR/hicolor/scalable/apps/NAME.svg for the application icon (wcpanel) and the
+// notification area's link-state icons, all from the program's own drawing.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,28 +20,28 @@ namespace {
 
 constexpr int kSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
-bool writePng(const std::filesystem::path& dir, int size) {
+bool writePng(const std::filesystem::path& dir, int size, const wc::res::ThemeIcon& icon) {
   std::filesystem::create_directories(dir);
   QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
   {
     QPainter p(&img);
     p.scale(double(size) / wc::res::kAppIconUnits, double(size) / wc::res::kAppIconUnits);
-    wc::res::PaintAppIcon(p);
+    icon.draw(p);
   }
-  return img.save(QString::fromStdString((dir / "wcpanel.png").string()), "PNG");
+  return img.save(QString::fromStdString((dir / (std::string(icon.themeName) + ".png")).string()), "PNG");
 }
 
-bool writeSvg(const std::filesystem::path& dir) {
+bool writeSvg(const std::filesystem::path& dir, const wc::res::ThemeIcon& icon) {
   std::filesystem::create_directories(dir);
   QSvgGenerator svg;
-  svg.setFileName(QString::fromStdString((dir / "wcpanel.svg").string()));
+  svg.setFileName(QString::fromStdString((dir / (std::string(icon.themeName) + ".svg")).string()));
   svg.setSize(QSize(wc::res::kAppIconUnits, wc::res::kAppIconUnits));
   svg.setViewBox(QRect(0, 0, wc::res::kAppIconUnits, wc::res::kAppIconUnits));
-  svg.setTitle(QStringLiteral("wcpanel"));
+  svg.setTitle(QString::fromLatin1(icon.themeName));
   QPainter p;
   if (!p.begin(&svg)) return false;
-  wc::res::PaintAppIcon(p);
+  icon.draw(p);
   return p.end();
 }
 
@@ -49,8 +50,9 @@ bool writeSvg(const std::filesystem::path& dir) {
 constexpr char kUsage[] =
     "usage: wcicons [--] OUTDIR\n"
     "       wcicons --help | --version\n"
-    "Writes the application icon as OUTDIR/hicolor/NxN/apps/wcpanel.png and\n"
-    "OUTDIR/hicolor/scalable/apps/wcpanel.svg.\n";
+    "Writes the application icon and the notification area's link-state icons as\n"
+    "OUTDIR/hicolor/NxN/apps/NAME.png and OUTDIR/hicolor/scalable/apps/NAME.svg\n"
+    "(NAME: wcpanel, wcpanel-link-best, -good, -weak, -none).\n";
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -77,16 +79,19 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   QGuiApplication app(qtArgc, argv);
   const std::filesystem::path out = std::filesystem::path(args[0]) / "hicolor";
-  for (int size : kSizes) {
-    const std::string name = std::to_string(size) + "x" + std::to_string(size);
-    if (!writePng(out / name / "apps", size)) {
-      std::fprintf(stderr, "wcicons: cannot write the %s icon\n", name.c_str());
+  for (int i = 0; i < wc::res::kThemeIconCount; ++i) {
+    const wc::res::ThemeIcon& icon = wc::res::ThemeIcons()[i];
+    for (int size : kSizes) {
+      const std::string name = std::to_string(size) + "x" + std::to_string(size);
+      if (!writePng(out / name / "apps", size, icon)) {
+        std::fprintf(stderr, "wcicons: cannot write the %s %s icon\n", name.c_str(), icon.themeName);
+        return 1;
+      }
+    }
+    if (!writeSvg(out / "scalable" / "apps", icon)) {
+      std::fprintf(stderr, "wcicons: cannot write the scalable %s icon\n", icon.themeName);
       return 1;
     }
-  }
-  if (!writeSvg(out / "scalable" / "apps")) {
-    std::fprintf(stderr, "wcicons: cannot write the scalable icon\n");
-    return 1;
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -19,6 +20,7 @@
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "platform/ui/toolkit.h"
 #include "tests/platform/ui/ui_fixture.h"
@@ -281,6 +283,26 @@ QString RunWhileServing(const QStringList& args) {
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// A modal dialog that puts an icon on the tray when it opens.
+struct IconDialog : CDialog {
+  IconDialog(UINT templateId, UINT uid, UINT iconId, const char* tip)
+      : CDialog(templateId), uid_(uid), iconId_(iconId), tip_(tip) {}
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    NOTIFYICONDATA nid;
+    nid.hWnd = m_hWnd;
+    nid.uID = uid_;
+    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    nid.uCallbackMessage = kCallback;
+    nid.hIcon = LoadIcon(iconId_);
+    std::strncpy(nid.szTip, tip_, sizeof(nid.szTip) - 1);
+    Shell_NotifyIcon(NIM_ADD, &nid);
+    return TRUE;
+  }
+  UINT uid_, iconId_;
+  const char* tip_;
+};
+
 // A StatusNotifier host draws the icon's menu itself: the icon exports the
 // program's tray menu, asked for with a right click when the icon reaches the host
 // (the program's TrackPopupMenu then fills it and chooses nothing). A choice made
@@ -298,21 +320,9 @@ TEST_F(TrayHostTest, TheHostReadsTheProgramsMenuFromTheIcon) {
   StandInHost host;
   ASSERT_TRUE(host.start()) << "the stand-in host did not start: " << host.output().constData();
 
-  struct Dlg : CDialog {
-    Dlg() : CDialog(kModalDlg + 2) {}
+  struct Dlg : IconDialog {
+    Dlg() : IconDialog(kModalDlg + 2, 79, 9913, "menu test") {}
     std::vector<UINT> chosen;
-    BOOL OnInitDialog() override {
-      CDialog::OnInitDialog();
-      NOTIFYICONDATA nid;
-      nid.hWnd = m_hWnd;
-      nid.uID = 79;
-      nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-      nid.uCallbackMessage = kCallback;
-      nid.hIcon = LoadIcon(9913);
-      std::strcpy(nid.szTip, "menu test");
-      Shell_NotifyIcon(NIM_ADD, &nid);
-      return TRUE;
-    }
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
       if (msg != kCallback || lParam != WM_RBUTTONDOWN) return CDialog::WindowProc(msg, wParam, lParam);
       CMenu menu;
@@ -355,6 +365,49 @@ TEST_F(TrayHostTest, TheHostReadsTheProgramsMenuFromTheIcon) {
   EXPECT_EQ(result, IDOK);
   // TrackPopupMenu filled the exported menu and chose nothing.
   EXPECT_EQ(dlg.chosen, std::vector<UINT>{0u});
+}
+
+// A scalable icon reaches a StatusNotifier host with its name in the icon theme and
+// pixmaps from 16 to 64 pixels (a 2x panel picks a large one instead of scaling a
+// small one up).
+TEST_F(TrayHostTest, AScalableIconReachesTheHostByThemeNameAndAtEverySize) {
+  if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+  if (!sessionBusFree()) GTEST_SKIP() << "a StatusNotifier host runs on this desktop";
+  if (QStandardPaths::findExecutable(QStringLiteral("dbus-send")).isEmpty()) GTEST_SKIP() << "no dbus-send";
+  Resources::instance().addScalableIcon(9914, 32, [](QPainter& p) { p.fillRect(QRectF(4, 4, 24, 24), Qt::blue); },
+                                        "wcpanel-test-icon");
+  Resources::instance().addDialog(MakeTemplate(kModalDlg + 3, {{ControlKind::Button, IDOK, "OK", 5, 5, 50, 14, BS_DEFPUSHBUTTON}}));
+  StandInHost host;
+  ASSERT_TRUE(host.start()) << "the stand-in host did not start: " << host.output().constData();
+  IconDialog dlg(kModalDlg + 3, 80, 9914, "sizes test");
+  QString item, name, pixmaps;
+  auto property = [&](const char* which) {
+    return RunWhileServing({QStringLiteral("dbus-send"), QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                            QStringLiteral("--dest=") + item, QStringLiteral("/StatusNotifierItem"),
+                            QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                            QStringLiteral("string:org.kde.StatusNotifierItem"),
+                            QStringLiteral("string:") + QString::fromLatin1(which)});
+  };
+  QTimer::singleShot(0, [&] {
+    item = host.waitForItem();
+    if (!item.isEmpty()) {
+      name = property("IconName");
+      pixmaps = property("IconPixmap");
+    }
+    dlg.EndDialog(IDOK);
+  });
+  QTimer::singleShot(40000, [&] { dlg.EndDialog(-1); });
+  dlg.DoModal();
+  RemoveAllTrayIcons();
+  ASSERT_FALSE(item.isEmpty()) << "the icon never reached the host: " << host.output().constData();
+  EXPECT_TRUE(name.contains(QStringLiteral("\"wcpanel-test-icon\""))) << name.toStdString();
+  std::set<int> sizes;
+  QRegularExpression pair(QStringLiteral("int32 (\\d+)\\s+int32 (\\d+)"));
+  for (auto it = pair.globalMatch(pixmaps); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    if (m.captured(1) == m.captured(2)) sizes.insert(m.captured(1).toInt());
+  }
+  EXPECT_EQ(sizes, (std::set<int>{16, 22, 24, 32, 44, 48, 64})) << pixmaps.left(400).toStdString();
 }
 
 TEST_F(TrayHostTest, AnUnchangedRecordSendsTheHostNothing) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "pages/Config.h"
+#include "shell/ConfigDialogKeeper.h"
 #include "profiles/WlanProfile.h"
 #include "res/dialog_136_status.h"
 #include "res/dialog_198_qos.h"
@@ -159,7 +160,7 @@ TEST_F(CardChange, ACardPickedAfterARemovalIsMonitored) {
     EXPECT_FALSE(d.Selection().removed);
     EXPECT_FALSE(d.m_pageStatus.CardRemoved());
     // A connection through the Status page's dialog is carried out on its tick.
-    d.SendMessage(WM_CONNECT_PROFILE, 0, reinterpret_cast<LPARAM>(d.m_pageStatus.m_pConfigDlg));
+    d.SendMessage(WM_CONNECT_PROFILE, 0, reinterpret_cast<LPARAM>(d.m_pageStatus.m_pConfigDlg.get()));
     loop_.advance(CWcPanelDlg::kConnectFromDialogMs + 100);
     EXPECT_TRUE(d.Monitor().connectDone) << "timer 257 ran for the card";
     loop_.advance(3000);  // the Status page's own ticks run again
@@ -203,6 +204,34 @@ TEST_F(CardChange, ATrayProfileChosenWhileTheCardClosedIsAppliedWhenItIsBack) {
     EXPECT_TRUE(sim().cards().at(0).associated);
     EXPECT_EQ(d.m_pageStatus.ProfileName(), "Home");
   });
+}
+
+// The keeper owns the dialogs it makes; a dialog in use when it is replaced is
+// retired and deleted once it no longer is; handles read empty once it is gone.
+TEST_F(CardChange, TheKeeperOwnsTheDialogsAndHandlesReadEmptyOnceTheyAreGone) {
+  using K = CConfigDialogKeeper;
+  K keeper;
+  CConfigurationDlg* first = keeper.Replace(K::kStatusPage, nullptr, nullptr, 1, 14, nullptr);
+  ASSERT_NE(first, nullptr);
+  CConfigDlgHandle handle = first;
+  EXPECT_EQ(handle.get(), first);
+  {
+    const K::Use inUse(keeper, first);
+    EXPECT_TRUE(keeper.InUse(first));
+    CConfigurationDlg* second = keeper.Replace(K::kStatusPage, first, nullptr, 1, 14, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(keeper.Owned(K::kStatusPage), second);
+    EXPECT_EQ(handle.get(), first) << "retired, not deleted, while in use";
+    EXPECT_EQ(keeper.Kept().size(), 2u);
+  }
+  EXPECT_FALSE(keeper.InUse(first));
+  keeper.Replace(K::kStatusPage, keeper.Owned(K::kStatusPage), nullptr, 1, 14, nullptr);
+  EXPECT_EQ(handle.get(), nullptr) << "deleted once no longer in use";
+  EXPECT_EQ(keeper.Kept().size(), 1u);
+  CConfigDlgHandle last = keeper.Owned(K::kStatusPage);
+  EXPECT_EQ(keeper.Release(K::kStatusPage, last, 5), nullptr);
+  EXPECT_EQ(last.get(), nullptr) << "released with the card";
+  EXPECT_TRUE(keeper.Kept().empty());
 }
 
 }  // namespace

@@ -465,8 +465,8 @@ TEST_F(Cards, AConnectionWaitingOnAReleasedDialogIsDropped) {
     Run(dlg, [&](CWcPanelDlg& d) {
       loop_.advance(20);
       const std::string asker = c.asker;
-      CConfigurationDlg* asked = asker == "status"   ? d.m_pageStatus.m_pConfigDlg
-                                 : asker == "survey" ? d.m_pageSurvey.m_pConfigDlg
+      CConfigurationDlg* asked = asker == "status"   ? d.m_pageStatus.m_pConfigDlg.get()
+                                 : asker == "survey" ? d.m_pageSurvey.m_pConfigDlg.get()
                                                      : &own;
       ASSERT_NE(asked, nullptr);
       d.SendMessage(WM_CONNECT_PROFILE, 0, reinterpret_cast<LPARAM>(asked));
