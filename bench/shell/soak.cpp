@@ -2,7 +2,7 @@
 // radio, signal moves, an access point leaving and coming back, profile applies
 // from the tray and the Site Survey, rescans) against the program on the virtual
 // clock, with the fault loop's checks after every step, for WC_SOAK_MINUTES of
-// wall-clock time (default 20). Prints resident memory every 200 steps and, at the
+// wall-clock time (default 20). Prints resident memory every 20000 steps and, at the
 // end, its growth after the warm-up (the first tenth of the run).
 //   bench_soak [SEED]        (Release build: cmake --build build-rel --target bench_soak)
 #include <chrono>
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   wc::faultloop::Harness harness;
   const auto start = Clock::now();
   const auto result = harness.Soak(
-      seed, [&](int) { return Clock::now() >= end; }, 200,
+      seed, [&](int) { return Clock::now() >= end; }, 20000,
       [&](const wc::faultloop::Harness::SoakStep& s) {
         std::printf("step %6d  %7.1f s  virtual %8.0f s  resident %ld KiB  (%s)\n", s.index,
                     std::chrono::duration<double>(Clock::now() - start).count(), s.virtualMs / 1000.0, s.rssKb,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -146,6 +147,18 @@ int CurrentTime(sqlite3_vfs*, double* out) { return g_base->xCurrentTime(g_base,
 int GetLastError(sqlite3_vfs*, int n, char* out) { return g_base->xGetLastError ? g_base->xGetLastError(g_base, n, out) : 0; }
 int CurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) { return g_base->xCurrentTimeInt64(g_base, out); }
 
+// The store's code may be in the process more than once (an optional library
+// carries a copy of its own and is unloaded after each use): each copy's layer has
+// a name of its own and leaves SQLite's list when its copy goes.
+struct Registration {
+  sqlite3_vfs* vfs = nullptr;
+  char name[48] = {};
+  ~Registration() {
+    if (vfs) sqlite3_vfs_unregister(vfs);
+  }
+};
+Registration g_registration;
+
 sqlite3_vfs* Register() {
   static sqlite3_vfs vfs = [] {
     sqlite3_initialize();
@@ -154,7 +167,9 @@ sqlite3_vfs* Register() {
     v.iVersion = 2;
     v.szOsFile = static_cast<int>(sizeof(File)) + g_base->szOsFile;
     v.mxPathname = g_base->mxPathname;
-    v.zName = kVfsName;
+    std::snprintf(g_registration.name, sizeof g_registration.name, "%s-%p", kVfsName,
+                  static_cast<void*>(&g_registration));
+    v.zName = g_registration.name;
     v.xOpen = Open;
     v.xDelete = Delete;
     v.xAccess = Access;
@@ -170,7 +185,11 @@ sqlite3_vfs* Register() {
     v.xCurrentTimeInt64 = CurrentTimeInt64;
     return v;
   }();
-  static const bool registered = [] { return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK; }();
+  static const bool registered = [] {
+    const bool ok = sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+    if (ok) g_registration.vfs = &vfs;
+    return ok;
+  }();
   (void)registered;
   return &vfs;
 }

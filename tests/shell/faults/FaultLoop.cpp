@@ -152,10 +152,19 @@ struct Harness::Impl {
       out->push_back(wc::Format("the card is on \"%s\" (%s), not on \"%s\" as last asked, %llu s after",
                                 c.ssid.c_str(), c.associated ? "associated" : "not associated", wantSsid.c_str(),
                                 static_cast<unsigned long long>(kSettleLimitMs / 1000)));
-    // Two ticks of the Status page's timers.
-    w.loop.advance(3100);
-    cards = w.sim->cards();
-    const auto& now = cards[0];
+    // The Status page reads the card every 1.5 s: it is held to a card whose link
+    // stayed as it was over two of its ticks (a link that flaps near the edge of
+    // the signal is shown as of the last tick).
+    auto same = [](const wc::sim::CardStatus& a, const wc::sim::CardStatus& b) {
+      return a.associated == b.associated && a.ssid == b.ssid && a.bssid == b.bssid;
+    };
+    wc::sim::CardStatus now = c;
+    for (int tries = 0; tries < 10; ++tries) {
+      const wc::sim::CardStatus before = w.sim->cards()[0];
+      w.loop.advance(3100);
+      now = w.sim->cards()[0];
+      if (same(before, now)) break;
+    }
     const std::string link = d.m_pageStatus.GetDlgItemText(wc::res::IDC_STATUS_LINK);
     const std::string ssid = d.m_pageStatus.GetDlgItemText(wc::res::IDC_STATUS_SSID);
     if (now.associated) {
@@ -393,6 +402,8 @@ Harness::SoakResult Harness::Soak(std::uint64_t seed, const std::function<bool(i
       w.loop.advance(1000 + static_cast<std::uint64_t>(pick(4000)));
       RunQt();
       ++out.steps;
+      // What the run keeps of the boxes shown is the harness's, not the program's.
+      boxes.clear();
       // After the step, the checks that hold in every world: a plugged card with its
       // radio on is open (found again if it was lost), and reachable; with the
       // network asked for there, the card ends up on it and the Status page says so.
