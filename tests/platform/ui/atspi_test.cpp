@@ -56,11 +56,9 @@ std::optional<QDBusMessage> Call(QDBusConnection& bus, const Ref& at, const QStr
   return pending.reply();
 }
 
-std::vector<Ref> Children(QDBusConnection& bus, const Ref& at) {
+// An array of (service, object path) references, read from where arg stands.
+std::vector<Ref> ReadRefs(const QDBusArgument& arg) {
   std::vector<Ref> out;
-  auto reply = Call(bus, at, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
-  if (!reply || reply->arguments().isEmpty()) return out;
-  const QDBusArgument arg = reply->arguments().first().value<QDBusArgument>();
   arg.beginArray();
   while (!arg.atEnd()) {
     Ref r;
@@ -73,6 +71,12 @@ std::vector<Ref> Children(QDBusConnection& bus, const Ref& at) {
   }
   arg.endArray();
   return out;
+}
+
+std::vector<Ref> Children(QDBusConnection& bus, const Ref& at) {
+  auto reply = Call(bus, at, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
+  if (!reply || reply->arguments().isEmpty()) return {};
+  return ReadRefs(reply->arguments().first().value<QDBusArgument>());
 }
 
 QString Name(QDBusConnection& bus, const Ref& at) {
@@ -98,17 +102,7 @@ std::vector<std::pair<unsigned, Ref>> Relations(QDBusConnection& bus, const Ref&
     unsigned type = 0;
     arg.beginStructure();
     arg >> type;
-    arg.beginArray();
-    while (!arg.atEnd()) {
-      Ref r;
-      QDBusObjectPath p;
-      arg.beginStructure();
-      arg >> r.service >> p;
-      arg.endStructure();
-      r.path = p.path();
-      out.emplace_back(type, r);
-    }
-    arg.endArray();
+    for (const Ref& r : ReadRefs(arg)) out.emplace_back(type, r);
     arg.endStructure();
   }
   arg.endArray();
