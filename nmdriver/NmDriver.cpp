@@ -177,7 +177,8 @@ struct NmDriver::Impl {
     return has(Q(kManagerPath), kManagerIface);
   }
   void fetch(const QString& path, const char* iface) {
-    QDBusMessage call = QDBusMessage::createMethodCall(Q(kService), path, Q(kPropertiesIface), QStringLiteral("GetAll"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(Q(kService), path, Q(kPropertiesIface), QStringLiteral("GetAll"));
     call.setAutoStartService(false);
     call << Q(iface);
     QDBusMessage reply = bus.call(call, QDBus::Block, options.callTimeoutMs);
@@ -498,8 +499,8 @@ struct NmDriver::Impl {
         return Status::Success;
       }
       case OID_WLAN_WEP_STATUS:
-        return u32(!c.join.wep ? wc::wire::kWepDisabled
-                               : c.join.keys[c.join.txKey & 3].empty() ? wc::wire::kWepKeyAbsent : wc::wire::kWepEnabled);
+        if (!c.join.wep) return u32(wc::wire::kWepDisabled);
+        return u32(c.join.keys[c.join.txKey & 3].empty() ? wc::wire::kWepKeyAbsent : wc::wire::kWepEnabled);
       case OID_WLAN_AUTHENTICATION_MODE: return u32(c.join.authMode);
       case OID_WLAN_KEY_TRANSFORM:
         if (!fixed(16)) return Status::InvalidLength;
@@ -617,11 +618,13 @@ struct NmDriver::Impl {
         const std::uint32_t index = LoadLe32(b + 4), len = LoadLe32(b + 8);
         const std::uint32_t k = index & ~wc::wire::kWepKeyTransmit;
         if (k > 3 || (len != 5 && len != 13 && len != 16)) return Status::InvalidData;
-        // NetworkManager's WEP keys are 40 or 104 bits; a 128-bit key has no place there.
+        // NetworkManager's WEP keys are 5 or 13 bytes (64- and 128-bit WEP); a 16-byte
+        // (152-bit) key has no place there. Told once per card: the program applies a
+        // profile's keys again and again while the link is down.
         if (len == 16) {
-          // Told once per card: the program applies a profile's keys again and again while the link is down.
-          if (!c.toldLongKey) tell(Format("NetworkManager takes 64- and 128-bit WEP keys only: the 152-bit key %u was not given to it.",
-                      k + 1));
+          if (!c.toldLongKey)
+            tell(Format("NetworkManager takes 64- and 128-bit WEP keys only: the 152-bit key %u was not given to it.",
+                        k + 1));
           c.toldLongKey = true;
           return Status::NotSupported;
         }

@@ -399,7 +399,8 @@ void CConfig::OnStatusTimer() {
   m_uErrorBaseline = c1;
   m_bWasConnected = TRUE;
   // What this tick read goes to the link history (an access point has no one link to follow).
-  if (m_pHistory && m_iNetworkType < 2) m_pHistory->LinkUp(uiLoop().nowMs(), m_strBssid, m_iSignal, m_iLinkQuality, m_iRssi);
+  if (m_pHistory && m_iNetworkType < 2)
+    m_pHistory->LinkUp(uiLoop().nowMs(), m_strBssid, m_iSignal, m_iLinkQuality, m_iRssi);
 }
 
 void CConfig::OnScanStateTimer() {

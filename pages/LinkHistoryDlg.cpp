@@ -214,7 +214,8 @@ void CLinkHistoryDlg::Refresh() {
   const auto& cards = m_pHistory->Cards();
   const wc::history::CardHistory* shown = ShownCard();
   bool same = m_comboCard.GetCount() == static_cast<int>(cards.size());
-  for (std::size_t i = 0; same && i < cards.size(); ++i) same = m_comboCard.GetLBText(static_cast<int>(i)) == cards[i].name;
+  for (std::size_t i = 0; same && i < cards.size(); ++i)
+    same = m_comboCard.GetLBText(static_cast<int>(i)) == cards[i].name;
   if (!same) {
     m_comboCard.ResetContent();
     for (const wc::history::CardHistory& c : cards) m_comboCard.AddString(c.name);

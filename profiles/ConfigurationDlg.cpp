@@ -348,8 +348,7 @@ prof::AdapterSettings CConfigurationDlg::SettingsFromPages() {
   const prof::RateList rates =
       g.m_bRateListShown ? g.m_rateList : prof::RateListFor(g.m_iBandChoice, channel, type, family);
   s.rateIndex = prof::FullRateIndex(rates, g.m_iTxRate);
-  s.powerMode = type == 0 ? adv.m_iPsMode : 0;
-  s.powerModeSkipRegistry = type == 1 ? TRUE : FALSE;
+  prof::SetPowerSavingFor(s, type, adv.m_iPsMode);
   s.preamble = adv.m_iPreamble;
   s.fragThreshold = adv.m_iFragThreshold;
   s.rtsThreshold = adv.m_iRtsThreshold;

@@ -140,6 +140,19 @@ ApplyResult ApplySettings(CWlanAdapter& a, AdapterSettings& s) {
   return result;
 }
 
+void SetPowerSavingFor(AdapterSettings& s, int type, std::optional<int> psMode) {
+  s.powerMode.reset();
+  s.powerModeSkipRegistry = FALSE;
+  if (type == 0) {
+    s.powerMode = psMode;
+  } else if (type == 1) {
+    s.powerMode = 0;
+    s.powerModeSkipRegistry = TRUE;
+  } else if (type >= 2 && type <= 4) {
+    s.powerMode = 0;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The stored driver parameters
 
@@ -175,16 +188,7 @@ AdapterSettings SettingsFromDriverParameters(CWlanAdapter& a) {
     }
   }
   if (const std::optional<int> mask = Number(a, "Rate")) s.rateIndex = RateIndexFromMask(static_cast<DWORD>(*mask), family);
-  if (type == 0) {
-    s.powerMode = Number(a, "PowerMode");
-    s.powerModeSkipRegistry = FALSE;
-  } else if (type == 1) {
-    s.powerMode = 0;
-    s.powerModeSkipRegistry = TRUE;
-  } else if (type == 2) {
-    s.powerMode = 0;
-    s.powerModeSkipRegistry = FALSE;
-  }
+  SetPowerSavingFor(s, type, type == 0 ? Number(a, "PowerMode") : std::nullopt);
   s.preamble = Number(a, "PreambleType");
   s.fragThreshold = Number(a, "FragThreshold");
   s.rtsThreshold = Number(a, "RtsThreshold");

@@ -69,6 +69,11 @@ struct AdapterSettings {
   std::optional<Association> association;
 };
 
+// The power saving of a network type: infrastructure uses psMode (absent: not
+// sent) and stores it; ad hoc is continuously awake, not stored; an access point
+// is continuously awake, stored. Another type sends none.
+void SetPowerSavingFor(AdapterSettings& settings, int networkType, std::optional<int> psMode);
+
 // What an apply achieved.
 struct ApplyResult {
   // Sets the driver did not answer (a key transform among them makes its key

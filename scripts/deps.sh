@@ -13,7 +13,7 @@ PACKAGES=(
   qt6-svg-dev lintian desktop-file-utils appstream dpkg-dev
   trayer xdotool xfce4-panel xfconf
   dunst
-  adwaita-qt6
+  adwaita-qt6 at-spi2-core
   python3-dbusmock
 )
 

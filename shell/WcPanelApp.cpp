@@ -164,9 +164,16 @@ BOOL CWcPanelApp::InitInstance() {
   CWcPanelDlg dlg;
   m_pMainWnd = &dlg;
   dlg.SetStartShown(m_options.show);
-  // From here on this instance is the one a later --show asks.
-  auto& bus = wc::ipc::InstanceBus::instance();
-  bus.serveShowRequests([&dlg] { dlg.OnShowRequest(); });
+  // From here on this instance is the one a later --show asks. However the run
+  // ends, no later request reaches the window that is gone, and an early icon that
+  // no card took over goes with it.
+  wc::ipc::InstanceBus::instance().serveShowRequests([&dlg] { dlg.OnShowRequest(); });
+  struct EndOfRun {
+    ~EndOfRun() {
+      wc::ipc::InstanceBus::instance().serveShowRequests(nullptr);
+      DiscardEarlyTrayIcon();
+    }
+  } endOfRun;
   // The link's events go to the desktop's notification service while the window runs.
   CLinkNotifier notifier(dlg.LinkEvents());
   // The program's own interface on the session bus (wcctl).
@@ -183,7 +190,6 @@ BOOL CWcPanelApp::InitInstance() {
   BeforeModal(dlg);
   NotifyReadyWhenRunning();
   dlg.DoModal();
-  bus.serveShowRequests(nullptr);
   m_pMainWnd = nullptr;
   g_hMainWnd = 0;
   return FALSE;

@@ -150,7 +150,8 @@ TEST(HistoryPlotGeometry, SummaryText) {
   chart.unit = "%";
   chart.empty = "No readings yet.";
   EXPECT_EQ(SummaryText(chart, 0, 10000), "No readings yet.");
-  chart.lines = {{"Signal", 0, true, {{1000, 40}, {2000, 80}, {3000, 60}, {90000, 10}}}, {"Link quality", 0, false, {}}};
+  chart.lines = {{"Signal", 0, true, {{1000, 40}, {2000, 80}, {3000, 60}, {90000, 10}}},
+                 {"Link quality", 0, false, {}}};
   EXPECT_EQ(SummaryText(chart, 0, 10000),
             "Signal: current 60 %, min 40 %, max 80 %, mean 60 %. Link quality: no readings.");
   chart.unit = "kbit/s";

@@ -253,9 +253,9 @@ class NmStandIn {
     return out;
   }
   QVariantMap settings(const QString& connection) {
-    QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(kService), connection,
-                                                    QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection"),
-                                                    QStringLiteral("GetSettings"));
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kService), connection, QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection"),
+        QStringLiteral("GetSettings"));
     QDBusMessage r = control_.call(m, QDBus::Block, 10000);
     return r.arguments().isEmpty() ? QVariantMap() : wc::nm::PlainBusValue(r.arguments().at(0)).toMap();
   }

@@ -302,6 +302,10 @@ TEST_F(NmDriverTest, SeededSequencesSendExactlyTheKeysOfTheLastJoin) {
   bool wep = false;
   QString owned;
   int joins = 0, wepJoins = 0;
+  // Settings sent so far: the connection added, and each update of it.
+  auto sent = [&] {
+    return nm_.calls(settingsPath, "AddConnection") + (owned.isEmpty() ? 0 : nm_.calls(owned, "Update"));
+  };
   for (unsigned seed = 1; seed <= 4; ++seed) {
     SCOPED_TRACE(seed);
     std::uint64_t state = seed * 0x9E3779B97F4A7C15ull;
@@ -310,7 +314,7 @@ TEST_F(NmDriverTest, SeededSequencesSendExactlyTheKeysOfTheLastJoin) {
       return unsigned((state >> 33) % n);
     };
     for (int step = 0; step < 25; ++step) {
-      const int sentBefore = nm_.calls(settingsPath, "AddConnection") + (owned.isEmpty() ? 0 : nm_.calls(owned, "Update"));
+      const int sentBefore = sent();
       const unsigned action = next(6);
       if (action == 0) {
         const unsigned k = next(4);
@@ -361,8 +365,7 @@ TEST_F(NmDriverTest, SeededSequencesSendExactlyTheKeysOfTheLastJoin) {
       } else {
         adapter_->Disassociate();
       }
-      const int sentAfter = nm_.calls(settingsPath, "AddConnection") + (owned.isEmpty() ? 0 : nm_.calls(owned, "Update"));
-      EXPECT_EQ(sentAfter, sentBefore) << "only a join sends settings (action " << action << ")";
+      EXPECT_EQ(sent(), sentBefore) << "only a join sends settings (action " << action << ")";
     }
   }
   // The sequences did reach joins of both kinds.

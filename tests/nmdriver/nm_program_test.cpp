@@ -150,7 +150,8 @@ TEST_F(NmProgram, SurveyListsTheAccessPointsAndADoubleClickJoinsWithTheWepKey) {
     });
     DoubleClick(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, row);
     // Timer 257 applies the editor three seconds later.
-    ASSERT_TRUE(Until([&] { return State(dev) == QString::number(NmStandIn::kActivated); })) << State(dev).toStdString();
+    ASSERT_TRUE(Until([&] { return State(dev) == QString::number(NmStandIn::kActivated); }))
+        << State(dev).toStdString();
     const QStringList conns = nm_.connections();
     ASSERT_EQ(conns.size(), 1);
     const QVariantMap s = nm_.settings(conns.front());
@@ -169,7 +170,8 @@ TEST_F(NmProgram, SurveyListsTheAccessPointsAndADoubleClickJoinsWithTheWepKey) {
     const QString active = nm_.property(dev, kDeviceIface, "ActiveConnection").toString();
     EXPECT_EQ(nm_.property(active, "org.freedesktop.NetworkManager.Connection.Active", "SpecificObject").toString(),
               "/org/freedesktop/NetworkManager/AccessPoint/lab");
-    EXPECT_TRUE(Until([&] { return d.m_pageStatus.GetDlgItemText(IDC_STATUS_LINK) == "Connected: 00-0F-66-00-00-02"; }));
+    EXPECT_TRUE(
+        Until([&] { return d.m_pageStatus.GetDlgItemText(IDC_STATUS_LINK) == "Connected: 00-0F-66-00-00-02"; }));
   });
 }
 

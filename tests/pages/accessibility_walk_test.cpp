@@ -19,20 +19,13 @@
 #include <QTreeWidget>
 #include <QWidget>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "platform/ui/detail.h"
-#include "platform/ui/screenshots.h"
-#include "platform/ui/toolkit.h"
-#include "res/resources.h"
-#include "tools/screenshots/registry.h"
+#include "tests/pages/SceneSuite.h"
 
 namespace {
 
@@ -40,21 +33,8 @@ using wc::ui::ScreenshotEntry;
 
 class AccessibilityWalk : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // The scenes use scratch stores of their own; what a click writes lands here.
-    static const std::string dir =
-        (std::filesystem::temp_directory_path() / ("wcpanel-a11y-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(dir);
-    setenv("WCPANEL_HKCU", (dir + "/hkcu.db").c_str(), 1);
-    setenv("WCPANEL_HKLM", (dir + "/hklm.db").c_str(), 1);
-    EnsureQtApplication();
-    wc::res::InstallResources();
-    wc::screenshots::RegisterAll();
-  }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(std::getenv("WCPANEL_HKCU")).parent_path(), ec);
-  }
+  static void SetUpTestSuite() { wc::test::StartSceneSuite("wcpanel-a11y"); }
+  static void TearDownTestSuite() { wc::test::EndSceneSuite(); }
   void SetUp() override {
     InstallLoop(&loop_);
     // A click that opens a dialog: it is recorded and cancelled.
@@ -71,14 +51,7 @@ class AccessibilityWalk : public ::testing::Test {
     InstallLoop(nullptr);
   }
 
-  static std::unique_ptr<CWnd> Show(const ScreenshotEntry& e) {
-    std::unique_ptr<CWnd> wnd = e.build();
-    if (wnd && wnd->widget() && wnd->widget()->isWindow()) {
-      wnd->widget()->setAttribute(Qt::WA_DontShowOnScreen, true);
-      wnd->widget()->show();
-    }
-    return wnd;
-  }
+  static std::unique_ptr<CWnd> Show(const ScreenshotEntry& e) { return wc::test::ShowScene(e); }
 
   // The toolkit's own record of a widget: the window handle behind it, if any.
   static CWnd* WindowOf(QWidget* w) {

@@ -15,20 +15,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
 
-#include <unistd.h>
-
-#include "platform/ui/screenshots.h"
-#include "platform/ui/toolkit.h"
 #include "res/resource.h"
-#include "res/resources.h"
-#include "tools/screenshots/registry.h"
+#include "tests/pages/SceneSuite.h"
 
 namespace {
 
@@ -66,20 +58,8 @@ void PrintTo(const Look& l, std::ostream* os) { *os << l.name; }
 
 class DesktopStyles : public ::testing::TestWithParam<Look> {
  protected:
-  static void SetUpTestSuite() {
-    static const std::string dir =
-        (std::filesystem::temp_directory_path() / ("wcpanel-styles-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(dir);
-    setenv("WCPANEL_HKCU", (dir + "/hkcu.db").c_str(), 1);
-    setenv("WCPANEL_HKLM", (dir + "/hklm.db").c_str(), 1);
-    EnsureQtApplication();
-    wc::res::InstallResources();
-    wc::screenshots::RegisterAll();
-  }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(std::getenv("WCPANEL_HKCU")).parent_path(), ec);
-  }
+  static void SetUpTestSuite() { wc::test::StartSceneSuite("wcpanel-styles"); }
+  static void TearDownTestSuite() { wc::test::EndSceneSuite(); }
   void SetUp() override {
     const Look& look = GetParam();
     if (!QStyleFactory::keys().contains(QString::fromLatin1(look.style), Qt::CaseInsensitive))
@@ -99,12 +79,8 @@ class DesktopStyles : public ::testing::TestWithParam<Look> {
   static std::unique_ptr<CWnd> Build(const std::string& name) {
     for (const auto& e : wc::ui::RegisteredScreenshots())
       if (e.name == name) {
-        std::unique_ptr<CWnd> wnd = e.build();
-        if (wnd && wnd->widget()) {
-          wnd->widget()->setAttribute(Qt::WA_DontShowOnScreen, true);
-          wnd->widget()->show();
-          QCoreApplication::sendPostedEvents();
-        }
+        std::unique_ptr<CWnd> wnd = wc::test::ShowScene(e);
+        QCoreApplication::sendPostedEvents();
         return wnd;
       }
     return nullptr;

@@ -175,7 +175,8 @@ TEST(LinkHistoryModel, TheBoundsHoldAfterManyHours) {
       if (t >= nextScan) {
         std::vector<ScanEntry> scan;
         // New access points keep appearing: the list of series must stay bounded too.
-        for (int i = 0; i < 6; ++i) scan.push_back({"02-00-00-00-" + std::to_string(rng() % 90 + 10) + "-01", "x", -70});
+        for (int i = 0; i < 6; ++i)
+          scan.push_back({"02-00-00-00-" + std::to_string(rng() % 90 + 10) + "-01", "x", -70});
         h.Scan(t, scan);
         nextScan = t + 10000;
       }

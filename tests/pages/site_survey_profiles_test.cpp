@@ -369,7 +369,7 @@ TEST_F(SurveyProfiles, TheProfileADoubleClickChoseIsAppliedWhateverRowsChangeMea
     } else {
       EXPECT_EQ(sim_->cards().at(0).ssid, "velmor-home");
     }
-    page_->DestroyWindow();
+    DestroyPage();
   }
 }
 

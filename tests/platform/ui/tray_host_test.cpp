@@ -283,6 +283,26 @@ QString RunWhileServing(const QStringList& args) {
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// A modal dialog that puts an icon on the tray when it opens.
+struct IconDialog : CDialog {
+  IconDialog(UINT templateId, UINT uid, UINT iconId, const char* tip)
+      : CDialog(templateId), uid_(uid), iconId_(iconId), tip_(tip) {}
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    NOTIFYICONDATA nid;
+    nid.hWnd = m_hWnd;
+    nid.uID = uid_;
+    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    nid.uCallbackMessage = kCallback;
+    nid.hIcon = LoadIcon(iconId_);
+    std::strncpy(nid.szTip, tip_, sizeof(nid.szTip) - 1);
+    Shell_NotifyIcon(NIM_ADD, &nid);
+    return TRUE;
+  }
+  UINT uid_, iconId_;
+  const char* tip_;
+};
+
 // A StatusNotifier host draws the icon's menu itself: the icon exports the
 // program's tray menu, asked for with a right click when the icon reaches the host
 // (the program's TrackPopupMenu then fills it and chooses nothing). A choice made
@@ -300,21 +320,9 @@ TEST_F(TrayHostTest, TheHostReadsTheProgramsMenuFromTheIcon) {
   StandInHost host;
   ASSERT_TRUE(host.start()) << "the stand-in host did not start: " << host.output().constData();
 
-  struct Dlg : CDialog {
-    Dlg() : CDialog(kModalDlg + 2) {}
+  struct Dlg : IconDialog {
+    Dlg() : IconDialog(kModalDlg + 2, 79, 9913, "menu test") {}
     std::vector<UINT> chosen;
-    BOOL OnInitDialog() override {
-      CDialog::OnInitDialog();
-      NOTIFYICONDATA nid;
-      nid.hWnd = m_hWnd;
-      nid.uID = 79;
-      nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-      nid.uCallbackMessage = kCallback;
-      nid.hIcon = LoadIcon(9913);
-      std::strcpy(nid.szTip, "menu test");
-      Shell_NotifyIcon(NIM_ADD, &nid);
-      return TRUE;
-    }
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
       if (msg != kCallback || lParam != WM_RBUTTONDOWN) return CDialog::WindowProc(msg, wParam, lParam);
       CMenu menu;
@@ -371,21 +379,7 @@ TEST_F(TrayHostTest, AScalableIconReachesTheHostByThemeNameAndAtEverySize) {
   Resources::instance().addDialog(MakeTemplate(kModalDlg + 3, {{ControlKind::Button, IDOK, "OK", 5, 5, 50, 14, BS_DEFPUSHBUTTON}}));
   StandInHost host;
   ASSERT_TRUE(host.start()) << "the stand-in host did not start: " << host.output().constData();
-  struct Dlg : CDialog {
-    Dlg() : CDialog(kModalDlg + 3) {}
-    BOOL OnInitDialog() override {
-      CDialog::OnInitDialog();
-      NOTIFYICONDATA nid;
-      nid.hWnd = m_hWnd;
-      nid.uID = 80;
-      nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-      nid.uCallbackMessage = kCallback;
-      nid.hIcon = LoadIcon(9914);
-      std::strcpy(nid.szTip, "sizes test");
-      Shell_NotifyIcon(NIM_ADD, &nid);
-      return TRUE;
-    }
-  } dlg;
+  IconDialog dlg(kModalDlg + 3, 80, 9914, "sizes test");
   QString item, name, pixmaps;
   auto property = [&](const char* which) {
     return RunWhileServing({QStringLiteral("dbus-send"), QStringLiteral("--session"), QStringLiteral("--print-reply"),

@@ -134,8 +134,8 @@ TEST_F(LinkHistoryInMainWindow, AProfileApplyIsMarkedWhenItIsApplied) {
     // The card joined the other access point: the link's series says so.
     bool joined = false;
     for (const auto& e : c.events)
-      joined = joined || ((e.kind == EventKind::Connect || e.kind == EventKind::ApChange) && e.detail == "00-0f-66-a1-10-02" &&
-                          e.ms > asked);
+      joined = joined || ((e.kind == EventKind::Connect || e.kind == EventKind::ApChange) &&
+                          e.detail == "00-0f-66-a1-10-02" && e.ms > asked);
     EXPECT_TRUE(joined);
     EXPECT_EQ(c.bssid, "00-0f-66-a1-10-02");
     EXPECT_EQ(wc::history::ConnectedBssid(c), "00-0f-66-a1-10-02");

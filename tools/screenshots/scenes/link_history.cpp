@@ -24,7 +24,8 @@ namespace {
 // can go before the picture is taken.
 class SceneWindow : public CLinkHistoryDlg {
  public:
-  explicit SceneWindow(std::unique_ptr<wc::history::LinkHistory> h) : CLinkHistoryDlg(h.get()), m_history(std::move(h)) {}
+  explicit SceneWindow(std::unique_ptr<wc::history::LinkHistory> h)
+      : CLinkHistoryDlg(h.get()), m_history(std::move(h)) {}
 
  private:
   std::unique_ptr<wc::history::LinkHistory> m_history;
