@@ -270,17 +270,26 @@ void CAccessControl::ShowTable(BOOL withStation) {
   // shows its text, so that the user sees it before an Apply removes it.
   m_shownEntries.assign(stored.entries.begin(),
                         stored.entries.begin() + std::min<std::size_t>(stored.entries.size(), kRows));
-  m_list.DeleteAllItems();
+  // The 128 rows are made once and refilled (the Delete key may have taken one out
+  // of the view: then they are made again); nothing stays marked.
+  if (m_list.GetItemCount() == kRows) {
+    if (const int mark = m_list.GetSelectionMark(); mark >= 0) m_list.SetItemState(mark, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    m_list.SetSelectionMark(-1);
+  } else {
+    m_list.DeleteAllItems();
+    for (int i = 0; i < kRows; ++i) m_list.InsertItem(i, std::to_string(i + 1));
+  }
   std::string unreadable;
   for (int i = 0; i < kRows; ++i) {
-    m_list.InsertItem(i, std::to_string(i + 1));
+    std::string text;
     if (i < static_cast<int>(m_shownEntries.size())) {
       const wc::acl::StoredEntry& e = m_shownEntries[static_cast<std::size_t>(i)];
-      m_list.SetItemText(i, 1, e.readable ? wc::acl::MacText(e.mac) : e.text);
+      text = e.readable ? wc::acl::MacText(e.mac) : e.text;
       if (!e.readable)
         unreadable += wc::Format("\r\nRow %d (entry %s): %s", i + 1, e.name.c_str(),
                                  e.text.empty() ? "no address stored" : ("\"" + e.text + "\"").c_str());
     }
+    m_list.SetItemText(i, 1, text);
     m_list.SetItemText(i, 2, type);
   }
   if (withStation && m_bAddPending) PlaceStation();

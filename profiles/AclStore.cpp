@@ -4,6 +4,7 @@
 #include <set>
 
 #include "driver/WlanAdapter.h"
+#include "platform/base/bytes.h"
 #include "platform/base/strutil.h"
 #include "platform/registry/registry.h"
 #include "profiles/ProfileStore.h"
@@ -143,14 +144,27 @@ LONG SaveList(const std::string& list, const WLAN_ACCESS_LIST& addresses, const 
   for (DWORD i = 0; i < count; ++i) texts.push_back(StoredMacText(addresses.Entry[i]));
   texts.insert(texts.end(), keep.begin(), keep.end());
   std::set<std::string> written;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
+  reg::HKEY listHandle = nullptr;
+  if (LONG rc = reg::RegCreateKeyEx(reg::HKEY_CURRENT_USER, listKey.c_str(), reg::KEY_ALL_ACCESS, &listHandle, nullptr);
+      rc != ERROR_SUCCESS)
+    return fail(rc);
+  LONG rc = ERROR_SUCCESS;
+  for (std::size_t i = 0; i < texts.size() && rc == ERROR_SUCCESS; ++i) {
     const std::string name = EntryName(static_cast<int>(i));
-    const std::string section = listKey + "\\" + name;
-    LONG rc = reg::WriteDword(reg::HKEY_CURRENT_USER, section, "Index", static_cast<DWORD>(i));
-    if (rc == ERROR_SUCCESS) rc = reg::WriteString(reg::HKEY_CURRENT_USER, section, "Mac Address", texts[i]);
-    if (rc != ERROR_SUCCESS) return fail(rc);  // rolled back
+    reg::HKEY entry = nullptr;
+    rc = reg::RegCreateKeyEx(listHandle, name.c_str(), reg::KEY_ALL_ACCESS, &entry, nullptr);
+    if (rc != ERROR_SUCCESS) break;
+    BYTE index[4];
+    StoreLe32(index, static_cast<DWORD>(i));
+    rc = reg::RegSetValueEx(entry, "Index", reg::REG_DWORD, index, 4);
+    if (rc == ERROR_SUCCESS)
+      rc = reg::RegSetValueEx(entry, "Mac Address", reg::REG_SZ, reinterpret_cast<const BYTE*>(texts[i].c_str()),
+                              static_cast<DWORD>(texts[i].size() + 1));
+    reg::RegCloseKey(entry);
     written.insert(name);
   }
+  reg::RegCloseKey(listHandle);
+  if (rc != ERROR_SUCCESS) return fail(rc);  // rolled back
   if (trim) {
     // Every other entry key goes: the one left over after a removal, and any a
     // hand-edited store holds past the end, between or under other names.

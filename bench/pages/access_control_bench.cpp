@@ -42,14 +42,7 @@ class Fixture {
     wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, (dir_ / "hklm.db").string());
     wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, (dir_ / "hkcu.db").string());
     wc::res::InstallResources();
-    for (int i = 0; i < 128; ++i) {
-      const std::string name = wc::Format("%04d", i);
-      wc::reg::WriteString(wc::reg::HKEY_CURRENT_USER, "Software\\velmor\\wcpanel\\AccessControl\\Deny\\" + name,
-                           "Mac Address", wc::Format("00904c0000%02x", i));
-      if (i < 127)
-        wc::reg::WriteString(wc::reg::HKEY_CURRENT_USER, "Software\\velmor\\wcpanel\\AccessControl\\Accept\\" + name,
-                             "Mac Address", wc::Format("000cf10000%02x", i));
-    }
+    SeedStore();
     driver_ = std::make_shared<wc::sim::SimDriver>(wc::sim::ParseScenario(kAir, "bench.json"));
     wc::ndis::installDriver(driver_);
     main_ = std::make_unique<CWcPanelDlg>();
@@ -74,6 +67,18 @@ class Fixture {
     wc::ui::InstallLoop(nullptr);
   }
   CAccessControl& page() { return *page_; }
+  // 128 Deny and 127 Accept entries, "0000" on.
+  static void SeedStore() {
+    wc::reg::DeleteKeyTree(wc::reg::HKEY_CURRENT_USER, "Software\\velmor\\wcpanel\\AccessControl");
+    for (int i = 0; i < 128; ++i) {
+      const std::string name = wc::Format("%04d", i);
+      wc::reg::WriteString(wc::reg::HKEY_CURRENT_USER, "Software\\velmor\\wcpanel\\AccessControl\\Deny\\" + name,
+                           "Mac Address", wc::Format("00904c0000%02x", i));
+      if (i < 127)
+        wc::reg::WriteString(wc::reg::HKEY_CURRENT_USER, "Software\\velmor\\wcpanel\\AccessControl\\Accept\\" + name,
+                             "Mac Address", wc::Format("000cf10000%02x", i));
+    }
+  }
 
  private:
   wc::ui::VirtualLoop loop_;
@@ -99,12 +104,19 @@ void BM_ShowTable128(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowTable128)->Unit(benchmark::kMillisecond);
 
-// One Apply: both lists to the driver and into the store, the parameters written.
+// One Apply: both lists into the store and to the driver, the parameters written
+// and read back, the table shown again from the store. Each run starts from the
+// same store (an Apply moves the station for good).
 void BM_ApplyBothLists(benchmark::State& state) {
   CAccessControl& p = Shared().page();
-  p.OnDefaultAccept();
-  p.m_list.SetItemText(127, 2, "Accept");  // the 128th row moves its station to the Accept list
-  for (auto _ : state) p.OnApply();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Fixture::SeedStore();
+    p.OnDefaultAccept();
+    p.m_list.SetItemText(127, 2, "Accept");  // the 128th row moves its station to the Accept list
+    state.ResumeTiming();
+    p.OnApply();
+  }
   // The store holds both lists as sent.
   for (const auto& [list, want] : {std::pair<const char*, DWORD>{"Accept", 128}, {"Deny", 127}}) {
     wc::reg::HKEY key = nullptr;

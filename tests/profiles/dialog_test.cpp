@@ -1027,6 +1027,35 @@ TEST_F(Editor, SavingAProfileTheDriverCannotDecodeKeepsItsKeys) {
   }
 }
 
+// The current settings (mode 6) of a card whose driver cannot read its stored
+// key: Apply sends neither the WEP step nor the association, and the stored key
+// and WEP state in the driver parameters stay.
+TEST_F(Editor, TheCurrentSettingsOfACardThatCannotReadItsKeyKeepTheKey) {
+  const std::string stored = "00112233445566778899aabbccddeeff";
+  Start(OneCard(2, R"("Ssid": "kestrel-office", "BssType": "1", "EncryptionMode": "1", "WepKeyLength": "5", "WepDefaultKey0": ")" +
+                       stored + R"(", "WepDefaultKeyId": "0")",
+                R"("unsupportedOids": [4288726279])"));
+  MainStandIn main;
+  CConfigurationDlg dlg(adapter_.get(), 1, 11);
+  dlg.m_iMode = CFG_MODE_CURRENT;
+  dlg.m_pMainWnd = &main;
+  bool applyEnabled = false;
+  INT_PTR result = Run(dlg, [&](CConfigurationDlg& d) {
+    d.Sheet()->SetActivePage(1);
+    d.Sheet()->SetActivePage(0);
+    applyEnabled = ApplyEnabled(d);
+    d.PressButton(IDC_CFG_APPLY);
+  });
+  EXPECT_TRUE(applyEnabled) << "the stored key counts as the default key";
+  ASSERT_EQ(result, IDOK);
+  ASSERT_EQ(main.connects.size(), 1u);
+  const wc::profiles::ApplyResult applied = dlg.ApplyToAdapter();
+  EXPECT_TRUE(applied.keysUnreadable);
+  EXPECT_EQ(applied.failedSets, 0u);
+  EXPECT_EQ(Param("WepDefaultKey0"), stored);
+  EXPECT_EQ(Param("EncryptionMode"), "1");
+}
+
 // A key typed on such a card cannot be turned into its stored form: the profile
 // is not saved with no key; the user is told and the editor stays open.
 TEST_F(Editor, AKeyTheDriverCannotEncodeIsNotSavedAsNoKey) {
