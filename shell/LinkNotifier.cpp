@@ -26,69 +26,45 @@ std::string Network(const wc::shell::LinkSample& s) { return s.network.empty() ?
 
 std::optional<Message> MessageFor(const wc::shell::LinkEvent& e) {
   using K = wc::shell::LinkEventKind;
-  Message m;
-  m.slot = "link";
-  m.notice.icon = kIcon;
+  auto make = [](const char* kind, const char* slot, std::string summary, std::string body, const char* category,
+                 int urgency = 1) {
+    Message m;
+    m.kind = kind;
+    m.slot = slot;
+    m.notice = {std::move(summary), std::move(body), kIcon, category, urgency};
+    return m;
+  };
+  const std::string network = Network(e.sample);
   switch (e.kind) {
     case K::Connected:
-      m.kind = "connected";
-      m.notice.summary = "Connected to " + Network(e.sample);
-      m.notice.body = Capitalised(LinkDetails(e.sample));
-      m.notice.category = "network.connected";
-      break;
-    case K::ApplyConnected:
-      m.kind = "connected";
-      m.notice.summary = "Connected to " + Network(e.sample);
-      m.notice.body = LinkDetails(e.sample);
-      m.notice.body = e.profile.empty() ? Capitalised(m.notice.body)
-                                        : "Profile " + e.profile + (m.notice.body.empty() ? "" : ": ") + m.notice.body;
-      m.notice.category = "network.connected";
-      break;
+    case K::ApplyConnected: {
+      // An applied profile names itself before what is known of the link.
+      const std::string details = LinkDetails(e.sample);
+      return make("connected", "link", "Connected to " + network,
+                  e.profile.empty() ? Capitalised(details)
+                                    : "Profile " + e.profile + (details.empty() ? "" : ": ") + details,
+                  "network.connected");
+    }
     case K::Lost:
-      m.kind = "lost";
-      m.notice.summary = "Connection lost";
-      m.notice.body = "The link with " + Network(e.sample) + " went down.";
-      m.notice.category = "network.disconnected";
-      break;
+      return make("lost", "link", "Connection lost", "The link with " + network + " went down.", "network.disconnected");
     case K::KeyRejected:
-      m.kind = "wep-key";
-      m.notice.summary = "WEP key rejected";
-      m.notice.body = Network(e.sample) + " does not accept the card's WEP key: the link is up, but no data gets through.";
-      m.notice.category = "network.error";
-      m.notice.urgency = 2;
-      break;
+      return make("wep-key", "link", "WEP key rejected",
+                  network + " does not accept the card's WEP key: the link is up, but no data gets through.",
+                  "network.error", 2);
     case K::RadioOffByHardware:
-      m.kind = "radio-off";
-      m.notice.summary = "Radio switched off";
-      m.notice.body = "The card's radio switch is off; the link with " + Network(e.sample) + " went down.";
-      m.notice.category = "network.disconnected";
-      break;
+      return make("radio-off", "link", "Radio switched off",
+                  "The card's radio switch is off; the link with " + network + " went down.", "network.disconnected");
     case K::ApplyFailed:
-      m.kind = "apply-failed";
-      m.notice.summary = "Could not connect";
-      m.notice.body = (e.profile.empty() ? std::string("The settings") : "Profile " + e.profile) + ": " +
-                      (e.reason.empty() ? std::string("no link") : e.reason) + ".";
-      m.notice.category = "network.error";
-      m.notice.urgency = 2;
-      break;
+      return make("apply-failed", "link", "Could not connect",
+                  (e.profile.empty() ? std::string("The settings") : "Profile " + e.profile) + ": " +
+                      (e.reason.empty() ? std::string("no link") : e.reason) + ".",
+                  "network.error", 2);
     case K::CardInserted:
-      m.kind = "card-inserted";
-      m.slot = "card";
-      m.notice.summary = "Card inserted";
-      m.notice.body = e.card;
-      m.notice.category = "device.added";
-      break;
+      return make("card-inserted", "card", "Card inserted", e.card, "device.added");
     case K::CardRemoved:
-      m.kind = "card-removed";
-      m.slot = "card";
-      m.notice.summary = "Card removed";
-      m.notice.body = e.card;
-      m.notice.category = "device.removed";
-      break;
-    default:
-      return std::nullopt;
+      return make("card-removed", "card", "Card removed", e.card, "device.removed");
   }
-  return m;
+  return std::nullopt;
 }
 
 }  // namespace wc::notify

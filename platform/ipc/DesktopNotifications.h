@@ -23,7 +23,7 @@ struct Notice {
   std::string summary;
   std::string body;
   std::string icon;      // an icon name of the theme
-  std::string category;  // a hint of the notification specification ("network.connected")
+  std::string category;  // the "category" hint of the notification interface ("network.connected")
   int urgency = 1;       // 0 low, 1 normal, 2 critical
 };
 
