@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/ipc/PanelBus.h"
+#include "platform/base/version.h"
 #include "platform/ipc/busprobe.h"
 #include "shell/NotificationKinds.h"
 
@@ -398,7 +399,7 @@ int main(int argc, char** argv) {
       return kOk;
     }
     if (a == "--version") {
-      std::printf("wcctl %s\n", WC_VERSION);
+      wc::PrintToolVersion("wcctl");
       return kOk;
     }
     if (a == "--json") {
