@@ -230,7 +230,7 @@ void CAccessControl::EnforceStored() {
 wc::acl::StoredList CAccessControl::LoadList(const char* name) {
   wc::acl::AclStoreRequest request;
   request.list = name;
-  SendToMain(WM_ACL_STORE, reinterpret_cast<WPARAM>(&request), 2);
+  SendToMain(WM_ACL_STORE, reinterpret_cast<WPARAM>(&request), ACL_STORE_LOAD);
   return std::move(request.loaded);
 }
 
@@ -244,7 +244,7 @@ LONG CAccessControl::SaveList(const char* name, const WLAN_ACCESS_LIST& list, co
   request.trim = TRUE;  // the store then holds exactly this list, "0000" to n-1
   request.result = ERROR_GEN_FAILURE;  // stays so when no main window answers
   request.failure = "no store";
-  SendToMain(WM_ACL_STORE, reinterpret_cast<WPARAM>(&request), 1);
+  SendToMain(WM_ACL_STORE, reinterpret_cast<WPARAM>(&request), ACL_STORE_SAVE);
   if (failure) *failure = request.failure;
   return request.result;
 }
@@ -257,7 +257,7 @@ LONG CAccessControl::DeleteEntry(const char* name, const wc::acl::StoredEntry& e
   request.checkExpected = TRUE;
   request.result = ERROR_GEN_FAILURE;
   request.failure = "no store";
-  SendToMain(WM_ACL_STORE, reinterpret_cast<WPARAM>(&request), 3);
+  SendToMain(WM_ACL_STORE, reinterpret_cast<WPARAM>(&request), ACL_STORE_DELETE_ENTRY);
   if (failure) *failure = request.failure;
   return request.result;
 }

@@ -8,6 +8,7 @@
 #include "platform/base/strutil.h"
 #include "platform/registry/registry.h"
 #include "profiles/ProfileStore.h"
+#include "res/messages.h"
 
 namespace wc::acl {
 
@@ -217,18 +218,18 @@ void RunRequest(AclStoreRequest& r, int op) {
     return;
   }
   switch (op) {
-    case 1:
+    case ACL_STORE_SAVE:
       if (!r.buffer) return;
       r.result = SaveList(r.list, *r.buffer, r.keep, r.trim != FALSE, &r.failure);
       break;
-    case 2:
+    case ACL_STORE_LOAD:
       r.loaded = LoadList(r.list);
       r.result = r.loaded.error;
       r.failure = r.loaded.failure;
       r.leftOut = r.loaded.LeftOut();
       if (r.buffer) *r.buffer = r.loaded.Addresses();
       break;
-    case 3:
+    case ACL_STORE_DELETE_ENTRY:
       r.result = DeleteEntry(r.list, r.entry, r.checkExpected ? &r.expected : nullptr, &r.failure);
       break;
     default:

@@ -82,7 +82,8 @@ LONG SaveList(const std::string& list, const WLAN_ACCESS_LIST& addresses, const 
 LONG DeleteEntry(const std::string& list, const std::string& name, const std::string* expected, std::string* failure);
 
 // The request of WM_ACL_STORE, which travels with the message as wParam (lParam:
-// 1 save, 2 load, 3 delete one entry). The sender owns it for the call.
+// ACL_STORE_SAVE, ACL_STORE_LOAD, ACL_STORE_DELETE_ENTRY). The sender owns it for
+// the call.
 struct AclStoreRequest {
   std::string list;                    // "Accept" or "Deny"
   std::string entry;                   // delete: the name of the entry key ("0003")

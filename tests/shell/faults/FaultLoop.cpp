@@ -299,6 +299,14 @@ Harness::SoakResult Harness::Soak(std::uint64_t seed, const std::function<bool(i
     bool plugged = true, radio = true, cafeThere = true;
     const char* const profiles[] = {"cafe", "home", "lab"};
     const char* const ssids[] = {kCafe, kHome, "velmor-lab"};
+    // A card lost, whose driver has it again: counted, and timed until it is open.
+    auto findAgain = [&] {
+      ++out.cardLosses;
+      const std::int64_t ms = Impl::WaitForCard(w, d, 10000);
+      if (ms < 0) return;
+      ++out.recovered;
+      out.worstRecoverMs = std::max(out.worstRecoverMs, ms);
+    };
     for (int step = 1; !stop(out.steps); ++step) {
       std::string action;
       switch (pick(10)) {
@@ -306,15 +314,8 @@ Harness::SoakResult Harness::Soak(std::uint64_t seed, const std::function<bool(i
           action = plugged ? "unplug" : "plug";
           plugged ? w.sim->unplug("card0") : w.sim->plug("card0");
           plugged = !plugged;
-          if (plugged && radio) {
-            // Unplugged, the card was lost; plugged again, it must be found.
-            ++out.cardLosses;
-            const std::int64_t ms = Impl::WaitForCard(w, d, 10000);
-            if (ms >= 0) {
-              ++out.recovered;
-              out.worstRecoverMs = std::max(out.worstRecoverMs, ms);
-            }
-          }
+          // Unplugged, the card was lost; plugged again, it must be found.
+          if (plugged && radio) findAgain();
           break;
         case 8: {
           const int secs = 3 + pick(8);
@@ -324,14 +325,7 @@ Harness::SoakResult Harness::Soak(std::uint64_t seed, const std::function<bool(i
           w.loop.advance(static_cast<std::uint64_t>(secs) * 1000);
           const bool lost = !d.Adapter();
           w.sim->wake("card0");
-          if (lost && radio) {
-            ++out.cardLosses;
-            const std::int64_t ms = Impl::WaitForCard(w, d, 10000);
-            if (ms >= 0) {
-              ++out.recovered;
-              out.worstRecoverMs = std::max(out.worstRecoverMs, ms);
-            }
-          }
+          if (lost && radio) findAgain();
           break;
         }
         case 1:
