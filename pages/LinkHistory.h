@@ -119,7 +119,7 @@ class LinkHistory {
   // The card being sampled, or nullptr.
   const CardHistory* Current() const;
   const std::vector<CardHistory>& Cards() const { return cards_; }
-  // Counts every change, so a window repaints only when there is something new.
+  // Counts every change.
   std::uint64_t Revision() const { return revision_; }
 
   // The window that shows the history, told after every change; none while it is

@@ -192,7 +192,6 @@ void CLinkHistoryDlg::SetSpan(int index) {
   if (index < 0 || index >= static_cast<int>(std::size(wc::history::kSpansMs))) return;
   m_iSpan = index;
   if (m_comboSpan.GetSafeHwnd()) m_comboSpan.SetCurSel(index);
-  m_ullShownRevision = ~0ull;
   Refresh();
 }
 
@@ -204,7 +203,6 @@ void CLinkHistoryDlg::OnCardChange() {
   const wc::history::CardHistory& c = m_pHistory->Cards()[static_cast<std::size_t>(sel)];
   // The card being sampled is followed across card changes; another one is kept.
   m_strCardKey = m_pHistory->Current() == &c ? "" : c.key;
-  m_ullShownRevision = ~0ull;
   Refresh();
 }
 
@@ -241,7 +239,6 @@ void CLinkHistoryDlg::Refresh() {
   m_plotRate.SetChart(rate, start, end, offset);
   m_plotSurvey.SetChart(survey, start, end, offset);
   if (GetDlgItemText(IDC_HISTORY_SUMMARY) != summary) SetDlgItemText(IDC_HISTORY_SUMMARY, summary);
-  m_ullShownRevision = m_pHistory->Revision();
 }
 
 void CLinkHistoryDlg::OnExport() { ExportCsv(); }

@@ -78,5 +78,4 @@ class CLinkHistoryDlg : public CDialog {
   int m_iSpan = 1;
   // The card shown, by key; empty: the card being sampled.
   std::string m_strCardKey;
-  std::uint64_t m_ullShownRevision = ~0ull;
 };

@@ -367,6 +367,7 @@ TEST_F(PanelBus, EveryCommandOfWcctlAndTheInterfaceAsStored) {
   r = Ctl({"--version"});
   EXPECT_EQ(r.code, kOk);
   EXPECT_EQ(r.out.rfind("wcctl ", 0), 0u);
+  EXPECT_NE(r.out.find(" (wcpanel)\n"), std::string::npos) << r.out;
   r = Ctl({"notifications"});
   EXPECT_EQ(r.code, kOk);
   EXPECT_NE(r.out.find("wep-key        on "), std::string::npos) << r.out;
