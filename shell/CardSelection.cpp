@@ -5,7 +5,6 @@
 #include "driver/WlanAdapter.h"
 #include "platform/base/strutil.h"
 #include "profiles/ConfigurationDlg.h"
-#include "res/dialog_136_status.h"
 #include "res/resource.h"
 #include "res/messages.h"
 #include "shell/WcPanelDlg.h"
@@ -171,9 +170,7 @@ void CWcPanelDlg::ShowCardGone() {
     ShowWindow(SW_SHOWNA);
     m_pageStatus.m_bWindowHidden = FALSE;
   }
-  if (m_pageStatus.GetSafeHwnd()) {
-    m_pageStatus.SetDlgItemText(wc::res::IDC_STATUS_LINK, kCardGoneText);
-  }
+  m_pageStatus.ShowNoCard(kCardGoneText);
 }
 
 bool CWcPanelDlg::ConfigDialogInUse(const CConfigurationDlg* dlg) const { return m_dialogs.InUse(dlg); }
