@@ -49,9 +49,10 @@ const CardFacts kStation1{"card1", 7, "velmor-5g", "00-1D-9C-31-00-02", "6.02.00
 const CardFacts kAp0{"card0", 2, "ap-one", "00-1D-9C-32-00-01", "5.16.00.0000", 400, "00-0c-f1-00-00-0a", true};
 const CardFacts kAp1{"card1", 2, "ap-two", "00-1D-9C-32-00-02", "6.02.00.0000", 1, "00-0c-f1-00-00-0b", false};
 
-std::string CardJson(const CardFacts& c, bool accessPoint, bool plugged) {
-  std::string params = accessPoint ? R"("Ssid": ")" + c.ssid + R"(", "BssType": "3", "DeviceType": "2", "Channel": "6", "RadioOn": "1")"
-                                   : R"("Ssid": ")" + c.ssid + R"(", "BssType": "1", "RadioOn": "1")";
+std::string CardJson(const CardFacts& c, bool accessPoint, bool plugged, bool radioOn = true) {
+  std::string params = accessPoint ? R"("Ssid": ")" + c.ssid + R"(", "BssType": "3", "DeviceType": "2", "Channel": "6")"
+                                   : R"("Ssid": ")" + c.ssid + R"(", "BssType": "1")";
+  params += radioOn ? R"(, "RadioOn": "1")" : R"(, "RadioOn": "0")";
   if (c.aclEnabled) params += R"(, "AccEnable": "1", "AccDeny": "0")";
   const std::string version = c.driverVersion.substr(0, 1) + "." + std::to_string(std::stoi(c.driverVersion.substr(2, 2)));
   return Card(c.id, c.family, params,
@@ -72,10 +73,10 @@ std::pair<CardFacts, CardFacts> CardsOf(bool accessPoint, bool reversed) {
   return {a, b};
 }
 
-std::string ScenarioOf(bool accessPoint, bool secondPlugged, bool reversed) {
+std::string ScenarioOf(bool accessPoint, bool secondPlugged, bool reversed, bool secondRadioOn = true) {
   const auto [a, b] = CardsOf(accessPoint, reversed);
   std::string json = R"({"seed": 31, "cards": [)" + CardJson(a, accessPoint, true) + "," +
-                     CardJson(b, accessPoint, secondPlugged) +
+                     CardJson(b, accessPoint, secondPlugged, secondRadioOn) +
                      R"(], "networks": [{"bssid": "00-0F-66-31-10-01", "ssid": "velmor-home", "channel": 6, "distance": 6},)"
                      R"({"bssid": "00-0F-66-31-50-01", "ssid": "velmor-5g", "channel": 52, "distance": 6}])";
   if (accessPoint)
@@ -262,6 +263,31 @@ TEST_F(PagesFollowTheCard, EveryPageAndDialogShowsTheSelectedCardAfterEveryKindO
         });
       }
     }
+  }
+}
+
+// A card inserted with its software radio off, after another card was removed:
+// nothing is restored or configured on it, but the Status page and the tab row
+// are its own.
+TEST_F(PagesFollowTheCard, ACardInsertedWithItsRadioOffIsTheOneTheStatusPageShows) {
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "dual-band card inserted" : "802.11g card inserted");
+    const auto [first, second] = CardsOf(false, reversed);
+    InstallScenario(ScenarioOf(false, false, reversed, false));
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      loop_.advance(6000);
+      ASSERT_EQ(Text(d.m_pageStatus, IDC_STATUS_MAC), first.mac);
+      ASSERT_TRUE(sim().unplug("card0"));
+      loop_.runPending();
+      ASSERT_TRUE(sim().plug("card1"));
+      loop_.runPending();
+      ASSERT_NE(d.Adapter(), nullptr);
+      ASSERT_EQ(d.Selection().chipFamily, second.family);
+      loop_.advance(4000);
+      EXPECT_EQ(Text(d.m_pageStatus, IDC_STATUS_MAC), second.mac);
+      EXPECT_EQ(Text(d.m_pageStatus, IDC_STATUS_SSID), second.ssid);
+    });
   }
 }
 
