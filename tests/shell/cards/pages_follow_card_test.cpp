@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pages/Config.h"
@@ -59,9 +60,20 @@ std::string CardJson(const CardFacts& c, bool accessPoint, bool plugged) {
                   R"(, "rxFramesPerSec": )" + std::to_string(c.txFramesPerSec) + "}");
 }
 
-std::string ScenarioOf(bool accessPoint, bool secondPlugged) {
-  const CardFacts& a = accessPoint ? kAp0 : kStation0;
-  const CardFacts& b = accessPoint ? kAp1 : kStation1;
+// The two cards of a scenario form, the first one first (or, reversed, the
+// other way round).
+std::pair<CardFacts, CardFacts> CardsOf(bool accessPoint, bool reversed) {
+  CardFacts a = accessPoint ? kAp0 : kStation0;
+  CardFacts b = accessPoint ? kAp1 : kStation1;
+  if (reversed) {
+    std::swap(a, b);
+    std::swap(a.id, b.id);
+  }
+  return {a, b};
+}
+
+std::string ScenarioOf(bool accessPoint, bool secondPlugged, bool reversed) {
+  const auto [a, b] = CardsOf(accessPoint, reversed);
   std::string json = R"({"seed": 31, "cards": [)" + CardJson(a, accessPoint, true) + "," +
                      CardJson(b, accessPoint, secondPlugged) +
                      R"(], "networks": [{"bssid": "00-0F-66-31-10-01", "ssid": "velmor-home", "channel": 6, "distance": 6},)"
@@ -142,7 +154,10 @@ TEST_F(PagesFollowTheCard, EveryPageAndDialogShowsTheSelectedCardAfterEveryKindO
          }
          View(d, d.m_pageSurvey);
          d.m_pageSurvey.RefreshNetworkList();
-         EXPECT_GT(d.m_pageSurvey.m_listNetworks.GetItemCount(), 0) << "its own networks";
+         const auto& scan = d.m_pageSurvey.ScanCopy();
+         EXPECT_TRUE(std::any_of(scan.begin(), scan.end(), [&](const WLAN_BSSID_ENTRY& e) { return e.Ssid == now.ssid; }))
+             << "its own network";
+         EXPECT_EQ(d.m_pageSurvey.m_listNetworks.GetItemCount(), static_cast<int>(scan.size()));
        }},
       {"Station List", true, [](CWcPanelDlg& d, const CardFacts& old) {
          View(d, d.m_pageStations);
@@ -156,10 +171,10 @@ TEST_F(PagesFollowTheCard, EveryPageAndDialogShowsTheSelectedCardAfterEveryKindO
            EXPECT_FALSE(Lists(rows, old.station)) << "the other card's station";
          }
        }},
-      {"Statistics", false, [&loop = loop_](CWcPanelDlg& d, const CardFacts&) {
+      {"Statistics", false, [&loop = loop_](CWcPanelDlg& d, const CardFacts& old) {
          View(d, d.m_pageStatistics);
          loop.advance(3000);
-         ASSERT_GT(d.m_pageStatistics.m_uFramesSent, 500u) << "the busy card's counters";
+         ASSERT_GE(d.m_pageStatistics.m_uFramesSent, static_cast<DWORD>(old.txFramesPerSec)) << "the card's counters";
        },
        [](CWcPanelDlg& d, const CardFacts& now, const CardFacts&, std::uint64_t sinceMs) {
          View(d, d.m_pageStatistics);
@@ -186,11 +201,11 @@ TEST_F(PagesFollowTheCard, EveryPageAndDialogShowsTheSelectedCardAfterEveryKindO
          EXPECT_EQ(d.m_pageQos.m_iCfb, 0) << "the card was sent CFB off";
          EXPECT_EQ(static_cast<CButton*>(d.m_pageQos.GetDlgItem(IDC_QOS_DISABLED))->GetCheck(), BST_CHECKED);
        }},
-      {"Access Control", true, [](CWcPanelDlg& d, const CardFacts&) {
+      {"Access Control", true, [](CWcPanelDlg& d, const CardFacts& old) {
          CPropertyPage* acl = d.sheet().GetPage(2);
          ASSERT_EQ(acl->GetTitle(), "Access Control");
          d.sheet().SetActivePage(acl);
-         ASSERT_EQ(static_cast<CButton*>(acl->GetDlgItem(IDC_ACL_ENABLE))->GetCheck(), BST_CHECKED);
+         ASSERT_EQ(static_cast<CButton*>(acl->GetDlgItem(IDC_ACL_ENABLE))->GetCheck() == BST_CHECKED, old.aclEnabled);
        },
        [](CWcPanelDlg& d, const CardFacts& now, const CardFacts&, std::uint64_t) {
          CPropertyPage* acl = d.sheet().GetPage(2);
@@ -221,29 +236,31 @@ TEST_F(PagesFollowTheCard, EveryPageAndDialogShowsTheSelectedCardAfterEveryKindO
   };
   for (const PageRow& row : rows) {
     for (const Change& change : changes) {
-      SCOPED_TRACE(std::string(row.name) + ", " + change.name);
-      const CardFacts& first = row.accessPoint ? kAp0 : kStation0;
-      const CardFacts& now = change.toSecond ? (row.accessPoint ? kAp1 : kStation1) : first;
-      InstallScenario(ScenarioOf(row.accessPoint, change.secondPluggedAtStart));
-      CWcPanelDlg dlg;
-      Run(dlg, [&](CWcPanelDlg& d) {
-        loop_.advance(6000);
-        ASSERT_EQ(d.Selection().index, 0);
-        row.before(d, first);
-        if (::testing::Test::HasFatalFailure()) return;
-        for (const std::string& step : change.steps) {
-          const std::string card = "card" + step.substr(step.size() - 1);
-          if (step.rfind("pick", 0) == 0) PickCard(d, step.back() - '0');
-          else if (step.rfind("unplug", 0) == 0) ASSERT_TRUE(sim().unplug(card));
-          else ASSERT_TRUE(sim().plug(card));
-          loop_.runPending();
-        }
-        ASSERT_NE(d.Adapter(), nullptr);
-        ASSERT_EQ(d.Selection().chipFamily, now.family);
-        const std::uint64_t changed = loop_.nowMs();
-        loop_.advance(4000);
-        row.after(d, now, first, loop_.nowMs() - changed);
-      });
+      for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(std::string(row.name) + ", " + change.name + (reversed ? ", cards the other way round" : ""));
+        const auto [first, second] = CardsOf(row.accessPoint, reversed);
+        const CardFacts& now = change.toSecond ? second : first;
+        InstallScenario(ScenarioOf(row.accessPoint, change.secondPluggedAtStart, reversed));
+        CWcPanelDlg dlg;
+        Run(dlg, [&](CWcPanelDlg& d) {
+          loop_.advance(6000);
+          ASSERT_EQ(d.Selection().index, 0);
+          row.before(d, first);
+          if (::testing::Test::HasFatalFailure()) return;
+          for (const std::string& step : change.steps) {
+            const std::string card = "card" + step.substr(step.size() - 1);
+            if (step.rfind("pick", 0) == 0) PickCard(d, step.back() - '0');
+            else if (step.rfind("unplug", 0) == 0) ASSERT_TRUE(sim().unplug(card));
+            else ASSERT_TRUE(sim().plug(card));
+            loop_.runPending();
+          }
+          ASSERT_NE(d.Adapter(), nullptr);
+          ASSERT_EQ(d.Selection().chipFamily, now.family);
+          const std::uint64_t changed = loop_.nowMs();
+          loop_.advance(4000);
+          row.after(d, now, first, loop_.nowMs() - changed);
+        });
+      }
     }
   }
 }
