@@ -52,6 +52,7 @@ struct CardStatus {
   int channel = 0;
   int signalDbm = 0;
   int stations = 0;  // associated stations in access-point mode
+  std::uint64_t linkAgeMs = 0;  // since the link last came up or went down (clock of the loop)
   std::string ip;
 };
 

@@ -38,6 +38,8 @@ std::vector<CardStatus> SimDriver::cards() {
         if (AirNetwork* n = m.FindNetwork(c.st.bssid)) s.ssid = n->conf.ssid;
     }
     s.stations = m.StationCount(c.ordinal);
+    const std::uint64_t now = m.Now(), changed = std::max(c.st.linkUpMs, c.st.linkDownMs);
+    s.linkAgeMs = now > changed ? now - changed : 0;
     out.push_back(s);
   }
   return out;

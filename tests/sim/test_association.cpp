@@ -244,6 +244,26 @@ TEST_F(Association, LinkFollowsSignalAndHardwareSwitch) {
   EXPECT_TRUE(Connected());
 }
 
+// The age of the link is what tells a watcher whether it held between two looks:
+// the same state at both ends of a wait says nothing about a drop in between.
+TEST_F(Association, LinkAgeCountsFromTheLastUpOrDown) {
+  SetSsid("far");
+  loop_.advance(2500);
+  ASSERT_TRUE(Connected());
+  loop_.advance(4000);
+  const std::uint64_t upAge = driver_->cards()[0].linkAgeMs;
+  EXPECT_GE(upAge, 4000u);
+  ASSERT_TRUE(driver_->setSignal({0x00, 0x0F, 0x66, 0x00, 0x00, 0x03}, -99));
+  loop_.advance(500);
+  ASSERT_FALSE(Connected());
+  EXPECT_LE(driver_->cards()[0].linkAgeMs, 500u);
+  ASSERT_TRUE(driver_->setSignal({0x00, 0x0F, 0x66, 0x00, 0x00, 0x03}, -70));
+  loop_.advance(6000);
+  ASSERT_TRUE(Connected());
+  // Up at both ends of the 6.5 s since the first look, but younger than that wait.
+  EXPECT_LT(driver_->cards()[0].linkAgeMs, 6000u);
+}
+
 TEST_F(Association, SoftwareRadioAndRadioOnSsid) {
   SetSsid("home");
   loop_.advance(2500);

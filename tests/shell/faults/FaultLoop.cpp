@@ -153,25 +153,25 @@ struct Harness::Impl {
                                 c.ssid.c_str(), c.associated ? "associated" : "not associated", wantSsid.c_str(),
                                 static_cast<unsigned long long>(kSettleLimitMs / 1000)));
     // The Status page reads the card every 1.5 s: it is held to a card whose link
-    // stayed as it was over two of its ticks (a link that flaps near the edge of
-    // the signal is shown as of the last tick).
-    auto same = [](const wc::sim::CardStatus& a, const wc::sim::CardStatus& b) {
-      return a.associated == b.associated && a.ssid == b.ssid && a.bssid == b.bssid;
-    };
-    wc::sim::CardStatus now = c;
-    for (int tries = 0; tries < 10; ++tries) {
-      const wc::sim::CardStatus before = w.sim->cards()[0];
-      w.loop.advance(3100);
+    // has not come up or gone down over its last two ticks (a link that flaps near
+    // the edge of the signal is shown as of the last tick). The same state at both
+    // ends of a wait is not enough: the link may have dropped and come back between.
+    constexpr std::uint64_t kTwoTicksMs = 3100;
+    w.loop.advance(kTwoTicksMs);
+    wc::sim::CardStatus now = w.sim->cards()[0];
+    for (int waited = 0; now.linkAgeMs < kTwoTicksMs && waited < 300; ++waited) {
+      w.loop.advance(100);
       now = w.sim->cards()[0];
-      if (same(before, now)) break;
     }
     const std::string link = d.m_pageStatus.GetDlgItemText(wc::res::IDC_STATUS_LINK);
     const std::string ssid = d.m_pageStatus.GetDlgItemText(wc::res::IDC_STATUS_SSID);
-    if (now.associated) {
+    // A link that never held for two ticks in 30 s leaves the page nothing to agree with.
+    const bool settled = now.linkAgeMs >= kTwoTicksMs;
+    if (settled && now.associated) {
       if (!wc::EqualsNoCase(link, "Connected: " + now.bssid) || ssid != now.ssid)
         out->push_back(wc::Format("the Status page says \"%s\" / \"%s\" while the card is on \"%s\" (%s)", link.c_str(),
                                   ssid.c_str(), now.ssid.c_str(), now.bssid.c_str()));
-    } else if (link.rfind("Disconnected", 0) != 0) {
+    } else if (settled && link.rfind("Disconnected", 0) != 0) {
       out->push_back(wc::Format("the Status page says \"%s\" while the card is not associated", link.c_str()));
     }
     const bool reachable = tray ? CurrentTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId).exists
