@@ -196,6 +196,22 @@ void CConfig::SetProfileName(const std::string& name) {
   if (GetSafeHwnd()) SetDlgItemText(IDC_STATUS_PROFILE, m_strProfileName);
 }
 
+void CConfig::ShowNoCard(const std::string& text) {
+  if (!GetSafeHwnd()) return;
+  m_strLinkStatus = text;
+  SetDlgItemText(IDC_STATUS_LINK, text);
+  for (int id : {IDC_STATUS_NETWORK_TYPE, IDC_STATUS_CHANNEL, IDC_STATUS_TX_RATE, IDC_STATUS_DBM, IDC_STATUS_IP,
+                 IDC_STATUS_MASK, IDC_STATUS_GATEWAY, IDC_STATUS_DNS})
+    SetDlgItemText(id, "");
+  m_iSignal = 0;
+  ShowSignal(0);
+  m_iLinkQuality = 0;
+  SetDlgItemText(IDC_STATUS_QUALITY_VALUE, "0");
+  ShowLinkQuality(0);
+  // The next card's first disconnected reading is shown in full again.
+  m_bDisconnectedShown = FALSE;
+}
+
 void CConfig::ForgetLinkDetails() {
   m_strBssid.clear();
   m_bBssidRead = FALSE;

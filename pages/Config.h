@@ -53,6 +53,9 @@ class CConfig : public CWcPage {
   static constexpr const char* kDefaultProfileName = "(default)";
   // Forgets the BSSID kept for the disconnected display and empties the tip
   // text (the card was closed). The text object itself lives as long as the page.
+  // No card open: the link and address fields say so (text in the link field)
+  // and show nothing of the card that went; its MAC address stays.
+  void ShowNoCard(const std::string& text);
   void ForgetLinkDetails();
 
   // Shows or hides the signal and link controls (the two level bars and 1375,

@@ -93,7 +93,24 @@ void CScanResultApList::ReadAndShow() {
   }
 }
 
+void CScanResultApList::SetAdapter(CWlanAdapter* adapter) {
+  const bool changed = adapter != m_pAdapter;
+  CWcPage::SetAdapter(adapter);
+  // While no card is open the list stays as it was; a card that comes (another
+  // one, or the same one restarted) lists only its own stations.
+  if (!changed || !adapter) return;
+  m_stationList = WLAN_STATION_LIST{};
+  m_stationDetails = WLAN_STATION_DETAILS{};
+  if (!GetSafeHwnd()) return;
+  if (m_bActive) {
+    OnPageActivated();
+  } else {
+    m_list.DeleteAllItems();
+  }
+}
+
 void CScanResultApList::OnPageActivated() {
+  m_bActive = true;
   if (!m_pAdapter) return;
   // The card may have changed family since the columns were made.
   int family = 0;
@@ -104,6 +121,7 @@ void CScanResultApList::OnPageActivated() {
 }
 
 BOOL CScanResultApList::OnKillActive() {
+  m_bActive = false;
   if (GetSafeHwnd()) KillTimer(TIMER_STATIONS);
   return CWcPage::OnKillActive();
 }

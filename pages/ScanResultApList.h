@@ -55,6 +55,8 @@ class CScanResultApList : public CWcPage {
 
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* dx) override;
+  // Another card: the previous card's stations go; the visible page reads the new card's at once.
+  void SetAdapter(CWlanAdapter* adapter) override;
   void OnPageActivated() override;
   BOOL OnKillActive() override;
   void OnTimer(UINT_PTR id) override;
@@ -67,6 +69,8 @@ class CScanResultApList : public CWcPage {
   void ReadAndShow();
 
   int m_iFamily = 0;
+  // The page is the visible one (between activation and leaving it).
+  bool m_bActive = false;
   // The family the columns were built for (-1: none yet).
   int m_iFormFamily = -1;
 };

@@ -41,8 +41,18 @@ CStatistics::~CStatistics() {
 void CStatistics::SetAdapter(CWlanAdapter* adapter) {
   // Another card's counters have nothing to do with the last reading: the next
   // reading of the new card starts from zero.
-  if (adapter != m_pAdapter) m_bNeedBaseline = TRUE;
+  const bool changed = adapter != m_pAdapter;
+  if (changed) m_bNeedBaseline = TRUE;
   CWcPage::SetAdapter(adapter);
+  // A card that comes (another one, or the same one restarted) shows nothing of
+  // the figures before it. The controls are cleared too: leaving the page reads
+  // them back into the counters.
+  if (changed && adapter) {
+    m_uFramesSent = m_uSendErrors = m_uFramesReceived = m_uRxErrors = 0;
+    m_uRxSuccessSum = 0;
+    m_strRxErrorRatio = m_strRxThroughput = m_strTxErrorRatio = m_strTxThroughput = "0.00";
+    if (GetSafeHwnd()) UpdateData(FALSE);
+  }
 }
 
 void CStatistics::DoDataExchange(CDataExchange* dx) {

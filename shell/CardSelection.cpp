@@ -5,7 +5,6 @@
 #include "driver/WlanAdapter.h"
 #include "platform/base/strutil.h"
 #include "profiles/ConfigurationDlg.h"
-#include "res/dialog_136_status.h"
 #include "res/resource.h"
 #include "res/messages.h"
 #include "shell/WcPanelDlg.h"
@@ -171,9 +170,7 @@ void CWcPanelDlg::ShowCardGone() {
     ShowWindow(SW_SHOWNA);
     m_pageStatus.m_bWindowHidden = FALSE;
   }
-  if (m_pageStatus.GetSafeHwnd()) {
-    m_pageStatus.SetDlgItemText(wc::res::IDC_STATUS_LINK, kCardGoneText);
-  }
+  m_pageStatus.ShowNoCard(kCardGoneText);
 }
 
 bool CWcPanelDlg::ConfigDialogInUse(const CConfigurationDlg* dlg) const { return m_dialogs.InUse(dlg); }
@@ -319,6 +316,12 @@ BOOL CWcPanelDlg::OnDeviceChange(UINT eventType, DWORD_PTR data) {
             if (m_pAdapter) m_pAdapter->SetCfbMode(0);
             ApplyAccessControl();
             if (m_sheet.GetSafeHwnd()) m_sheet.SetActivePage(0);
+          } else {
+            // A card that comes with its radio off is neither restored nor
+            // configured, but the Status page and the tab row show it, not the
+            // card before.
+            m_pageStatus.RefreshStatus(TRUE);
+            if (CardOpen()) SendMessage(WM_SET_PAGE_LAYOUT, m_pageStatus.m_iNetworkType == 2 ? PAGE_LAYOUT_ACCESS_POINT : PAGE_LAYOUT_STATION);
           }
           m_card.removed = FALSE;
           SetPagesCardRemoved(FALSE);

@@ -153,6 +153,8 @@ class CWcPanelDlg : public CDialog {
   void BroadcastCardSelected();
 
   CPropertySheet& sheet() { return m_sheet; }
+  // The Configuration dialogs of the Status and Site Survey pages.
+  const CConfigDialogKeeper& Dialogs() const { return m_dialogs; }
 
   // ---- state, grouped by subject ----
   // Card selection and device notifications (CardSelection.cpp).

@@ -1,5 +1,6 @@
 #include "platform/ndis/recovery.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -95,7 +96,12 @@ void Probe(std::uint64_t generation) {
       std::vector<DeviceRecord> listed = empty->devices();
       if (!listed.empty()) {
         driverDone = true;
-        for (const auto& rec : listed) recovered.emplace_back(rec.deviceName(), rec);
+        // Each device once, also one its own watch found answering in this probe.
+        for (const auto& rec : listed) {
+          const bool told = std::any_of(recovered.begin(), recovered.end(),
+                                        [&](const auto& r) { return EqualsNoCase(r.first, rec.deviceName()); });
+          if (!told) recovered.emplace_back(rec.deviceName(), rec);
+        }
       }
     }
   }

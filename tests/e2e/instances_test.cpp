@@ -55,7 +55,7 @@ class Instances : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
-  pid_t Start(const std::vector<std::string>& args, const fs::path& output = {}) {
+  pid_t Start(const std::vector<std::string>& args, const fs::path& output = {}, const fs::path& hkcu = {}) {
     pid_t pid = fork();
     if (pid == 0) {
       if (!output.empty()) {
@@ -63,7 +63,7 @@ class Instances : public ::testing::Test {
         if (out) dup2(fileno(out), 1);
       }
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      setenv("WCPANEL_HKCU", (dir_ / "hkcu.db").c_str(), 1);
+      setenv("WCPANEL_HKCU", (hkcu.empty() ? dir_ / "hkcu.db" : hkcu).c_str(), 1);
       setenv("WCPANEL_HKLM", (dir_ / "hklm.db").c_str(), 1);
       unsetenv("WCPANEL_DRIVER_SOCKET");
       std::vector<char*> argv;
@@ -109,6 +109,32 @@ class Instances : public ::testing::Test {
   std::vector<pid_t> pids_;
   fs::path dir_;
 };
+
+// The start-up box about a store that cannot be written is up before the main
+// window exists; the shutdown message ends the program all the same.
+TEST_F(Instances, ShutdownEndsTheProgramWhileTheStartUpBoxIsUp) {
+  const fs::path blocked = dir_ / "not-a-folder";
+  { FILE* f = std::fopen(blocked.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+  pid_t panel = Start({WC_WCPANEL}, {}, blocked / "hkcu.db");
+  int status = 0;
+  // The box waits for its user; the program must not go past it by itself.
+  EXPECT_FALSE(WaitFor([&] { return Exited(panel, &status); }, 1500)) << "the program ended by itself";
+  EXPECT_EQ(Announcements(), 0u) << "the main window ran although the box is up";
+  // Sent until the program ends: one sent before it listens on the bus is lost.
+  bool ended = WaitFor([&] {
+    if (Exited(panel, &status)) return true;
+    pid_t tool = Start({WC_WCMSG, "shutdown"});
+    int toolStatus = 0;
+    WaitFor([&] { return Exited(tool, &toolStatus); });
+    Forget(tool);
+    return Exited(panel, &status);
+  });
+  ASSERT_TRUE(ended) << "the shutdown message did not end the program while its start-up box was up";
+  Forget(panel);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Announcements(), 0u) << "the main window never ran";
+}
 
 TEST_F(Instances, NewerInstanceEndsTheOlderAndShutdownEndsTheNewer) {
   pid_t older = Start({WC_WCPANEL});

@@ -141,10 +141,11 @@ class Panel {
 
   static int ExitFor(const std::string& error) {
     if (error == wc::ipc::kErrorNoSuchProfile) return kNoSuchProfile;
-    if (error == wc::ipc::kErrorNoCard || error == wc::ipc::kErrorRadioOff || error == wc::ipc::kErrorBusy)
-      return kCannotNow;
-    if (error == "org.freedesktop.DBus.Error.ServiceUnknown" || error == "org.freedesktop.DBus.Error.NameHasNoOwner" ||
+    // No answer in time: the program runs but waits (a box it showed meanwhile).
+    if (error == wc::ipc::kErrorNoCard || error == wc::ipc::kErrorRadioOff || error == wc::ipc::kErrorBusy ||
         error == "org.freedesktop.DBus.Error.NoReply")
+      return kCannotNow;
+    if (error == "org.freedesktop.DBus.Error.ServiceUnknown" || error == "org.freedesktop.DBus.Error.NameHasNoOwner")
       return kNotRunning;
     return kFailed;
   }

@@ -221,6 +221,17 @@ TEST_F(Recovery, ADriverThatListedNothingIsAskedAgain) {
   EXPECT_FALSE(recovery::watchingDriver());
   EXPECT_TRUE(recovered_.empty()) << "the old driver's devices are not reported";
 
+  // A device watched for its refused open and listed by the driver watch arrives once.
+  recovered_.clear();
+  auto both = RecordingDriver::WithDevices({});
+  installDriver(both);
+  EXPECT_EQ(W32N_OpenAdapterA(kDev.c_str()), kW32nInvalidHandle);
+  recovery::watchDriver(both);
+  both->plug(RecordingDriver::defaultDevice(0));
+  loop_.advance(1000);
+  EXPECT_EQ(recovered_, std::vector<std::string>{kDev});
+
+  recovered_.clear();
   auto other = RecordingDriver::WithDevices({});
   installDriver(other);
   recovery::watchDriver(other);

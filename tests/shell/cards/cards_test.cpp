@@ -378,6 +378,10 @@ TEST_F(Cards, WithoutANotificationAreaALostCardLeavesTheWindowShownAndSaysSo) {
       EXPECT_TRUE(d.IsWindowVisible()) << "nothing else could bring it back";
       EXPECT_FALSE(d.m_pageStatus.m_bWindowHidden);
       EXPECT_EQ(d.m_pageStatus.GetDlgItemText(IDC_STATUS_LINK), CWcPanelDlg::kCardGoneText);
+      // Nothing of the link that went is left on the page.
+      for (int id : {IDC_STATUS_TX_RATE, IDC_STATUS_CHANNEL, IDC_STATUS_IP})
+        EXPECT_EQ(d.m_pageStatus.GetDlgItemText(id), "") << id;
+      EXPECT_EQ(d.m_pageStatus.GetDlgItemText(IDC_STATUS_SIGNAL_VALUE), "0");
       ASSERT_TRUE(sim().wake("card0"));
       loop_.advance(3000);
       ASSERT_NE(d.Adapter(), nullptr) << "found again";
