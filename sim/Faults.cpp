@@ -30,10 +30,10 @@ bool Counts(const FaultSpec& s, CallKind kind, std::uint32_t oid) {
 }
 }  // namespace
 
-void FaultPlan::arm(const FaultSpec& spec) {
+void FaultPlan::arm(const FaultSpec& rule) {
   Armed a;
-  a.spec = spec;
-  if (a.spec.nth == 0) a.spec.nth = 1;
+  a.rule = rule;
+  if (a.rule.nth == 0) a.rule.nth = 1;
   faults_.push_back(a);
 }
 
@@ -43,14 +43,14 @@ FaultAction FaultPlan::onCall(CallKind kind, std::uint32_t oid) {
   ++calls_;
   FaultAction out;
   for (Armed& a : faults_) {
-    if (a.spent || !Counts(a.spec, kind, oid)) continue;
+    if (a.spent || !Counts(a.rule, kind, oid)) continue;
     ++a.seen;
-    if (a.seen < a.spec.nth || out.hit) continue;
+    if (a.seen < a.rule.nth || out.hit) continue;
     out.hit = true;
-    out.mode = a.spec.mode;
-    out.delayMs = a.spec.mode == FaultMode::Delay ? a.spec.delayMs : 0;
+    out.mode = a.rule.mode;
+    out.delayMs = a.rule.mode == FaultMode::Delay ? a.rule.delayMs : 0;
     ++a.hit;
-    if (!a.spec.persist || (a.spec.limit != 0 && a.hit >= a.spec.limit)) a.spent = true;
+    if (!a.rule.persist || (a.rule.limit != 0 && a.hit >= a.rule.limit)) a.spent = true;
   }
   std::erase_if(faults_, [](const Armed& a) { return a.spent; });
   if (out.hit) ++hits_;

@@ -37,7 +37,7 @@ struct FaultAction {
 class FaultPlan {
  public:
   // Adds a fault; several may be armed at once (the first armed that hits wins).
-  void arm(const FaultSpec& spec);
+  void arm(const FaultSpec& rule);
   void clear();
   // Counts one call and says what happens to it.
   FaultAction onCall(CallKind kind, std::uint32_t oid);
@@ -47,7 +47,7 @@ class FaultPlan {
 
  private:
   struct Armed {
-    FaultSpec spec;
+    FaultSpec rule;
     std::uint64_t seen = 0;  // counted calls since arming
     std::uint64_t hit = 0;   // calls it hit
     bool spent = false;      // a one-shot fault that hit, or one that reached its limit

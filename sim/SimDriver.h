@@ -94,7 +94,7 @@ class SimDriver : public wc::ndis::Driver {
 
   // Faults of the driver's own calls (sim/Faults.h): armed from now on, counted
   // per call; clearFaults() ends them all. faultPlan() tells the calls seen.
-  void injectFault(const FaultSpec& spec);
+  void injectFault(const FaultSpec& rule);
   void clearFaults();
   const FaultPlan& faultPlan() const;
 

@@ -212,7 +212,7 @@ bool SimDriver::setZeroConfigManaged(const std::string& id, bool managed) {
   return true;
 }
 
-void SimDriver::injectFault(const FaultSpec& spec) { impl_->faults.arm(spec); }
+void SimDriver::injectFault(const FaultSpec& rule) { impl_->faults.arm(rule); }
 void SimDriver::clearFaults() { impl_->faults.clear(); }
 const FaultPlan& SimDriver::faultPlan() const { return impl_->faults; }
 

@@ -174,6 +174,26 @@ std::uint64_t UiLoop::msUntilNextDue() const {
   return due <= now ? 0 : due - now;
 }
 
+std::uint64_t UiLoop::msUntilNextWake() const {
+  if (schedule_.empty()) return UINT64_MAX;
+  const std::uint64_t now = nowMs();
+  auto slackOf = [this](const Slot& s) -> std::uint64_t {
+    if (s.key.id & kCallBit) return 0;
+    return timers_.at(s.key).period / kTimerSlackDivisor;
+  };
+  auto it = schedule_.begin();
+  if (it->due <= now) return 0;
+  // Wake at the latest due time that none of the entries woken with it would
+  // pass its own slack for.
+  std::uint64_t wake = it->due;
+  std::uint64_t limit = it->due + slackOf(*it);
+  for (++it; it != schedule_.end() && it->due <= limit; ++it) {
+    wake = it->due;
+    limit = std::min(limit, it->due + slackOf(*it));
+  }
+  return wake - now;
+}
+
 bool UiLoop::peekMessage(MSG* out, HWND hwnd, UINT first, UINT last, UINT flags) {
   bool any = first == 0 && last == 0;
   for (auto it = queue_.begin(); it != queue_.end(); ++it) {
@@ -243,7 +263,7 @@ struct QtLoop::Impl {
       requestPump();
       return;
     }
-    std::uint64_t next = owner->msUntilNextDue();
+    std::uint64_t next = owner->msUntilNextWake();
     if (next == UINT64_MAX) {
       timer.stop();
       return;

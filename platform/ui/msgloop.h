@@ -75,6 +75,14 @@ class UiLoop : public wc::EventLoop {
   // Milliseconds until the next timer or delayed call is due (0 if overdue), or
   // UINT64_MAX when none is scheduled.
   std::uint64_t msUntilNextDue() const;
+  // Milliseconds a loop on the real clock sleeps before its next wake-up: until the
+  // next due entry, or a little later when other window timers fall due shortly
+  // after it, so that they fire in one wake-up. A window timer may wait up to a
+  // twentieth of its period (kTimerSlackDivisor); delayed calls do not wait. Timers
+  // fired together are due again from the same moment, so periodic timers whose
+  // periods divide one another stay together instead of drifting apart.
+  std::uint64_t msUntilNextWake() const;
+  static constexpr UINT kTimerSlackDivisor = 20;
   std::size_t timerCount() const { return schedule_.size(); }
 
   // ---- modal runs ----

@@ -16,12 +16,12 @@ struct Call {
 
 struct PlanCase {
   const char* what;
-  FaultSpec spec;
+  FaultSpec rule;
   std::vector<Call> calls;
   std::vector<bool> hits;  // per call
 };
 
-FaultSpec Spec(FaultMode mode, std::optional<CallKind> kind, std::uint64_t nth, bool persist, std::uint32_t oid = 0) {
+FaultSpec Rule(FaultMode mode, std::optional<CallKind> kind, std::uint64_t nth, bool persist, std::uint32_t oid = 0) {
   FaultSpec f;
   f.mode = mode;
   f.kind = kind;
@@ -35,27 +35,27 @@ TEST(FaultPlan, WhichCallsAFaultHits) {
   const Call open{CallKind::Open, 0}, q1{CallKind::Query, 1}, q2{CallKind::Query, 2}, set1{CallKind::Set, 1},
       dev{CallKind::Devices, 0};
   const PlanCase cases[] = {
-      {"the next call of any kind", Spec(FaultMode::Fail, std::nullopt, 1, false), {open, q1, q1}, {true, false, false}},
-      {"the third call of any kind", Spec(FaultMode::Fail, std::nullopt, 3, false), {open, q1, dev, q1}, {false, false, true, false}},
-      {"from the second call on", Spec(FaultMode::Cut, std::nullopt, 2, true), {open, q1, dev, q2}, {false, true, true, true}},
-      {"the second query", Spec(FaultMode::Fail, CallKind::Query, 2, false), {open, q1, set1, q2, q1}, {false, false, false, true, false}},
-      {"queries of one OID only", Spec(FaultMode::Fail, CallKind::Query, 1, true, 2), {q1, q2, set1, q2}, {false, true, false, true}},
-      {"an OID without a kind counts queries and sets", Spec(FaultMode::Fail, std::nullopt, 2, false, 1), {open, q1, dev, set1}, {false, false, false, true}},
-      {"nth 0 is the next", Spec(FaultMode::Delay, CallKind::Devices, 0, false), {open, dev, dev}, {false, true, false}},
+      {"the next call of any kind", Rule(FaultMode::Fail, std::nullopt, 1, false), {open, q1, q1}, {true, false, false}},
+      {"the third call of any kind", Rule(FaultMode::Fail, std::nullopt, 3, false), {open, q1, dev, q1}, {false, false, true, false}},
+      {"from the second call on", Rule(FaultMode::Cut, std::nullopt, 2, true), {open, q1, dev, q2}, {false, true, true, true}},
+      {"the second query", Rule(FaultMode::Fail, CallKind::Query, 2, false), {open, q1, set1, q2, q1}, {false, false, false, true, false}},
+      {"queries of one OID only", Rule(FaultMode::Fail, CallKind::Query, 1, true, 2), {q1, q2, set1, q2}, {false, true, false, true}},
+      {"an OID without a kind counts queries and sets", Rule(FaultMode::Fail, std::nullopt, 2, false, 1), {open, q1, dev, set1}, {false, false, false, true}},
+      {"nth 0 is the next", Rule(FaultMode::Delay, CallKind::Devices, 0, false), {open, dev, dev}, {false, true, false}},
       {"from then on for two calls", [] {
-         FaultSpec f = Spec(FaultMode::Delay, std::nullopt, 2, true);
+         FaultSpec f = Rule(FaultMode::Delay, std::nullopt, 2, true);
          f.limit = 2;
          return f;
        }(), {open, q1, q2, dev}, {false, true, true, false}},
   };
   for (const PlanCase& c : cases) {
     FaultPlan plan;
-    plan.arm(c.spec);
+    plan.arm(c.rule);
     std::vector<bool> hits;
     for (const Call& call : c.calls) hits.push_back(plan.onCall(call.kind, call.oid).hit);
     EXPECT_EQ(hits, c.hits) << c.what;
     EXPECT_EQ(plan.calls(), c.calls.size()) << c.what;
-    EXPECT_EQ(plan.armed(), c.spec.persist && c.spec.limit == 0) << c.what << ": a one-shot fault is spent once it hit";
+    EXPECT_EQ(plan.armed(), c.rule.persist && c.rule.limit == 0) << c.what << ": a one-shot fault is spent once it hit";
   }
 }
 

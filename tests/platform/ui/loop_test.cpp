@@ -1,6 +1,8 @@
 // Ordering guarantees of the message loop on the virtual clock.
 #include <unistd.h>
 
+#include <map>
+
 #include "tests/platform/ui/ui_fixture.h"
 
 using namespace wc::ui;
@@ -72,6 +74,82 @@ TEST_F(LoopTest, TimersDueTogetherFireInStartOrder) {
   wnd.SetTimer(3, 200);
   loop.advance(200);
   EXPECT_EQ(wnd.log, (std::vector<std::string>{"timer 2", "timer 1", "timer 2", "timer 1", "timer 3"}));
+}
+
+// A loop on the real clock: sleeps msUntilNextWake, then runs what is due. Returns
+// the wake-ups over `ms` of time.
+int WakeUpsOver(VirtualLoop& loop, std::uint64_t ms) {
+  const std::uint64_t end = loop.nowMs() + ms;
+  int wakes = 0;
+  for (;;) {
+    const std::uint64_t next = loop.msUntilNextWake();
+    if (next == UINT64_MAX || loop.nowMs() + next > end) break;
+    loop.sleepMs(static_cast<std::uint32_t>(next));
+    loop.runPending();
+    ++wakes;
+  }
+  return wakes;
+}
+
+TEST_F(LoopTest, PeriodicTimersStartedAFewMillisecondsApartShareTheirWakeUps) {
+  // The main window's idle timers (Status 1.5 s, Zero Configuration 3 s, addresses
+  // 8 s), started a few milliseconds apart as a start-up does.
+  std::map<UINT_PTR, int> ticks;
+  wnd.ON_MESSAGE(WM_TIMER, [&](WPARAM id, LPARAM) -> LRESULT {
+    ++ticks[id];
+    return 0;
+  });
+  wnd.SetTimer(1, 1500);
+  loop.advance(2);
+  wnd.SetTimer(2, 8000);
+  loop.advance(2);
+  wnd.SetTimer(3, 3000);
+  const int wakes = WakeUpsOver(loop, 60000);
+  // Each on its own due time these would be 40 + 20 + 7 = 67 wake-ups. The 3 s
+  // timer waits for the Status tick 4 ms after it, then stays with it; the 8 s one
+  // shares a tick only when one falls within its slack (400 ms).
+  EXPECT_GE(ticks[1], 39);
+  EXPECT_GE(ticks[3], 19);
+  EXPECT_GE(ticks[2], 7);
+  EXPECT_LE(wakes, ticks[1] + ticks[2]);
+  EXPECT_LT(wakes, ticks[1] + ticks[2] + ticks[3] - 19);
+}
+
+TEST_F(LoopTest, ATimerWaitsForAnotherAtMostATwentiethOfItsPeriod) {
+  struct Case {
+    const char* name;
+    UINT firstPeriod;
+    std::uint64_t gap;  // the second timer is due this much later
+    std::uint64_t expectedWake;
+  };
+  const Case cases[] = {
+      {"within the slack: wakes with the second", 1000, 40, 1040},
+      {"at the slack's edge", 1000, 50, 1050},
+      {"beyond the slack: wakes for the first alone", 1000, 51, 1000},
+      {"a timer under 20 ms has no slack", 19, 1, 19},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    wnd.SetTimer(1, c.firstPeriod);
+    wnd.SetTimer(2, static_cast<UINT>(c.firstPeriod + c.gap));
+    EXPECT_EQ(loop.msUntilNextWake(), c.expectedWake);
+    wnd.KillTimer(1);
+    wnd.KillTimer(2);
+  }
+}
+
+TEST_F(LoopTest, ADelayedCallIsNotDelayedForATimerAfterIt) {
+  bool called = false;
+  const int id = loop.callAfter(1000, [&] { called = true; });
+  wnd.SetTimer(1, 1010);
+  EXPECT_EQ(loop.msUntilNextWake(), 1000u);
+  loop.cancel(id);
+  // A timer due first waits for one shortly after it, not past a call due between.
+  wnd.SetTimer(1, 1000);
+  loop.callAfter(1020, [&] { called = true; });
+  wnd.SetTimer(2, 1040);
+  EXPECT_EQ(loop.msUntilNextWake(), 1020u);
+  EXPECT_FALSE(called);
 }
 
 TEST_F(LoopTest, SleepMovesTheClockAndALateTimerFiresOnce) {

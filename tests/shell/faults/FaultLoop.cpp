@@ -195,10 +195,10 @@ Harness::~Harness() {
 
 std::string Harness::Describe(const Fault& f) {
   std::string out;
-  if (!f.spec) {
+  if (!f.rule) {
     out = "clean run";
   } else {
-    const FaultSpec& s = *f.spec;
+    const FaultSpec& s = *f.rule;
     out = wc::Format("%s %s #%llu%s", wc::sim::FaultModeName(s.mode), s.kind ? wc::sim::CallKindName(*s.kind) : "call",
                      static_cast<unsigned long long>(s.nth), s.persist ? " and on" : "");
     if (s.persist && s.limit) out += wc::Format(" (%llu calls)", static_cast<unsigned long long>(s.limit));
@@ -236,7 +236,7 @@ RunResult Harness::Run(const Fault& fault) {
   OverrideNotificationArea(fault.tray);
   MessageBoxRecorder boxes;
   const std::uint64_t callsAtStart = w.sim->faultPlan().calls();
-  if (fault.spec) w.sim->injectFault(*fault.spec);
+  if (fault.rule) w.sim->injectFault(*fault.rule);
   {
     CWcPanelDlg dlg;
     bool ran = false;

@@ -24,7 +24,7 @@
 namespace wc::faultloop {
 
 struct Fault {
-  std::optional<wc::sim::FaultSpec> spec;  // none: a clean run
+  std::optional<wc::sim::FaultSpec> rule;  // none: a clean run
   bool tray = true;                        // a desktop with a notification area
 };
 
