@@ -19,6 +19,7 @@
 #include "profiles/ProfileStore.h"
 #include "profiles/WlanProfile.h"
 #include "tests/e2e/PanelSession.h"
+#include "tests/e2e/StoredKey.h"
 
 namespace {
 
@@ -57,25 +58,8 @@ class PanelBus : public e2e::PanelSession {
       ASSERT_EQ(devices.size(), 1u);
       std::intptr_t h = client.open(devices[0].deviceName());
       ASSERT_GE(h, 0);
-      std::uint8_t block[17] = {};
-      std::copy(key.begin(), key.end(), block);
-      wc::ndis::Request set;
-      set.type = wc::ndis::RequestType::Set;
-      set.oid = 0xFFA0C507;
-      set.buffer = block;
-      set.length = 17;
-      ASSERT_EQ(client.request(h, set), wc::ndis::Status::Success);
-      wc::ndis::Request query;
-      query.oid = 0xFFA0C507;
-      query.buffer = block;
-      query.length = 17;
-      ASSERT_EQ(client.request(h, query), wc::ndis::Status::Success);
+      ASSERT_NO_FATAL_FAILURE(e2e::StoredKeyForm(client, h, key, &stored));
       client.close(h);
-      for (int i = 0; i < 16; ++i) {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02x", block[i]);
-        stored += hex;
-      }
     }
     ASSERT_EQ(wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, (dir_ / "hkcu.db").string()), ERROR_SUCCESS);
     CWlanProfile p(name);

@@ -22,6 +22,7 @@
 
 #include "platform/ndis/socketdriver.h"
 #include "platform/registry/registry.h"
+#include "tests/e2e/StoredKey.h"
 
 namespace {
 
@@ -122,25 +123,9 @@ TEST_F(ProfileEndToEnd, StoredWepSettingsReachTheCardThroughTheProgram) {
   // The card's own stored form of the key, from its key transform.
   std::intptr_t h = client.open(device);
   ASSERT_GE(h, 0);
-  std::uint8_t block[17] = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
-  wc::ndis::Request set;
-  set.type = wc::ndis::RequestType::Set;
-  set.oid = 0xFFA0C507;
-  set.buffer = block;
-  set.length = 17;
-  ASSERT_EQ(client.request(h, set), wc::ndis::Status::Success);
-  wc::ndis::Request query;
-  query.oid = 0xFFA0C507;
-  query.buffer = block;
-  query.length = 17;
-  ASSERT_EQ(client.request(h, query), wc::ndis::Status::Success);
-  client.close(h);
   std::string stored;
-  for (int i = 0; i < 16; ++i) {
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", block[i]);
-    stored += hex;
-  }
+  ASSERT_NO_FATAL_FAILURE(e2e::StoredKeyForm(client, h, {0x0A, 0x1B, 0x2C, 0x3D, 0x4E}, &stored));
+  client.close(h);
 
   // The settings wait in the driver's parameters; the running card ignores them.
   ASSERT_EQ(wc::reg::SetHiveFile(wc::reg::HKEY_LOCAL_MACHINE, (dir_ / "hklm.db").string()), ERROR_SUCCESS);
