@@ -26,6 +26,7 @@ trap cleanup EXIT
 # WC_TRAY_SCREENSHOT names a file (and ImageMagick's import is there).
 fail() {
   echo "FAILED: $*"
+  echo "  registered icons: $(items | tr '\n' ' ')"
   [ -f "$work/wcpanel.log" ] && sed 's/^/  wcpanel: /' "$work/wcpanel.log"
   [ -n "${WC_TRAY_SCREENSHOT:-}" ] && command -v import >/dev/null && import -window root "$WC_TRAY_SCREENSHOT"
   exit 1
@@ -83,7 +84,6 @@ tooltip() {
   dbus-send --session --print-reply --dest="$(service_of_icon)" /StatusNotifierItem org.freedesktop.DBus.Properties.Get \
     string:org.kde.StatusNotifierItem string:ToolTip 2>/dev/null
 }
-service="$(service_of_icon)"
 waitfor 40 'tooltip | grep -q "Connect to: velmor-home"' || fail "the tooltip never showed the link: $(tooltip)"
 echo "ok: the tooltip follows the link"
 
@@ -112,12 +112,20 @@ open_menu() {
 choose_from_bottom() { xdotool mousemove $((X + 30)) $((Y + HEIGHT - 14 - 25 * $1)) click 1; }
 
 open_menu || fail "a right click opened no menu"
-# The panel's own menu has no Exit; the program's ends with it.
-menu_path="$(dbus-send --session --print-reply --dest="$service" /StatusNotifierItem \
-  org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem string:Menu | grep -o '"/[^"]*"' | tr -d '"')"
-layout="$(dbus-send --session --print-reply --dest="$service" "$menu_path" com.canonical.dbusmenu.GetLayout \
-  int32:0 int32:-1 array:string: 2>/dev/null)"
-echo "$layout" | grep -q -E '"_?Exit"' || fail "the menu the panel shows is not the program's: $layout"
+# The panel's own menu has no Exit; the program's ends with it. The menu is
+# read from the icon's current registration: an icon registered before the
+# host was seen registers again, so its bus name is looked up each time.
+menu_layout() {
+  local service menu_path
+  service="$(service_of_icon)"
+  [ -n "$service" ] || return 1
+  menu_path="$(dbus-send --session --print-reply --dest="$service" /StatusNotifierItem \
+    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem string:Menu 2>/dev/null | grep -o '"/[^"]*"' | tr -d '"')"
+  [ -n "$menu_path" ] || return 1
+  dbus-send --session --print-reply --dest="$service" "$menu_path" com.canonical.dbusmenu.GetLayout \
+    int32:0 int32:-1 array:string: 2>/dev/null
+}
+waitfor 10 'menu_layout | grep -q -E "\"_?Exit\""' || fail "the menu the panel shows is not the program's: $(menu_layout)"
 main_window_shown || fail "the window went away when the menu opened"
 echo "ok: a right click opens the program's menu while the window is shown"
 choose_from_bottom 1
