@@ -192,7 +192,13 @@ TEST_F(PanelBus, WithoutADaemonEachNotificationIsTriedOnceAndNothingBreaks) {
   ASSERT_TRUE(ReadUntil(watch, [&] { return watch.out < 0; })) << watch.text << Monitor().text;
   EXPECT_NE(watch.text.find("\nlost network=\"velmor-home\""), std::string::npos) << watch.text;
   EXPECT_NE(watch.text.find("\nconnected network=\"velmor-home\""), std::string::npos) << watch.text;
-  const std::vector<e2e::Notice> all = Notices();
+  // The bus answers each call after the monitor saw it: wait for the answers too.
+  std::vector<e2e::Notice> all;
+  ReadUntil(Monitor(), [&] {
+    all = Notices();
+    return all.size() >= mark + 2 &&
+           std::all_of(all.begin() + mark, all.end(), [](const e2e::Notice& n) { return n.failed || n.id != 0; });
+  }, 10000);
   ASSERT_EQ(all.size() - mark, 2u) << "one call per event, none repeated";
   for (std::size_t i = mark; i < all.size(); ++i) {
     EXPECT_TRUE(all[i].failed) << "no service answers";
