@@ -61,6 +61,13 @@ void CConfig::SetAdapter(CWlanAdapter* adapter) {
     }
   }
   CWcPage::SetAdapter(adapter);
+  EnableConfigurationButton();
+}
+
+// The Configuration button edits the open card's settings: off while none is open.
+void CConfig::EnableConfigurationButton() {
+  if (!GetSafeHwnd()) return;
+  if (CWnd* button = GetDlgItem(IDC_STATUS_CONFIGURATION)) button->EnableWindow(m_pAdapter != nullptr);
 }
 
 // The window goes while the object is whole, so OnDestroy still reaches this class.
@@ -169,6 +176,7 @@ BOOL CConfig::OnInitDialog() {
   if (m_pAdapter) RefreshStatus(TRUE);
   UpdateData(FALSE);
   ShowSignalControls(m_bSignalControlsShown);
+  EnableConfigurationButton();
   return TRUE;
 }
 
@@ -467,7 +475,9 @@ void CConfig::OnScanStateTimer() {
 
 void CConfig::OnConfiguration() {
   CConfigurationDlg* dlg = m_pConfigDlg;
-  if (!dlg) return;
+  // Only the dialog made for the open card: one kept from a card that went (its
+  // run ended by the removal) has no adapter to read or apply to.
+  if (!dlg || !m_pAdapter || dlg->m_pAdapter != m_pAdapter) return;
   dlg->m_iFirstChannel = m_iFirstChannel;
   dlg->m_iLastChannel = m_iLastChannel;
   dlg->m_iMode = CFG_MODE_CURRENT;

@@ -83,6 +83,7 @@ class CConfig : public CWcPage {
   void OnTimer(UINT_PTR id) override;
   void OnDestroy() override;
   // The link history follows the card: another adapter is another card's history.
+  // The Configuration button is on only while a card is open.
   void SetAdapter(CWlanAdapter* adapter) override;
 
   // ---- set by the main window ----
@@ -137,6 +138,7 @@ class CConfig : public CWcPage {
   void ShowSignal(int percent);
   void ShowLinkQuality(int percent);
   void ShowChannel();
+  void EnableConfigurationButton();
   void OnStatusTimer();
   void OnScanStateTimer();
   void OnConfiguration();

@@ -1,6 +1,9 @@
 // Card discovery, selection and hot-plug of the main window against the simulated driver.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QWidget>
+
 #include "driver/Notifier.h"
 #include "platform/ndis/recovery.h"
 #include "platform/ui/resource.h"
@@ -616,6 +619,67 @@ TEST_F(Cards, AConfigurationDialogThatOutlivedItsCardChangesNothingOnTheNextOne)
     ASSERT_TRUE(reached);
     EXPECT_EQ(d.m_pageStatus.ProfileName(), "office");
     EXPECT_EQ(d.sheet().GetPage(1)->GetTitle(), page1);
+  });
+}
+
+// The Status page's Configuration button edits the open card: off while no card
+// is open (as assistive technology is told too), on once one opens, and off again
+// when it goes, also when it goes while the button's dialog runs. Without a card
+// a click opens nothing, not even the dialog the removal ended.
+TEST_F(Cards, TheConfigurationButtonIsOnOnlyWhileACardIsOpen) {
+  EnsureConfigurationTemplate();
+  InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")", R"("plugged": false)")));
+  MessageBoxRecorder boxes;
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    CWnd* button = d.m_pageStatus.GetDlgItem(IDC_STATUS_CONFIGURATION);
+    ASSERT_NE(button, nullptr);
+    auto toldDisabled = [&] { return QAccessible::queryAccessibleInterface(button->widget())->state().disabled != 0; };
+    auto click = [&] { d.m_pageStatus.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_STATUS_CONFIGURATION, BN_CLICKED), 0); };
+    std::vector<CWlanAdapter*> opened;  // the adapter of each dialog the button ran
+    loop_.respondToDialog(CConfigurationDlg::IDD, [&](CDialog& cfg) {
+      opened.push_back(static_cast<CConfigurationDlg&>(cfg).m_pAdapter);
+      cfg.EndDialog(IDCANCEL);
+    });
+    loop_.advance(1000);
+    ASSERT_EQ(d.Adapter(), nullptr);
+    EXPECT_FALSE(button->IsWindowEnabled());
+    EXPECT_TRUE(toldDisabled());
+    click();
+    EXPECT_TRUE(opened.empty());
+
+    ASSERT_TRUE(sim().plug("card0"));
+    loop_.runPending();
+    ASSERT_NE(d.Adapter(), nullptr);
+    EXPECT_TRUE(button->IsWindowEnabled());
+    EXPECT_FALSE(toldDisabled());
+
+    // Pulled while the dialog runs: the removal ends the run.
+    loop_.respondToDialog(CConfigurationDlg::IDD, [&](CDialog& cfg) {
+      opened.push_back(static_cast<CConfigurationDlg&>(cfg).m_pAdapter);
+      loop_.callAfter(500, [&] { sim().unplug("card0"); });
+    });
+    click();
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_EQ(d.Adapter(), nullptr);
+    EXPECT_FALSE(button->IsWindowEnabled());
+    EXPECT_TRUE(toldDisabled());
+    loop_.respondToDialog(CConfigurationDlg::IDD, [&](CDialog& cfg) {
+      opened.push_back(static_cast<CConfigurationDlg&>(cfg).m_pAdapter);
+      cfg.EndDialog(IDCANCEL);
+    });
+    click();
+    EXPECT_EQ(opened.size(), 1u) << "no dialog without a card";
+
+    // Back: on again, with a dialog for the card.
+    ASSERT_TRUE(sim().plug("card0"));
+    loop_.runPending();
+    ASSERT_NE(d.Adapter(), nullptr);
+    EXPECT_TRUE(button->IsWindowEnabled());
+    EXPECT_FALSE(toldDisabled());
+    click();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], d.Adapter());
   });
 }
 
