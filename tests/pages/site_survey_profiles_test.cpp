@@ -20,6 +20,7 @@
 #include "res/dialog_155_configuration.h"
 #include "res/dialog_156_general.h"
 #include "tests/pages/PageFixture.h"
+#include "tests/platform/ui/ListGestures.h"
 
 namespace {
 
@@ -90,33 +91,10 @@ class SurveyProfiles : public wc::test::PageFixture {
     wc::profiles::EnumerateProfileNames(&names);
     return std::find(names.begin(), names.end(), name) != names.end();
   }
-  void DoubleClick(CListCtrl& list, int id, int row) {
-    if (row >= 0) {
-      list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-      list.SetSelectionMark(row);
-    }
-    NMITEMACTIVATE nm{};
-    nm.hdr.hwndFrom = list.GetSafeHwnd();
-    nm.hdr.idFrom = static_cast<UINT_PTR>(id);
-    nm.hdr.code = NM_DBLCLK;
-    nm.iItem = row;
-    page_->SendMessage(WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&nm));
-  }
-  int RowOf(const std::string& ssid) {
-    for (int r = 0; r < page_->m_listNetworks.GetItemCount(); ++r)
-      if (page_->m_listNetworks.GetItemText(r, 1) == ssid) return r;
-    return -1;
-  }
-  int RowOfBssid(const std::string& bssid) {
-    for (int r = 0; r < page_->m_listNetworks.GetItemCount(); ++r)
-      if (page_->m_listNetworks.GetItemText(r, 0) == bssid) return r;
-    return -1;
-  }
-  std::vector<std::string> Profiles() {
-    std::vector<std::string> out;
-    for (int r = 0; r < page_->m_listProfiles.GetItemCount(); ++r) out.push_back(page_->m_listProfiles.GetItemText(r, 0));
-    return out;
-  }
+  void DoubleClick(CListCtrl& list, int id, int row) { wc::test::DoubleClickRow(*page_, list, id, row); }
+  int RowOf(const std::string& ssid) { return wc::test::RowWith(page_->m_listNetworks, 1, ssid); }
+  int RowOfBssid(const std::string& bssid) { return wc::test::RowWith(page_->m_listNetworks, 0, bssid); }
+  std::vector<std::string> Profiles() { return wc::test::ListItems(page_->m_listProfiles); }
   bool Enabled(int id) { return page_->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
   // Answers the editor: notes what it shows, then runs answer (which presses a button).
   void AnswerEditor(const std::function<void(CConfigurationDlg&)>& answer) {
