@@ -23,7 +23,7 @@ TEST(ChipFamily, TraitsOfEveryFamily) {
       {"dual band", 7, ChipFamily::DualBand, 5, false, false, true, true, true, true, false, false},
       // Driven by the 802.11b class, yet switched like the others and without their pages.
       {"dual-band USB", 3, ChipFamily::Wlan11b, 0, false, false, true, false, false, false, false, false},
-      {"no card", 0, ChipFamily::Wlan11b, 0, false, false, true, false, false, false, false, false},
+      {"no family (0)", 0, ChipFamily::Wlan11b, 0, false, false, true, false, false, false, false, false},
       {"a number outside the table", 99, ChipFamily::Wlan11b, 0, false, false, true, false, false, false, false, false},
   };
   for (const Case& c : cases) {
