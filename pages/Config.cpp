@@ -231,10 +231,10 @@ void CConfig::RefreshStatus(BOOL startTimers) {
   m_pAdapter->GetCurrentAddress(&m_strMac);
   SetDlgItemText(IDC_STATUS_MAC, m_strMac);
 
-  m_pAdapter->GetChipFamily(&m_iChipFamily);
+  m_iChipFamily = m_pAdapter->Family();
   m_pAdapter->GetBssType(&m_iNetworkType);
   std::string apText = "AP Mode";
-  if (m_iChipFamily == 2 && m_iNetworkType == 2) apText = m_pAdapter->GetApParameters(&m_apParams) ? ApText() : "";
+  if (ChipTraitsOf(m_iChipFamily).apParameters && m_iNetworkType == 2) apText = m_pAdapter->GetApParameters(&m_apParams) ? ApText() : "";
   SetDlgItemText(IDC_STATUS_NETWORK_TYPE, NetworkTypeText(m_iNetworkType, apText));
 
   RefreshNetworkAddress();
@@ -305,7 +305,7 @@ void CConfig::RefreshOnConnect() {
   // The 802.11g family names its access-point mode; the others say "AP Mode" as
   // the full refresh does.
   std::string apText = "AP Mode";
-  if (m_iChipFamily == 2 && m_iNetworkType == 2) apText = m_pAdapter->GetApParameters(&m_apParams) ? ApText() : "";
+  if (ChipTraitsOf(m_iChipFamily).apParameters && m_iNetworkType == 2) apText = m_pAdapter->GetApParameters(&m_apParams) ? ApText() : "";
   SetDlgItemText(IDC_STATUS_NETWORK_TYPE, NetworkTypeText(m_iNetworkType, apText));
 }
 
@@ -334,7 +334,7 @@ void CConfig::RefreshNetworkType() {
 
 void CConfig::OnStatusTimer() {
   if (m_bCardRemoved || !Ready()) return;
-  m_pAdapter->GetChipFamily(&m_iChipFamily);
+  m_iChipFamily = m_pAdapter->Family();
   WLAN_CONFIGURATION config;
 
   if (m_bLinkDown) {
@@ -349,7 +349,7 @@ void CConfig::OnStatusTimer() {
     return;
   }
 
-  if (m_iChipFamily == 1) {
+  if (ChipTraitsOf(m_iChipFamily).apModeOid11b) {
     m_pAdapter->GetBssType(&m_iNetworkType);
     SetDlgItemText(IDC_STATUS_NETWORK_TYPE, NetworkTypeText(m_iNetworkType, "AP Mode"));
   }
@@ -433,7 +433,7 @@ void CConfig::OnScanStateTimer() {
   int state = -1;
   m_pAdapter->GetScanState(&text, &state);
 
-  if (m_iChipFamily == 1) {
+  if (ChipTraitsOf(m_iChipFamily).apModeOid11b) {
     m_pAdapter->GetBssType(&m_iNetworkType);
     SetDlgItemText(IDC_STATUS_NETWORK_TYPE, NetworkTypeText(m_iNetworkType, "AP Mode"));
   }

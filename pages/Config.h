@@ -8,6 +8,7 @@
 #include <string>
 
 #include "controls/PercentBar.h"
+#include "driver/ChipFamily.h"
 #include "driver/WlanRecords.h"
 #include "pages/WcPage.h"
 #include "profiles/ConfigurationDlg.h"
@@ -99,7 +100,7 @@ class CConfig : public CWcPage {
   BOOL m_bLinkDown = FALSE;
   int m_iFirstChannel = 1;
   int m_iLastChannel = 14;
-  int m_iChipFamily = 0;
+  ChipFamily m_iChipFamily = ChipFamily::None;
   // 0 infrastructure, 1 ad hoc, 2 access point.
   int m_iNetworkType = 0;
 

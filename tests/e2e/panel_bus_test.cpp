@@ -71,7 +71,7 @@ class PanelBus : public e2e::PanelSession {
     p.m_iRcvAnt = 2;
     p.m_iPowerLimit = 4;
     p.m_strKey[0] = stored;
-    EXPECT_TRUE(wc::profiles::SaveProfile(p, 2));
+    EXPECT_TRUE(wc::profiles::SaveProfile(p, ChipFamily::Wlan11g));
     wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, "");
   }
 };

@@ -76,7 +76,7 @@ TEST_F(NmProgram, StatusPageShowsTheActiveConnectionAndNamesTheDriver) {
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
     ASSERT_NE(d.Adapter(), nullptr);
-    EXPECT_EQ(d.Selection().chipFamily, 2);
+    EXPECT_EQ(static_cast<int>(d.Selection().family), 2);
     CConfig& status = d.m_pageStatus;
     ASSERT_TRUE(Until([&] { return status.GetDlgItemText(IDC_STATUS_LINK) == "Connected: 00-0F-66-A1-10-01"; }));
     ASSERT_TRUE(Until([&] { return Tray(d).tip.rfind("Connect to: ", 0) == 0; })) << Tray(d).tip;

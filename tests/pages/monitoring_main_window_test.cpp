@@ -166,7 +166,7 @@ TEST_F(MonitoringInMainWindow, AStoredProfileConnectsByItsDoubleClick) {
     CWlanProfile cafe("Cafe");
     cafe.m_strSsid = "cafe-corner";
     cafe.m_iChannel = 1;
-    ASSERT_TRUE(wc::profiles::SaveProfile(cafe, 2));
+    ASSERT_TRUE(wc::profiles::SaveProfile(cafe, ChipFamily::Wlan11g));
     ASSERT_TRUE(d.sheet().SetActivePage(&d.m_pageSurvey));
     CScanResult& survey = d.m_pageSurvey;
     const int row = RowWith(survey.m_listProfiles, 0, "Cafe");

@@ -49,12 +49,12 @@ class SurveyProfiles : public wc::test::PageFixture {
     main_->handlers[WM_PROFILE_STORE] = [this](WPARAM w, LPARAM l) {
       auto* p = reinterpret_cast<CWlanProfile*>(w);
       if (l == 1) {
-        wc::profiles::SaveProfile(*p, 2);
+        wc::profiles::SaveProfile(*p, ChipFamily::Wlan11g);
         saved_.push_back(p->m_strName);
       } else if (l == 2) {
         wc::profiles::DeleteRegistryKey(p->m_strName, "", FALSE);
       } else if (l == 3) {
-        wc::profiles::LoadProfile(p, 2);
+        wc::profiles::LoadProfile(p, ChipFamily::Wlan11g);
       }
       return LRESULT(0);
     };
@@ -84,7 +84,7 @@ class SurveyProfiles : public wc::test::PageFixture {
     CWlanProfile p(name);
     p.m_strSsid = ssid;
     p.m_iChannel = 6;
-    ASSERT_TRUE(wc::profiles::SaveProfile(p, 2));
+    ASSERT_TRUE(wc::profiles::SaveProfile(p, ChipFamily::Wlan11g));
   }
   static bool Stored(const std::string& name) {
     std::vector<std::string> names;
@@ -160,7 +160,7 @@ TEST_F(SurveyProfiles, ANetworkDoubleClickPrefillsTheEditorConnectsAndKeepsThePr
   EXPECT_EQ(saved_, (std::vector<std::string>{"kestrel-office"}));
   EXPECT_TRUE(Stored("kestrel-office"));
   CWlanProfile stored("kestrel-office");
-  wc::profiles::LoadProfile(&stored, 2);
+  wc::profiles::LoadProfile(&stored, ChipFamily::Wlan11g);
   EXPECT_EQ(stored.m_strSsid, "kestrel-office");
   EXPECT_EQ(stored.m_iEncryption, 1);
   EXPECT_EQ(stored.m_iChannel, 11);
@@ -420,7 +420,7 @@ TEST_F(SurveyProfiles, ThirtyTwoProfilesAreTheLimit) {
   DoubleClick(page_->m_listNetworks, IDC_SURVEY_NETWORKS, RowOf("linksys"));
   EXPECT_EQ(saved_, (std::vector<std::string>{"p5"}));
   CWlanProfile p5("p5");
-  wc::profiles::LoadProfile(&p5, 2);
+  wc::profiles::LoadProfile(&p5, ChipFamily::Wlan11g);
   EXPECT_EQ(p5.m_strSsid, "linksys");
 
   // Deleting one re-enables New; an activation keeps it as the count says.

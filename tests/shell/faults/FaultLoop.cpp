@@ -67,7 +67,7 @@ int ProfileRow(CScanResult& survey, const std::string& name) {
 void StoreProfile(const std::string& name, const std::string& ssid) {
   CWlanProfile p(name);
   p.m_strSsid = ssid;
-  wc::profiles::SaveProfile(p, 2);
+  wc::profiles::SaveProfile(p, ChipFamily::Wlan11g);
 }
 
 }  // namespace
