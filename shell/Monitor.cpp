@@ -100,16 +100,15 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
         const unsigned change = m_card.changes;
         if (m_monitor.connectFromSurvey) {
           ConnectFromSurveyList(m_monitor.connectIndex);
-        } else if (CConfigurationDlg* dlg = m_monitor.connectDlg) {
+        } else if (const CConfigDlgHandle dlg = m_monitor.connectDlg) {
           // No dialog when the one that asked was released with its adapter.
           {
             const CConfigDialogKeeper::Use inUse(m_dialogs, dlg);
             ApplyConnectDialog(dlg);
           }
-          // An editor of a Site Survey double-click has done its work once applied
-          // (and no outer connection is still carried out through it).
-          if (!ConfigDialogInUse(dlg) && m_pageSurvey.ReleaseConnectEditor(dlg) && m_monitor.connectDlg == dlg)
-            m_monitor.connectDlg = nullptr;
+          // An editor of a Site Survey double-click has done its work once applied;
+          // the keeper deletes it once no outer connection is carried out through it.
+          if (m_dialogs.ReleaseEditor(dlg) && m_monitor.connectDlg == dlg) m_monitor.connectDlg = nullptr;
         }
         if (m_card.changes != change) return;
       }

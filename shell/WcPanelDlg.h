@@ -29,7 +29,7 @@
 #include "driver/CardInfo.h"
 #include "profiles/ProfileApply.h"
 #include "shell/CardManager.h"
-#include "shell/ConfigDialogKeeper.h"
+#include "profiles/ConfigDialogKeeper.h"
 #include "shell/DriverNotifier.h"
 #include "shell/LinkEvents.h"
 #include "shell/LinkHistoryHost.h"
@@ -153,7 +153,7 @@ class CWcPanelDlg : public CDialog {
   void BroadcastCardSelected();
 
   CPropertySheet& sheet() { return m_sheet; }
-  // The Configuration dialogs of the Status and Site Survey pages.
+  // The Configuration dialogs of the window: its pages', their editors, the tray's.
   const CConfigDialogKeeper& Dialogs() const { return m_dialogs; }
 
   // ---- state, grouped by subject ----
@@ -194,7 +194,8 @@ class CWcPanelDlg : public CDialog {
     BOOL reapplying = FALSE;
     BOOL connectFromSurvey = FALSE;
     int connectIndex = 0;
-    // The dialog whose connection timer 257 waits for; one of the pages' dialogs, not owned.
+    // The dialog whose connection timer 257 waits for (a page's dialog or a Site
+    // Survey editor, the keeper's); reads empty once the keeper deleted it.
     CConfigDlgHandle connectDlg;
     BOOL connectDone = FALSE;
     BOOL discoveryPending = FALSE;
@@ -344,8 +345,6 @@ class CWcPanelDlg : public CDialog {
   void DeleteTrayIcon();
   // Replaces the Status and Site Survey pages' Configuration dialogs (selection step 14).
   void RecreateConfigDialogs();
-  // A dialog still in use: its modal run goes on, or a connection runs through it.
-  bool ConfigDialogInUse(const CConfigurationDlg* dlg) const;
   // Deletes the adapter object; every page, Configuration dialog and waiting
   // connection of the window lets go of it at once.
   void ReleaseAdapter();
@@ -374,8 +373,8 @@ class CWcPanelDlg : public CDialog {
   ZeroConfigState m_zeroConfig;
   RadioState m_radio;
   AclExchange m_acl;
-  // The one owner of the Configuration dialogs of the Status and Site Survey
-  // pages; the pages' m_pConfigDlg are handles of them (the Site Survey page's
-  // running editor in its place while it runs).
+  // The one owner of the window's Configuration dialogs: the Status and Site
+  // Survey pages' (their m_pConfigDlg are handles; the Site Survey page's running
+  // editor in its place while it runs), that page's editors and the tray's apply.
   CConfigDialogKeeper m_dialogs;
 };

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "pages/Config.h"
-#include "shell/ConfigDialogKeeper.h"
+#include "profiles/ConfigDialogKeeper.h"
 #include "profiles/WlanProfile.h"
 #include "res/dialog_136_status.h"
 #include "res/dialog_198_qos.h"
@@ -211,21 +211,21 @@ TEST_F(CardChange, ATrayProfileChosenWhileTheCardClosedIsAppliedWhenItIsBack) {
 TEST_F(CardChange, TheKeeperOwnsTheDialogsAndHandlesReadEmptyOnceTheyAreGone) {
   using K = CConfigDialogKeeper;
   K keeper;
-  CConfigurationDlg* first = keeper.Replace(K::kStatusPage, nullptr, nullptr, 1, 14, nullptr);
+  CConfigurationDlg* first = keeper.Replace(K::kStatusPage, nullptr, 1, 14, nullptr);
   ASSERT_NE(first, nullptr);
   CConfigDlgHandle handle = first;
   EXPECT_EQ(handle.get(), first);
   {
     const K::Use inUse(keeper, first);
     EXPECT_TRUE(keeper.InUse(first));
-    CConfigurationDlg* second = keeper.Replace(K::kStatusPage, first, nullptr, 1, 14, nullptr);
+    CConfigurationDlg* second = keeper.Replace(K::kStatusPage, nullptr, 1, 14, nullptr);
     EXPECT_NE(second, first);
     EXPECT_EQ(keeper.Owned(K::kStatusPage), second);
     EXPECT_EQ(handle.get(), first) << "retired, not deleted, while in use";
     EXPECT_EQ(keeper.Kept().size(), 2u);
   }
   EXPECT_FALSE(keeper.InUse(first));
-  keeper.Replace(K::kStatusPage, keeper.Owned(K::kStatusPage), nullptr, 1, 14, nullptr);
+  keeper.Replace(K::kStatusPage, nullptr, 1, 14, nullptr);
   EXPECT_EQ(handle.get(), nullptr) << "deleted once no longer in use";
   EXPECT_EQ(keeper.Kept().size(), 1u);
   CConfigDlgHandle last = keeper.Owned(K::kStatusPage);
