@@ -313,12 +313,26 @@ class CWcPanelDlg : public CDialog {
   virtual void ReapplyDriverParameters();
   // Loads the stored profile name into a record and lets dlg apply it (tray menu).
   virtual void ApplyTrayProfile(CConfigurationDlg& dlg, const std::string& name);
+  // The card an apply starts on: its selection (the change count) and its GUID.
+  struct ApplyOrigin {
+    unsigned changes = 0;
+    std::string cardGuid;
+  };
+  ApplyOrigin CurrentOrigin() const { return {m_card.changes, m_card.guidText}; }
   // What an apply for the Status page's profile name achieved: a failed one is
   // told (once per request), the Status page names what the card holds, and the
   // apply waits to be sent again when the card answers; one that went through
-  // names its profile.
+  // names its profile. When the card closed or was chosen again during the apply
+  // (a box ran the loop), nothing is named for the card open now, and an apply
+  // the card did not take waits for the card it was sent to.
   void ApplyDone(const wc::profiles::ApplyResult& result, const std::optional<wc::profiles::AdapterSettings>& sent,
-                 const std::string& name);
+                 const std::string& name, const ApplyOrigin& origin);
+  // The stored profile of that name, applied through dlg (a dialog of the keeper
+  // for the open adapter); historyNote: the link history notes the apply.
+  void ApplyStoredProfile(CConfigurationDlg& dlg, const std::string& name, bool historyNote);
+  // The profile waits for the card of that GUID: applied when it is found again
+  // (at once when it is open now), dropped when another card is selected.
+  void WaitForCard(const std::string& name, const std::string& cardGuid);
   // Sends the pending apply again (timer 257 after a failure or a new selection).
   void RetryPendingApply();
   // At a selection: a pending apply of this card is sent again soon; one of another card is dropped.
