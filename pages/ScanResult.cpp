@@ -469,13 +469,15 @@ void CScanResult::OnNetworkDblClk(NMHDR*, LRESULT* result) {
   if (answer != IDOK) return;
 
   // The editor asked the main window to connect with it; the main window applies
-  // it about three seconds later, so the keeper keeps it until then.
-  editor->Keep();
+  // it about three seconds later, so the keeper keeps it until then. One whose
+  // card went during the run connects nothing, and the Status page of the card
+  // open now does not name its profile.
+  const bool connects = editor->Keep();
 
   SaveAndList(profile);
   Enable(IDC_SURVEY_EDIT, TRUE);
   Enable(IDC_SURVEY_DELETE, TRUE);
-  SendToMain(WM_SHOW_PROFILE, reinterpret_cast<WPARAM>(&profile.m_strName), 0);
+  if (connects) SendToMain(WM_SHOW_PROFILE, reinterpret_cast<WPARAM>(&profile.m_strName), 0);
 }
 
 void CScanResult::OnContextMenu(CWnd* wnd, CPoint pt) {

@@ -26,14 +26,15 @@ CConfigDialogKeeper::Lease::~Lease() {
   if (handle_.get()) keeper_.DropFinished();
 }
 
-void CConfigDialogKeeper::Lease::Keep() {
+bool CConfigDialogKeeper::Lease::Keep() {
   Editor* self = keeper_.FindEditor(handle_.get());
-  if (!self || !self->dlg->m_pAdapter) return;
+  if (!self || !self->dlg->m_pAdapter) return false;
   const Holder holder = self->holder;
   for (Editor& e : keeper_.editors_)
     if (e.holder == holder) e.waiting = false;
   self->waiting = true;
   keeper_.DropFinished();
+  return true;
 }
 
 CConfigDialogKeeper::~CConfigDialogKeeper() { Clear(); }

@@ -53,8 +53,9 @@ class CConfigDialogKeeper {
     // The editor asked the main window to connect with it (timer 257 applies it
     // later): it stays after the lease until the main window released it
     // (ReleaseEditor) or its card went. The holder's editor kept before goes: the
-    // main window now waits for this one. Nothing is kept for a card that went.
-    void Keep();
+    // main window now waits for this one. Nothing is kept for a card that went
+    // (FALSE then).
+    bool Keep();
 
    private:
     CConfigDialogKeeper& keeper_;

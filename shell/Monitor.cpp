@@ -165,7 +165,13 @@ void CWcPanelDlg::ApplyDone(const wc::profiles::ApplyResult& result,
   const bool moved = m_card.changes != origin.changes;
   if (result.Succeeded()) {
     m_monitor.pendingApply.reset();
-    if (moved) return;
+    if (moved) {
+      // Taken by the card the apply was sent to, not by the one open now: the
+      // Status page no longer names it.
+      if (m_pageStatus.ProfileName() == name)
+        m_pageStatus.SetProfileName(m_monitor.heldProfile.value_or(CConfig::kDefaultProfileName));
+      return;
+    }
     m_monitor.heldProfile = name;
     m_pageStatus.SetProfileName(name);
     return;

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "pages/Config.h"
+#include "platform/registry/storefaults.h"
 #include "profiles/ConfigDialogKeeper.h"
 #include "profiles/WlanProfile.h"
+#include "res/dialog_107_survey.h"
 #include "res/dialog_136_status.h"
+#include "res/dialog_155_configuration.h"
 #include "res/dialog_198_qos.h"
 #include "res/messages.h"
 #include "res/resource.h"
@@ -232,6 +235,168 @@ TEST_F(CardChange, TheKeeperOwnsTheDialogsAndHandlesReadEmptyOnceTheyAreGone) {
   EXPECT_EQ(keeper.Release(K::kStatusPage, last, 5), nullptr);
   EXPECT_EQ(last.get(), nullptr) << "released with the card";
   EXPECT_TRUE(keeper.Kept().empty());
+}
+
+// A dialog of the keeper in use while the card changes under it: the Site Survey's
+// editor during its modal run and during timer 257's apply of it, the tray's
+// dialog during its profile's box and during its apply's box. After every change
+// no editor is left, the handles read empty, every dialog kept is the open card's,
+// nothing of the card before reaches the card open now, and a tray profile whose
+// card came back is applied to it.
+TEST_F(CardChange, ADialogInUseWhileTheCardChangesLeavesNothingOfTheOldCard) {
+  enum class Where { kEditorRun, kEditorApply, kTrayProfileBox, kTrayApplyBox };
+  enum class Change { kPickOther, kUnplug, kReplug };
+  struct Case {
+    const char* name;
+    Where where;
+    Change change;
+  };
+  const Case cases[] = {
+      {"editor running, other card picked", Where::kEditorRun, Change::kPickOther},
+      {"editor running, card removed", Where::kEditorRun, Change::kUnplug},
+      {"editor running, card replugged", Where::kEditorRun, Change::kReplug},
+      {"editor being applied, other card picked", Where::kEditorApply, Change::kPickOther},
+      {"editor being applied, card removed", Where::kEditorApply, Change::kUnplug},
+      {"editor being applied, card replugged", Where::kEditorApply, Change::kReplug},
+      {"tray profile's box, other card picked", Where::kTrayProfileBox, Change::kPickOther},
+      {"tray profile's box, card removed", Where::kTrayProfileBox, Change::kUnplug},
+      {"tray profile's box, card replugged", Where::kTrayProfileBox, Change::kReplug},
+      {"tray apply's box, other card picked", Where::kTrayApplyBox, Change::kPickOther},
+      {"tray apply's box, card removed", Where::kTrayApplyBox, Change::kUnplug},
+      {"tray apply's box, card replugged", Where::kTrayApplyBox, Change::kReplug},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "nowhere", "BssType": "1", "RadioOn": "1")") + "," +
+                             Card("card1", 2, R"("Ssid": "nowhere", "BssType": "1", "RadioOn": "1")")));
+    const bool tray = c.where == Where::kTrayProfileBox || c.where == Where::kTrayApplyBox;
+    MessageBoxRecorder boxes;
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      using K = CConfigDialogKeeper;
+      loop_.advance(6000);
+      ASSERT_EQ(d.Selection().index, 0);
+      const std::string card0Guid = d.Selection().guidText;
+      CConfigDlgHandle inUse;
+      bool changed = false;
+      auto change = [&] {
+        if (changed) return;
+        changed = true;
+        if (c.change == Change::kPickOther) {
+          PickCard(d, 1);
+        } else {
+          EXPECT_TRUE(sim().unplug("card0"));
+          loop_.runPending();
+          if (c.change == Change::kReplug) {
+            EXPECT_TRUE(sim().plug("card0"));
+          }
+        }
+        loop_.runPending();
+      };
+      // The box the case changes the card in.
+      const std::string boxText = c.where == Where::kTrayProfileBox ? "Reg Encryption Mode Value Error"
+                                                                    : "registry parameters can't be set";
+      boxes.WhileOpen([&](const MessageBoxRequest& r) {
+        if (c.where == Where::kEditorRun || r.text.rfind(boxText, 0) != 0) return;
+        change();
+      });
+      // The next commit of the store fails: the apply's batch shows its box.
+      auto failNextCommit = [] {
+        wc::reg::ReopenHives();
+        wc::reg::InjectStoreFault({wc::reg::StoreFault::Kind::Commit, 1, false});
+      };
+
+      if (tray) {
+        CWlanProfile p("Home");
+        p.m_strSsid = "velmor-home";
+        p.m_iFragThreshold = 2346;
+        p.m_iRtsThreshold = 2347;
+        p.m_iPowerLimit = 4;
+        // An encryption code the dialog does not know: SetProfile says so in a box.
+        if (c.where == Where::kTrayProfileBox) p.m_iEncryption = 9;
+        d.SendMessage(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&p), 1);
+        UINT chosen = 0;
+        loop_.answerMenu([&](const CMenu& m) {
+          for (const auto& item : m.items()[0].popup->items())
+            if (item.text == "Home") chosen = item.id;
+          return chosen;
+        });
+        if (c.where == Where::kTrayApplyBox) failNextCommit();
+        ClickTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId, WM_RBUTTONDOWN);
+        loop_.runPending();
+        ASSERT_NE(chosen, 0u);
+      } else {
+        ASSERT_TRUE(d.sheet().SetActivePage(&d.m_pageSurvey));
+        d.m_pageSurvey.RefreshNetworkList();
+        CListCtrl& list = d.m_pageSurvey.m_listNetworks;
+        int row = -1;
+        for (int r = 0; r < list.GetItemCount(); ++r)
+          if (list.GetItemText(r, 1) == "velmor-home") row = r;
+        ASSERT_GE(row, 0);
+        loop_.respondToDialog(CConfigurationDlg::IDD, [&](CDialog& editor) {
+          inUse = &static_cast<CConfigurationDlg&>(editor);
+          if (c.where == Where::kEditorRun) change();
+          // The user presses Apply on what is still open.
+          if (editor.IsModal()) editor.PressButton(IDC_CFG_APPLY_BUTTON);
+        });
+        list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        list.SetSelectionMark(row);
+        NMITEMACTIVATE nm{};
+        nm.hdr.hwndFrom = list.GetSafeHwnd();
+        nm.hdr.idFrom = IDC_SURVEY_NETWORKS;
+        nm.hdr.code = NM_DBLCLK;
+        nm.iItem = row;
+        if (c.where == Where::kEditorApply) {
+          d.m_pageSurvey.SendMessage(WM_NOTIFY, IDC_SURVEY_NETWORKS, reinterpret_cast<LPARAM>(&nm));
+          ASSERT_NE(inUse.get(), nullptr);
+          ASSERT_EQ(d.m_pageSurvey.KeptEditorCount(), 1u) << "kept for timer 257";
+          ASSERT_EQ(d.Monitor().connectDlg, inUse.get());
+          failNextCommit();
+          loop_.advance(CWcPanelDlg::kConnectFromDialogMs + 10);
+        } else {
+          d.m_pageSurvey.SendMessage(WM_NOTIFY, IDC_SURVEY_NETWORKS, reinterpret_cast<LPARAM>(&nm));
+        }
+      }
+      wc::reg::ClearStoreFaults();
+      ASSERT_TRUE(changed) << "the card changed while the dialog was in use";
+      loop_.advance(10000);
+
+      // No editor or tray dialog is left, and what the keeper holds is the open card's.
+      EXPECT_EQ(inUse.get(), nullptr);
+      EXPECT_EQ(d.Dialogs().KeptEditors(K::Holder::kSiteSurvey), 0u);
+      EXPECT_EQ(d.Dialogs().KeptEditors(K::Holder::kTray), 0u);
+      EXPECT_EQ(d.m_pageSurvey.KeptEditorCount(), 0u);
+      for (const CConfigurationDlg* kept : d.Dialogs().Kept()) EXPECT_EQ(kept->m_pAdapter, d.Adapter());
+      EXPECT_LE(d.Dialogs().Kept().size(), 2u) << "the pages' own dialogs at most";
+      EXPECT_EQ(d.Monitor().connectDlg, nullptr);
+
+      const auto cards = sim().cards();
+      if (c.change == Change::kPickOther) {
+        ASSERT_EQ(d.Selection().index, 1);
+        EXPECT_NE(cards.at(1).ssid, "velmor-home") << "nothing of the other card's dialog reached this one";
+        EXPECT_FALSE(d.Monitor().pendingApply.has_value());
+        EXPECT_NE(d.m_pageStatus.ProfileName(), tray ? "Home" : "velmor-home");
+      } else if (c.change == Change::kUnplug) {
+        EXPECT_EQ(d.Adapter(), nullptr);
+        if (c.where == Where::kTrayProfileBox) {
+          // Nothing was sent: the profile waits for its card.
+          ASSERT_TRUE(d.Monitor().pendingApply.has_value());
+          EXPECT_EQ(d.Monitor().pendingApply->profileName, "Home");
+          EXPECT_EQ(d.Monitor().pendingApply->cardGuid, card0Guid);
+        }
+      } else {
+        ASSERT_NE(d.Adapter(), nullptr);
+        EXPECT_EQ(d.Selection().guidText, card0Guid);
+        if (c.where == Where::kTrayProfileBox) {
+          EXPECT_EQ(cards.at(0).ssid, "velmor-home") << "applied to its card once it was back";
+          EXPECT_EQ(d.m_pageStatus.ProfileName(), "Home");
+        } else if (c.where == Where::kEditorRun) {
+          EXPECT_NE(cards.at(0).ssid, "velmor-home") << "the old adapter's editor is not applied to the new one";
+        }
+      }
+    });
+  }
 }
 
 }  // namespace
