@@ -79,15 +79,15 @@ BOOL CWcPanelDlg::SelectCard() {
   m_card.guid = GUID{};
   wc::UuidFromString(guid, &m_card.guid);
 
-  int family = card->m_iChipFamily;
-  if (int model = ChipFamilyFromModelCode(card->m_strFriendlyName)) family = model;
-  m_card.chipFamily = family;
-
-  m_card.dualBand = FALSE;
-  m_card.gFamily = FALSE;
+  ChipFamily family = card->m_iChipFamily;
+  if (const ChipFamily model = ChipFamilyFromModelCode(card->m_strFriendlyName); model != ChipFamily::None)
+    family = model;
+  // Everything the program does differently by family follows from these two.
+  m_card.family = family;
+  m_card.traits = ChipTraitsOf(family);
   ReleaseAdapter();
 
-  m_pAdapter = CreateWlanAdapter(m_card.chipFamily, card->m_strDeviceName);
+  m_pAdapter = CreateWlanAdapter(m_card.family, card->m_strDeviceName);
   if (!m_pAdapter->ChannelOpen()) {
     // The driver would not open the card it had just answered for: an adapter
     // object that can reach nothing would keep the card for good. The card is
@@ -96,22 +96,8 @@ BOOL CWcPanelDlg::SelectCard() {
     CloseCard();
     return FALSE;
   }
-  switch (m_card.chipFamily) {
-    case 1:
-      m_pageStatus.m_iChipFamily = 1;
-      break;
-    case 2:
-      m_pageStatus.m_iChipFamily = 2;
-      m_card.gFamily = TRUE;
-      break;
-    case 7:
-      m_pageStatus.m_iChipFamily = 7;
-      m_card.gFamily = TRUE;
-      m_card.dualBand = TRUE;
-      break;
-    default:
-      break;
-  }
+  // The family the Status page's adapter object answers for.
+  m_pageStatus.m_iChipFamily = m_card.traits.driverFamily;
 
   m_card.driverKey = card->m_strDriverKey;
   m_pAdapter->SetDriverKey(m_card.driverKey);
@@ -136,7 +122,7 @@ BOOL CWcPanelDlg::SelectCard() {
     m_radio.on = FALSE;
     SetRadioPageFlags(FALSE);
   } else if (!read || radio.empty()) {
-    m_radio.on = m_card.chipFamily != 1;
+    m_radio.on = m_card.traits.softwareRadio;
     SetRadioPageFlags(m_radio.on);
   } else {
     m_radio.on = TRUE;
@@ -152,7 +138,6 @@ BOOL CWcPanelDlg::SelectCard() {
     if (overtaken()) return FALSE;
   }
 
-  m_card.not11b = m_card.chipFamily != 1;
   // A window hidden while a notification area was there (one that went away
   // since) is shown again with the card: nothing else could bring it back.
   if (m_sheet.GetSafeHwnd() && !IsWindowVisible() && !IsNotificationAreaAvailable()) {
@@ -195,10 +180,10 @@ void CWcPanelDlg::RecreateConfigDialogs() {
                                                 m_pageStatus.m_iLastChannel, this);
   m_pageSurvey.m_pConfigDlg = m_dialogs.Replace(K::kSurveyPage, m_pAdapter.get(), m_pageSurvey.m_iFirstChannel,
                                                 m_pageSurvey.m_iLastChannel, this);
-  if (m_card.dualBand) {
-    m_pageStatus.m_pConfigDlg->m_bandCaps = 7;
-    m_pageSurvey.m_pConfigDlg->m_bandCaps = 7;
-    m_pageSurvey.m_pConfigDlg->m_pPageGeneral->m_iChipCode = 7;
+  if (m_card.traits.band5GHz) {
+    m_pageStatus.m_pConfigDlg->m_bandCaps = CConfigurationDlg::kDualBandCaps;
+    m_pageSurvey.m_pConfigDlg->m_bandCaps = CConfigurationDlg::kDualBandCaps;
+    m_pageSurvey.m_pConfigDlg->m_pPageGeneral->m_iChipCode = ChipFamily::DualBand;
   }
 }
 
@@ -340,7 +325,7 @@ void CWcPanelDlg::OnCardComboChange() {
     SendMessage(WM_SET_PAGE_LAYOUT, m_pageStatus.m_iNetworkType == 2 ? PAGE_LAYOUT_ACCESS_POINT : PAGE_LAYOUT_STATION);
     // The chosen access point enforces the stored lists too, not only the card
     // opened at start (whose restoration applied them).
-    if (CardOpen() && m_card.chipFamily == 2 && m_pageStatus.m_iNetworkType == 2) ApplyAccessControl();
+    if (CardOpen() && m_card.traits.accessControl && m_pageStatus.m_iNetworkType == 2) ApplyAccessControl();
     if (m_pageRadio.m_bInitialised) m_pageRadio.OnSetActive();
     m_pageAbout.m_nShown = 0;
     if (m_pAdapter) m_pAdapter->SetCfbMode(0);

@@ -69,7 +69,7 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
           m_monitor.reapplying = FALSE;
           return;
         }
-        if (m_card.gFamily && m_pAdapter) {
+        if (m_card.traits.radioQosPages && m_pAdapter) {
           std::string ssid;
           m_pAdapter->ReadDriverParam("Ssid", &ssid, FALSE);
           m_pAdapter->SetSsid(ssid, TRUE);
@@ -112,7 +112,7 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
         }
         if (m_card.changes != change) return;
       }
-      if (m_card.gFamily) m_pageStatus.RefreshNetworkType();
+      if (m_card.traits.radioQosPages) m_pageStatus.RefreshNetworkType();
       m_pageStatus.StartTimer(CConfig::TIMER_STATUS, CConfig::kStatusPeriodMs);
       m_pageStatus.StartTimer(CConfig::TIMER_SCAN_STATE, CConfig::kScanStatePeriodMs);
       m_monitor.reapplying = FALSE;

@@ -72,7 +72,7 @@ void CWcPanelDlg::OnRButtonDown(UINT flags, CPoint pt) {
 }
 
 void CWcPanelDlg::OpenFromTray() {
-  if (m_card.not11b) {
+  if (m_card.traits.softwareRadio) {
     ShowMainWindow();
     return;
   }
@@ -121,7 +121,7 @@ void CWcPanelDlg::ShowTrayMenu(POINT pt) {
     }
   }
 
-  if (!m_card.not11b && radio)
+  if (!m_card.traits.softwareRadio && radio)
     radio->CheckMenuRadioItem(ID_RADIO_OFF, ID_RADIO_ON, m_radio.on ? ID_RADIO_ON : ID_RADIO_OFF, MF_BYCOMMAND);
 
   // The customisation library stays loaded until the menu is done.
@@ -137,8 +137,8 @@ void CWcPanelDlg::ShowTrayMenu(POINT pt) {
     if (wzc) wzc->CheckMenuRadioItem(ID_WZC_ON, ID_WZC_OFF, m_zeroConfig.active ? ID_WZC_ON : ID_WZC_OFF, MF_BYCOMMAND);
   }
 
-  if (m_card.not11b && popup->GetMenuItemCount() > 0) popup->DeleteMenu(2, MF_BYPOSITION);
-  if (!xp && popup->GetMenuItemCount() > 0) popup->DeleteMenu(m_card.not11b ? 2 : 3, MF_BYPOSITION);
+  if (m_card.traits.softwareRadio && popup->GetMenuItemCount() > 0) popup->DeleteMenu(2, MF_BYPOSITION);
+  if (!xp && popup->GetMenuItemCount() > 0) popup->DeleteMenu(m_card.traits.softwareRadio ? 2 : 3, MF_BYPOSITION);
 
   SetForegroundWindow();
   UINT cmd = static_cast<UINT>(popup->TrackPopupMenu(TPM_NONOTIFY | TPM_RETURNCMD, pt.x, pt.y, this));

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/ChipFamily.h"
 #include "driver/WlanRecords.h"
 #include "pages/About.h"
 #include "pages/AccessControl.h"
@@ -179,11 +180,11 @@ class CWcPanelDlg : public CDialog {
     // before and after, and drops the rest of what it was doing for a card that
     // changed under it.
     unsigned changes = 0;
-    // What the selected card is.
-    int chipFamily = 0;
-    BOOL not11b = FALSE;
-    BOOL gFamily = FALSE;
-    BOOL dualBand = FALSE;
+    // What the selected card is: its family (hardware id, or the model code of its
+    // name) and what follows from it, both set when a card is selected (no trait
+    // holds before the first).
+    ChipFamily family = ChipFamily::None;
+    ChipTraits traits;
     // The open card was removed (cleared when one is selected again).
     BOOL removed = FALSE;
   };
@@ -277,7 +278,10 @@ class CWcPanelDlg : public CDialog {
   std::string ApplyFailureReason();
 
   // Test-only: arrange state a test cannot reach through the window's messages.
-  void SetChipFamilyForTest(int family) { m_card.chipFamily = family; }
+  void SetChipFamilyForTest(int family) {
+    m_card.family = static_cast<ChipFamily>(family);
+    m_card.traits = ChipTraitsOf(m_card.family);
+  }
   AclExchange& AclExchangeForTest() { return m_acl; }
 
  private:

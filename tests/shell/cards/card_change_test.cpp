@@ -96,7 +96,7 @@ TEST_F(CardChange, TheTabRowIsTheSelectedCardsLayoutForEveryPairOfFamiliesAndRol
         loop_.runPending();
         PickCard(d, 1);
         loop_.runPending();
-        ASSERT_EQ(d.Selection().chipFamily, a.family);
+        ASSERT_EQ(static_cast<int>(d.Selection().family), a.family);
         EXPECT_EQ(Titles(d), a.Layout()) << "replugged and picked";
       });
     }
@@ -134,7 +134,7 @@ TEST_F(CardChange, PagesHoldNothingOfThePreviousCard) {
         else ASSERT_TRUE(sim().plug(card));
         loop_.runPending();
       }
-      ASSERT_EQ(d.Selection().chipFamily, 7);
+      ASSERT_EQ(static_cast<int>(d.Selection().family), 7);
       EXPECT_EQ(d.m_pageQos.m_iCfb, 0) << "the new card was sent CFB off";
       ASSERT_NE(d.m_pageQos.GetSafeHwnd(), HWND(0));
       EXPECT_EQ(static_cast<CButton*>(d.m_pageQos.GetDlgItem(IDC_QOS_DISABLED))->GetCheck(), BST_CHECKED);
