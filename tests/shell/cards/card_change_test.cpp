@@ -5,6 +5,9 @@
 // chosen while the card closed is applied when it is back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "pages/Config.h"
 #include "platform/registry/storefaults.h"
 #include "profiles/ConfigDialogKeeper.h"
@@ -235,6 +238,91 @@ TEST_F(CardChange, TheKeeperOwnsTheDialogsAndHandlesReadEmptyOnceTheyAreGone) {
   EXPECT_EQ(keeper.Release(K::kStatusPage, last, 5), nullptr);
   EXPECT_EQ(last.get(), nullptr) << "released with the card";
   EXPECT_TRUE(keeper.Kept().empty());
+}
+
+// The keeper's invariant over seeded random sequences of what its users do: pages
+// replaced and released, editors leased, kept and released, connections carried
+// out through any dialog, the card changing. No dialog is deleted while in use,
+// a handle reads a dialog exactly while the keeper holds it, no dialog keeps the
+// adapter of a card that went, and after a selection the keeper holds the pages'
+// dialogs and the dialogs in use only.
+TEST_F(CardChange, TheKeepersInvariantHoldsOverRandomSequences) {
+  using K = CConfigDialogKeeper;
+  // The keeper never reaches through an adapter: two addresses stand for two cards.
+  alignas(std::max_align_t) static unsigned char cards[2][64];
+  auto adapterOf = [](int card) { return reinterpret_cast<CWlanAdapter*>(cards[card]); };
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    K keeper;
+    int card = 0;
+    std::vector<std::unique_ptr<K::Lease>> leases;
+    std::vector<std::unique_ptr<K::Use>> uses;
+    std::vector<CConfigurationDlg*> used;  // the dialog of each use
+    std::vector<CConfigDlgHandle> seen;
+    auto inUse = [&](const CConfigurationDlg* dlg) {
+      for (const auto& l : leases)
+        if (l->get() == dlg) return true;
+      return std::find(used.begin(), used.end(), dlg) != used.end();
+    };
+    for (int step = 0; step < 300; ++step) {
+      const std::size_t op = pick(9);
+      const K::Page page = pick(2) ? K::kStatusPage : K::kSurveyPage;
+      if (op == 0) {
+        seen.push_back(keeper.Replace(page, adapterOf(card), 1, 14, nullptr));
+      } else if (op == 1) {
+        keeper.Release(page, keeper.Owned(page), 4);
+      } else if (op == 2 && leases.size() < 3) {
+        leases.push_back(std::make_unique<K::Lease>(keeper, pick(2) ? K::Holder::kSiteSurvey : K::Holder::kTray,
+                                                    adapterOf(card), 1, 14, nullptr));
+        seen.push_back(leases.back()->get());
+      } else if (op == 3 && !leases.empty()) {
+        if (pick(2)) leases.back()->Keep();
+        leases.pop_back();
+      } else if (op == 4 && uses.size() < 3) {
+        const std::vector<CConfigurationDlg*> kept = keeper.Kept();
+        if (kept.empty()) continue;
+        used.push_back(kept[pick(kept.size())]);
+        uses.push_back(std::make_unique<K::Use>(keeper, used.back()));
+      } else if (op == 5 && !uses.empty()) {
+        uses.pop_back();
+        used.pop_back();
+      } else if (op == 6) {
+        const std::vector<CConfigurationDlg*> kept = keeper.Kept();
+        if (!kept.empty()) keeper.ReleaseEditor(kept[pick(kept.size())]);
+      } else if (op == 7 || op == 8) {
+        // The card goes; another (or the same one again) is selected.
+        keeper.ForgetAdapter(adapterOf(card));
+        for (const CConfigurationDlg* d : keeper.Kept()) ASSERT_NE(d->m_pAdapter, adapterOf(card));
+        if (op == 8) card = 1 - card;
+        keeper.Replace(K::kStatusPage, adapterOf(card), 1, 14, nullptr);
+        keeper.Replace(K::kSurveyPage, adapterOf(card), 1, 14, nullptr);
+        for (CConfigurationDlg* d : keeper.Kept())
+          ASSERT_TRUE(d == keeper.Owned(K::kStatusPage) || d == keeper.Owned(K::kSurveyPage) || inUse(d))
+              << "step " << step << ": only the pages' dialogs and those in use stay";
+      }
+      const std::vector<CConfigurationDlg*> kept = keeper.Kept();
+      for (std::size_t i = 0; i < kept.size(); ++i)
+        ASSERT_EQ(std::count(kept.begin(), kept.end(), kept[i]), 1) << "step " << step << ": held once";
+      for (const CConfigDlgHandle& h : seen) {
+        if (!h) continue;
+        ASSERT_NE(std::find(kept.begin(), kept.end(), h.get()), kept.end()) << "step " << step;
+      }
+      for (const auto& l : leases) ASSERT_NE(l->get(), nullptr) << "step " << step << ": deleted while leased";
+      for (CConfigurationDlg* d : used) {
+        ASSERT_TRUE(keeper.InUse(d));
+        ASSERT_NE(std::find(kept.begin(), kept.end(), d), kept.end()) << "step " << step << ": deleted while used";
+      }
+      for (const CConfigurationDlg* d : kept)
+        ASSERT_TRUE(d->m_pAdapter == nullptr || d->m_pAdapter == adapterOf(card)) << "step " << step;
+    }
+    uses.clear();
+    used.clear();
+    leases.clear();
+    keeper.Clear();
+    for (const CConfigDlgHandle& h : seen) EXPECT_EQ(h.get(), nullptr);
+  }
 }
 
 // A dialog of the keeper in use while the card changes under it: the Site Survey's
