@@ -8,7 +8,7 @@ CAdapter11b::CAdapter11b(const std::string& deviceName) : CWlanAdapter(deviceNam
 }
 
 BOOL CAdapter11b::GetChipFamily(int* family) {
-  *family = 1;
+  *family = static_cast<int>(ChipFamily::Wlan11b);
   return TRUE;
 }
 

@@ -6,7 +6,7 @@ CAdapter11g::CAdapter11g(const std::string& deviceName) : CWlanAdapter(deviceNam
 }
 
 BOOL CAdapter11g::GetChipFamily(int* family) {
-  *family = 2;
+  *family = static_cast<int>(ChipFamily::Wlan11g);
   return TRUE;
 }
 

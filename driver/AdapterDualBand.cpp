@@ -6,7 +6,7 @@ CAdapterDualBand::CAdapterDualBand(const std::string& deviceName) : CWlanAdapter
 }
 
 BOOL CAdapterDualBand::GetChipFamily(int* family) {
-  *family = 7;
+  *family = static_cast<int>(ChipFamily::DualBand);
   return TRUE;
 }
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "driver/ChipFamily.h"
+
 struct CCardInfo {
   // Name to open the adapter with: "\Device\{GUID}" on 2000 and later, the
   // four-digit instance number on older systems.
@@ -14,6 +16,6 @@ struct CCardInfo {
   std::string m_strDescription;
   // Driver key below HKLM: the network-adapter class key plus "\0001" etc.
   std::string m_strDriverKey;
-  // 1 802.11b, 2 802.11g, 3 dual-band USB, 7 dual-band.
-  int m_iChipFamily = 0;
+  // The family of the hardware id.
+  ChipFamily m_iChipFamily = ChipFamily::None;
 };

@@ -23,10 +23,18 @@ DWORD CWlanAdapter::GetFrequency(int channel) const {
   return m_auFrequency[channel - 1];
 }
 
-std::unique_ptr<CWlanAdapter> CreateWlanAdapter(int chipFamily, const std::string& deviceName) {
-  if (chipFamily == 7) return std::make_unique<CAdapterDualBand>(deviceName);
-  if (chipFamily == 2) return std::make_unique<CAdapter11g>(deviceName);
-  return std::make_unique<CAdapter11b>(deviceName);
+std::unique_ptr<CWlanAdapter> CreateWlanAdapter(ChipFamily chipFamily, const std::string& deviceName) {
+  switch (ChipTraitsOf(chipFamily).driverFamily) {
+    case ChipFamily::DualBand: return std::make_unique<CAdapterDualBand>(deviceName);
+    case ChipFamily::Wlan11g: return std::make_unique<CAdapter11g>(deviceName);
+    default: return std::make_unique<CAdapter11b>(deviceName);
+  }
+}
+
+ChipFamily CWlanAdapter::Family() {
+  int code = 0;
+  GetChipFamily(&code);
+  return static_cast<ChipFamily>(code);
 }
 
 // ---- channel access ----
@@ -233,9 +241,7 @@ BOOL CWlanAdapter::GetTxRate(int* rateIndex) {
   DWORD n = 0;
   if (!Query(OID_WLAN_DESIRED_RATES, b, sizeof b, &n)) return FALSE;
   DWORD bits = wc::drv::RateBitsFromList(b, sizeof b);
-  int family = 0;
-  GetChipFamily(&family);
-  DWORD automatic = family == 1 ? 0x000F : 0xFF0F;
+  DWORD automatic = ChipTraitsOf(Family()).rates11bOnly ? 0x000F : 0xFF0F;
   if (bits == automatic) {
     *rateIndex = 0;
     return TRUE;

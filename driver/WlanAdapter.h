@@ -17,6 +17,7 @@
 #include <string>
 
 #include "driver/CardInfo.h"
+#include "driver/ChipFamily.h"
 #include "driver/WlanRecords.h"
 #include "driver/channel/NdisChannel.h"
 #include "platform/base/wintypes.h"
@@ -46,7 +47,11 @@ class CWlanAdapter {
   // Centre frequency in kHz of channel 1-256 (0 when it has none or is out of range).
   DWORD GetFrequency(int channel) const;
 
+  // GetChipFamily's answer (None from an object that answers nothing).
+  ChipFamily Family();
+
   // ---- family-specific operations ----
+  // The family code of the driver-control class (the number the driver speaks).
   virtual BOOL GetChipFamily(int* family);
   virtual ~CWlanAdapter();
   // 1 when the environment condition must not be offered or applied.
@@ -189,6 +194,10 @@ class CWlanAdapter {
   std::string m_strTcpipKey;
 };
 
-// Creates the driver-control object for a chip family: 7 dual band, 2 802.11g,
-// every other code 802.11b.
-std::unique_ptr<CWlanAdapter> CreateWlanAdapter(int chipFamily, const std::string& deviceName);
+// Creates the driver-control object of a chip family's driver-control class
+// (ChipTraits::driverFamily): dual band, 802.11g, or 802.11b for every other family.
+std::unique_ptr<CWlanAdapter> CreateWlanAdapter(ChipFamily chipFamily, const std::string& deviceName);
+// The same for a family code as a scenario or a card record of the simulator gives it.
+inline std::unique_ptr<CWlanAdapter> CreateWlanAdapter(int chipFamily, const std::string& deviceName) {
+  return CreateWlanAdapter(static_cast<ChipFamily>(chipFamily), deviceName);
+}

@@ -30,7 +30,7 @@ int SubBandOf(int channel) {
   return -1;
 }
 
-ChannelTexts FormatChannelTexts(int chipFamily, const BYTE* channels, std::size_t count) {
+ChannelTexts FormatChannelTexts(ChipFamily chipFamily, const BYTE* channels, std::size_t count) {
   ChannelTexts out;
   if (!channels || count == 0) return out;
   // The separator follows every 5 GHz channel shown but the last one, so a list
@@ -47,7 +47,7 @@ ChannelTexts FormatChannelTexts(int chipFamily, const BYTE* channels, std::size_
   for (std::size_t i = 0; i < count; ++i) {
     const int c = channels[i];
     if (c <= 14) {
-      if (chipFamily != 7) {
+      if (!ChipTraitsOf(chipFamily).band5GHz) {
         out.band24 = Range(channels[0], channels[count - 1]);
       } else if (i + 1 == count || channels[i + 1] > 14) {
         out.band24 = Range(channels[0], c);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "driver/ChipFamily.h"
 #include "platform/base/wintypes.h"
 
 namespace wc::pages {
@@ -21,12 +22,12 @@ struct ChannelTexts {
   std::string band5;   // e.g. "36, 40, 44, 48, \r\n52, 56, 60, 64"
 };
 
-// Channels up to 14 make the 2.4 GHz text: for chip family 7 from the first
-// channel of the list to the last 2.4 GHz one, for the other families from the
-// first to the last channel of the whole list. Channels above 14 go into the
+// Channels up to 14 make the 2.4 GHz text: for a family with the 5 GHz band from
+// the first channel of the list to the last 2.4 GHz one, for the other families
+// from the first to the last channel of the whole list. Channels above 14 go into the
 // 5 GHz text when they lie in a sub-band (others are left out), separated by
 // ", "; a channel starts a new line when the sub-band before its own holds a
 // channel of the list (channel 16 never does), once per sub-band.
-ChannelTexts FormatChannelTexts(int chipFamily, const BYTE* channels, std::size_t count);
+ChannelTexts FormatChannelTexts(ChipFamily chipFamily, const BYTE* channels, std::size_t count);
 
 }  // namespace wc::pages

@@ -61,6 +61,13 @@ void CConfig::SetAdapter(CWlanAdapter* adapter) {
     }
   }
   CWcPage::SetAdapter(adapter);
+  EnableConfigurationButton();
+}
+
+// The Configuration button edits the open card's settings: off while none is open.
+void CConfig::EnableConfigurationButton() {
+  if (!GetSafeHwnd()) return;
+  if (CWnd* button = GetDlgItem(IDC_STATUS_CONFIGURATION)) button->EnableWindow(m_pAdapter != nullptr);
 }
 
 // The window goes while the object is whole, so OnDestroy still reaches this class.
@@ -169,6 +176,7 @@ BOOL CConfig::OnInitDialog() {
   if (m_pAdapter) RefreshStatus(TRUE);
   UpdateData(FALSE);
   ShowSignalControls(m_bSignalControlsShown);
+  EnableConfigurationButton();
   return TRUE;
 }
 
@@ -223,10 +231,10 @@ void CConfig::RefreshStatus(BOOL startTimers) {
   m_pAdapter->GetCurrentAddress(&m_strMac);
   SetDlgItemText(IDC_STATUS_MAC, m_strMac);
 
-  m_pAdapter->GetChipFamily(&m_iChipFamily);
+  m_iChipFamily = m_pAdapter->Family();
   m_pAdapter->GetBssType(&m_iNetworkType);
   std::string apText = "AP Mode";
-  if (m_iChipFamily == 2 && m_iNetworkType == 2) apText = m_pAdapter->GetApParameters(&m_apParams) ? ApText() : "";
+  if (ChipTraitsOf(m_iChipFamily).apParameters && m_iNetworkType == 2) apText = m_pAdapter->GetApParameters(&m_apParams) ? ApText() : "";
   SetDlgItemText(IDC_STATUS_NETWORK_TYPE, NetworkTypeText(m_iNetworkType, apText));
 
   RefreshNetworkAddress();
@@ -297,7 +305,7 @@ void CConfig::RefreshOnConnect() {
   // The 802.11g family names its access-point mode; the others say "AP Mode" as
   // the full refresh does.
   std::string apText = "AP Mode";
-  if (m_iChipFamily == 2 && m_iNetworkType == 2) apText = m_pAdapter->GetApParameters(&m_apParams) ? ApText() : "";
+  if (ChipTraitsOf(m_iChipFamily).apParameters && m_iNetworkType == 2) apText = m_pAdapter->GetApParameters(&m_apParams) ? ApText() : "";
   SetDlgItemText(IDC_STATUS_NETWORK_TYPE, NetworkTypeText(m_iNetworkType, apText));
 }
 
@@ -326,7 +334,7 @@ void CConfig::RefreshNetworkType() {
 
 void CConfig::OnStatusTimer() {
   if (m_bCardRemoved || !Ready()) return;
-  m_pAdapter->GetChipFamily(&m_iChipFamily);
+  m_iChipFamily = m_pAdapter->Family();
   WLAN_CONFIGURATION config;
 
   if (m_bLinkDown) {
@@ -341,7 +349,7 @@ void CConfig::OnStatusTimer() {
     return;
   }
 
-  if (m_iChipFamily == 1) {
+  if (ChipTraitsOf(m_iChipFamily).apModeOid11b) {
     m_pAdapter->GetBssType(&m_iNetworkType);
     SetDlgItemText(IDC_STATUS_NETWORK_TYPE, NetworkTypeText(m_iNetworkType, "AP Mode"));
   }
@@ -425,7 +433,7 @@ void CConfig::OnScanStateTimer() {
   int state = -1;
   m_pAdapter->GetScanState(&text, &state);
 
-  if (m_iChipFamily == 1) {
+  if (ChipTraitsOf(m_iChipFamily).apModeOid11b) {
     m_pAdapter->GetBssType(&m_iNetworkType);
     SetDlgItemText(IDC_STATUS_NETWORK_TYPE, NetworkTypeText(m_iNetworkType, "AP Mode"));
   }
@@ -467,7 +475,9 @@ void CConfig::OnScanStateTimer() {
 
 void CConfig::OnConfiguration() {
   CConfigurationDlg* dlg = m_pConfigDlg;
-  if (!dlg) return;
+  // Only the dialog made for the open card: one kept from a card that went (its
+  // run ended by the removal) has no adapter to read or apply to.
+  if (!dlg || !m_pAdapter || dlg->m_pAdapter != m_pAdapter) return;
   dlg->m_iFirstChannel = m_iFirstChannel;
   dlg->m_iLastChannel = m_iLastChannel;
   dlg->m_iMode = CFG_MODE_CURRENT;

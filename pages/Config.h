@@ -8,6 +8,7 @@
 #include <string>
 
 #include "controls/PercentBar.h"
+#include "driver/ChipFamily.h"
 #include "driver/WlanRecords.h"
 #include "pages/WcPage.h"
 #include "profiles/ConfigurationDlg.h"
@@ -83,6 +84,7 @@ class CConfig : public CWcPage {
   void OnTimer(UINT_PTR id) override;
   void OnDestroy() override;
   // The link history follows the card: another adapter is another card's history.
+  // The Configuration button is on only while a card is open.
   void SetAdapter(CWlanAdapter* adapter) override;
 
   // ---- set by the main window ----
@@ -98,7 +100,7 @@ class CConfig : public CWcPage {
   BOOL m_bLinkDown = FALSE;
   int m_iFirstChannel = 1;
   int m_iLastChannel = 14;
-  int m_iChipFamily = 0;
+  ChipFamily m_iChipFamily = ChipFamily::None;
   // 0 infrastructure, 1 ad hoc, 2 access point.
   int m_iNetworkType = 0;
 
@@ -137,6 +139,7 @@ class CConfig : public CWcPage {
   void ShowSignal(int percent);
   void ShowLinkQuality(int percent);
   void ShowChannel();
+  void EnableConfigurationButton();
   void OnStatusTimer();
   void OnScanStateTimer();
   void OnConfiguration();

@@ -60,27 +60,27 @@ BOOL CRadio::OnInitDialog() {
   SetIndicatorState(&m_lampOn, "On");
   SetIndicatorState(&m_lampOff, "Off");
   if (m_pAdapter) {
-    m_pAdapter->GetChipFamily(&m_iChipFamily);
-    m_bLampsAvailable = m_iChipFamily != 1;
+    m_iChipFamily = m_pAdapter->Family();
+    m_bLampsAvailable = ChipTraitsOf(m_iChipFamily).softwareRadio;
     // An 802.11b card has no software radio switch.
-    if (m_iChipFamily == 1) {
+    if (!ChipTraitsOf(m_iChipFamily).softwareRadio) {
       for (int id : kSoftwareRadioControls)
         if (CWnd* c = GetDlgItem(id)) c->ShowWindow(SW_HIDE);
     }
   }
   if (m_iShowDomain && m_pAdapter) RefreshRegDomain();
-  if (m_pAdapter && m_iChipFamily != 1 && m_pAdapter->GetRadioState(&m_iHardwareRadio))
+  if (m_pAdapter && ChipTraitsOf(m_iChipFamily).softwareRadio && m_pAdapter->GetRadioState(&m_iHardwareRadio))
     ShowLamp(m_iHardwareRadio == 1 && m_iRadioFlag == 1);
   return TRUE;
 }
 
 BOOL CRadio::OnSetActive() {
   if (Ready()) {
-    m_pAdapter->GetChipFamily(&m_iChipFamily);
+    m_iChipFamily = m_pAdapter->Family();
     if (m_bInitialised) {
       // The 5 GHz list belongs to the dual-band family only; its field goes with
       // its label rather than standing empty.
-      const int show5 = m_iChipFamily == 7 ? SW_SHOW : SW_HIDE;
+      const int show5 = ChipTraitsOf(m_iChipFamily).band5GHz ? SW_SHOW : SW_HIDE;
       for (int id : {IDC_RADIO_LABEL_5, IDC_RADIO_CHANNELS_5})
         if (CWnd* c = GetDlgItem(id)) c->ShowWindow(show5);
       UpdateChannelInfo(FALSE);
@@ -118,7 +118,7 @@ void CRadio::OnTimer(UINT_PTR id) {
   }
   if (m_bPaused || !m_pAdapter) return;
   if (!m_pAdapter->GetRadioState(&m_iHardwareRadio)) return;
-  if (m_iChipFamily == 1 || !m_bLampsAvailable) return;
+  if (!ChipTraitsOf(m_iChipFamily).softwareRadio || !m_bLampsAvailable) return;
   if (m_iHardwareRadio == 1 && m_iRadioFlag == 1) {
     // The hardware switch came back on: the software setting is applied again.
     if (m_iLampState == 0) SendToMain(WM_SET_RADIO, 1, 0);
@@ -158,7 +158,7 @@ LRESULT CRadio::OnCountryChanged(WPARAM, LPARAM) {
 
 void CRadio::UpdateChannelInfo(BOOL runDialog) {
   if (!Ready()) return;
-  m_pAdapter->GetChipFamily(&m_iChipFamily);
+  m_iChipFamily = m_pAdapter->Family();
   bool countrySent = false;
   if (runDialog) {
     m_pDomainDlg = std::make_unique<CRegDomainDlg>(m_pAdapter, this);

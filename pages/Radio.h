@@ -12,6 +12,7 @@
 #include <string>
 
 #include "controls/ShapedButton.h"
+#include "driver/ChipFamily.h"
 #include "pages/RegDomainDlg.h"
 #include "pages/WcPage.h"
 
@@ -61,7 +62,7 @@ class CRadio : public CWcPage {
   // Made anew for every Change.
   std::unique_ptr<CRegDomainDlg> m_pDomainDlg;
   int m_iHardwareRadio = 1;
-  int m_iChipFamily = 0;
+  ChipFamily m_iChipFamily = ChipFamily::None;
   int m_bLampsAvailable = 0;
   // 1 while the lamp of a transmitting radio (1476) is shown.
   int m_iLampState = 0;

@@ -55,10 +55,9 @@ void CScanResultApList::DoDataExchange(CDataExchange* dx) {
 }
 
 void CScanResultApList::BuildForm() {
-  int family = 0;
-  if (m_pAdapter) m_pAdapter->GetChipFamily(&family);
+  const ChipFamily family = m_pAdapter ? m_pAdapter->Family() : ChipFamily::None;
   m_iFamily = family;
-  m_iFormFamily = family;
+  m_formFamily = family;
   m_list.DeleteAllItems();
   while (m_list.GetColumnCount() > 0) m_list.DeleteColumn(0);
   m_list.SetExtendedStyle(kListExStyle);
@@ -113,9 +112,7 @@ void CScanResultApList::OnPageActivated() {
   m_bActive = true;
   if (!m_pAdapter) return;
   // The card may have changed family since the columns were made.
-  int family = 0;
-  m_pAdapter->GetChipFamily(&family);
-  if (family != m_iFormFamily) BuildForm();
+  if (m_pAdapter->Family() != m_formFamily) BuildForm();
   ReadAndShow();
   if (FormOf(m_iFamily) == Form::Addresses) SetTimer(TIMER_STATIONS, kRefreshMs);
 }

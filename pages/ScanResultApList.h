@@ -11,8 +11,10 @@
 //     the dual-band layout has no Access Control page, so the button stays hidden.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "driver/ChipFamily.h"
 #include "driver/WlanRecords.h"
 #include "pages/WcPage.h"
 
@@ -40,14 +42,14 @@ class CScanResultApList : public CWcPage {
   ~CScanResultApList() override;
 
   // The form and "Add to" offer for a chip family.
-  static Form FormOf(int family) { return family == 2 || family == 7 ? Form::Details : Form::Addresses; }
-  static bool OffersAddTo(int family) { return family == 2; }
+  static Form FormOf(ChipFamily family) { return ChipTraitsOf(family).stationDetails ? Form::Details : Form::Addresses; }
+  static bool OffersAddTo(ChipFamily family) { return ChipTraitsOf(family).accessControl; }
 
   // Fill the list from the last answer of GetStationList / GetStationDetails.
   void ShowStationList();
   void ShowStationDetails();
 
-  int Family() const { return m_iFamily; }
+  ChipFamily Family() const { return m_iFamily; }
   CListCtrl m_list;
   // The last answers; a failed query leaves them as they were.
   WLAN_STATION_LIST m_stationList;
@@ -68,9 +70,9 @@ class CScanResultApList : public CWcPage {
   void BuildForm();
   void ReadAndShow();
 
-  int m_iFamily = 0;
+  ChipFamily m_iFamily = ChipFamily::None;
   // The page is the visible one (between activation and leaving it).
   bool m_bActive = false;
-  // The family the columns were built for (-1: none yet).
-  int m_iFormFamily = -1;
+  // The family the columns were built for (none yet: not built).
+  std::optional<ChipFamily> m_formFamily;
 };

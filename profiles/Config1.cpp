@@ -39,8 +39,8 @@ void CConfig1::DoDataExchange(CDataExchange* dx) {
   DDX_Radio(dx, IDC_GEN_BAND_24, m_iBandChoice);
 }
 
-std::string CConfig1::ReadApFlag(int chipFamily) const {
-  if (chipFamily != 1) return "";
+std::string CConfig1::ReadApFlag(ChipFamily chipFamily) const {
+  if (!ChipTraitsOf(chipFamily).apModeOid11b) return "";
   const std::string path = wc::sys::MapWindowsPath(m_strApFlagPath);
   // Opened for reading and writing, as the installer leaves it; never created.
   std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "r+b");
@@ -78,7 +78,7 @@ void CConfig1::RemoveApTypes() {
 void CConfig1::LoadFromDriver() {
   CWlanAdapter* a = Adapter();
   if (!a) return;
-  a->GetChipFamily(&m_iChipFamily);
+  m_iChipFamily = a->Family();
   a->GetTxRate(&m_iTxRate);
   if (m_strSsid.empty() || Mode() == CFG_MODE_CURRENT) {
     a->GetSsid(&m_strSsid);
@@ -87,7 +87,7 @@ void CConfig1::LoadFromDriver() {
   int type = m_iNetworkType;
   a->GetBssType(&type);
   m_iNetworkType = type;
-  if (m_iChipFamily == 2 && m_iNetworkType == 2) {
+  if (ChipTraitsOf(m_iChipFamily).apParameters && m_iNetworkType == 2) {
     WLAN_AP_PARAMS ap;
     if (a->GetApParameters(&ap)) m_iNetworkType = wc::profiles::NetworkTypeForApMode(ap.ApMode);
     else m_iNetworkType = 4;
@@ -103,7 +103,8 @@ BOOL CConfig1::OnInitDialog() {
   CWlanAdapter* a = Adapter();
   const int mode = Mode();
   m_bDialogOpen = TRUE;
-  if (a) a->GetChipFamily(&m_iChipFamily);
+  if (a) m_iChipFamily = a->Family();
+  const ChipTraits traits = ChipTraitsOf(m_iChipFamily);
   m_strApFlag = ReadApFlag(m_iChipFamily);
   if (CEdit* e = Edit(IDC_GEN_PROFILE_NAME)) e->SetLimitText(kNameLimit);
   if (CEdit* e = Edit(IDC_GEN_SSID)) e->SetLimitText(kNameLimit);
@@ -113,11 +114,11 @@ BOOL CConfig1::OnInitDialog() {
   const int bssAnswer = a ? a->GetBssType(&driverType) : 1;
   const bool apQueryFailed = (bssAnswer & 1) != 0;
   m_iDriverBssType = driverType;
-  FillList(IDC_GEN_NETWORK_TYPE, m_iChipFamily == 1 ? IDS_NETWORK_TYPES_11B : IDS_NETWORK_TYPES);
+  FillList(IDC_GEN_NETWORK_TYPE, traits.apModeOid11b ? IDS_NETWORK_TYPES_11B : IDS_NETWORK_TYPES);
   // Profile editing offers no access-point type, except to a profile that is one:
   // the editor must not change the type of what it shows.
   const bool editingAp = mode == CFG_MODE_EDIT_PROFILE && m_iNetworkType >= 2;
-  if (m_iChipFamily != 1 && (apQueryFailed || (mode == CFG_MODE_EDIT_PROFILE && !editingAp))) RemoveApTypes();
+  if (!traits.apModeOid11b && (apQueryFailed || (mode == CFG_MODE_EDIT_PROFILE && !editingAp))) RemoveApTypes();
   const unsigned os = a ? static_cast<unsigned>(a->GetOsKind()) : 0;
   if (apQueryFailed || os == kOsKind98 || os == kOsKindMe || m_strApFlag == "0") RemoveApTypes();
 
@@ -132,7 +133,7 @@ BOOL CConfig1::OnInitDialog() {
   if (mode == CFG_MODE_EDIT_PROFILE) {
     EnableItem(IDC_GEN_PROFILE_NAME, true);
     if (m_strProfileName.empty()) m_strProfileName = "Profile1";
-    bandMayShow = m_iChipFamily == 7 || m_iChipCode == 7;
+    bandMayShow = traits.band5GHz || ChipTraitsOf(m_iChipCode).band5GHz;
   } else if (mode == CFG_MODE_CONNECT) {
     EnableItem(IDC_GEN_PROFILE_NAME, true);
     if (CEdit* e = Edit(IDC_GEN_SSID)) e->SetReadOnly(TRUE);
@@ -141,7 +142,7 @@ BOOL CConfig1::OnInitDialog() {
     m_iTxRate = 0;
   } else {
     LoadFromDriver();
-    bandMayShow = m_pParentDlg && m_pParentDlg->m_bandCaps == 7;
+    bandMayShow = m_pParentDlg && m_pParentDlg->m_bandCaps == CConfigurationDlg::kDualBandCaps;
   }
 
   if (mode != CFG_MODE_CONNECT) {
@@ -309,7 +310,7 @@ void CConfig1::OnChannelChange() {
   if (Exchanging()) return;
   TakeControls();
   m_iCurChannel = SelectedChannelOfList();
-  if (CWlanAdapter* a = Adapter()) a->GetChipFamily(&m_iChipFamily);
+  if (CWlanAdapter* a = Adapter()) m_iChipFamily = a->Family();
   RebuildRates(m_iSelNetworkType, m_iCurChannel);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/ChipFamily.h"
 #include "driver/WlanRecords.h"
 #include "profiles/ProfilePage.h"
 #include "profiles/ProfileTables.h"
@@ -29,7 +30,7 @@ class CConfig1 : public CProfilePage {
   std::vector<int> OfferedChannels();
   // The content of the installer's flag file on the 802.11b family ("1" when it
   // cannot be opened), empty on other families.
-  std::string ReadApFlag(int chipFamily) const;
+  std::string ReadApFlag(ChipFamily chipFamily) const;
 
   // ---- members ----
   // Set while the Configuration dialog shows; cleared by Apply, Cancel and close.
@@ -56,9 +57,9 @@ class CConfig1 : public CProfilePage {
   int m_iDriverBssType = 0;
   WLAN_AP_PARAMS m_apParams;
   std::string m_strApFlag;
-  int m_iChipFamily = 0;
+  ChipFamily m_iChipFamily = ChipFamily::None;
   // Set by the main window on the Site Survey page's dialog of a dual-band card.
-  int m_iChipCode = 0;
+  ChipFamily m_iChipCode = ChipFamily::None;
   // Set by the main window's driver-state restoration: the card answered its country.
   BOOL m_bCountryKnown = FALSE;
   // Where the installer's flag file lies (tests point it elsewhere).

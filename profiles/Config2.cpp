@@ -65,11 +65,12 @@ void CConfig2::ShowApSettings(bool show) {
 BOOL CConfig2::OnInitDialog() {
   CProfilePage::OnInitDialog();
   CWlanAdapter* a = Adapter();
-  if (a) a->GetChipFamily(&m_iChipFamily);
+  if (a) m_iChipFamily = a->Family();
   auto spin = [this](int id) { return GetSafeHwnd() ? dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(id)) : nullptr; };
   if (auto* s = spin(IDC_ADV_RTS_SPIN)) s->SetRange(0, 2347);
   if (auto* s = spin(IDC_ADV_FRAG_SPIN)) s->SetRange(256, 2346);
-  if (m_iChipFamily == 2) {
+  const bool apParameters = ChipTraitsOf(m_iChipFamily).apParameters;
+  if (apParameters) {
     if (auto* s = spin(IDC_ADV_BEACON_SPIN)) s->SetRange(20, 1000);
     if (auto* s = spin(IDC_ADV_DTIM_SPIN)) s->SetRange(1, 10);
   } else {
@@ -81,7 +82,7 @@ BOOL CConfig2::OnInitDialog() {
   FillList(IDC_ADV_PREAMBLE, IDS_PREAMBLES);
   FillList(IDC_ADV_PS_MODE, IDS_POWER_SAVING);
   FillList(IDC_ADV_ENVIRONMENT, IDS_ENVIRONMENTS);
-  if (m_iChipFamily != 2) {
+  if (!apParameters) {
     ShowItem(IDC_ADV_BASIC_RATE_LABEL, false);
     ShowItem(IDC_ADV_BASIC_RATE, false);
   } else if (m_iNetworkType >= 2) {
@@ -150,12 +151,13 @@ void CConfig2::BuildApParameters() {
 
 BOOL CConfig2::OnSetActive() {
   const int t = m_iNetworkType;
-  if (m_iChipFamily == 2 && t >= 2) {
+  const bool apParameters = ChipTraitsOf(m_iChipFamily).apParameters;
+  if (apParameters && t >= 2) {
     BuildApParameters();
     // Profile editing sends nothing to the adapter.
     if (CWlanAdapter* a = Mode() == CFG_MODE_EDIT_PROFILE ? nullptr : Adapter()) a->WriteDriverParam("BeaconPeriod", wc::Format("%d", m_iBeaconPeriod), FALSE);
   }
-  if (m_iChipFamily == 2) {
+  if (apParameters) {
     if (t == 0) {
       ShowItem(IDC_ADV_PS_LABEL, true);
       ShowItem(IDC_ADV_PS_MODE, true);

@@ -5,6 +5,7 @@
 // limit, which it never shows, so that they travel with profiles.
 #pragma once
 
+#include "driver/ChipFamily.h"
 #include "driver/WlanRecords.h"
 #include "profiles/ProfilePage.h"
 
@@ -34,7 +35,7 @@ class CConfig2 : public CProfilePage {
   int m_iRadio = 0;  // the radio list is never shown and has no effect
   BOOL m_bEnvironmentFixed = TRUE;
   int m_iNetworkType = 0;  // the General page's, kept up to date by it
-  int m_iChipFamily = 0;
+  ChipFamily m_iChipFamily = ChipFamily::None;
   WLAN_AP_PARAMS m_apParams;
   // The AP parameters were completed by an activation (or BuildApParameters).
   BOOL m_bApParamsBuilt = FALSE;

@@ -70,8 +70,8 @@ void CConfigurationDlg::SetProfile(CWlanProfile& p) {
   g.m_iTxRate = p.m_iTxRate;
   m_iNetKind = std::clamp(p.m_iNetworkType, 0, 2);
   m_pPageAdvanced->m_iNetworkType = p.m_iNetworkType;
-  if (m_pAdapter) m_pAdapter->GetChipFamily(&m_iChipFamily);
-  if (m_iChipFamily == 7) {
+  if (m_pAdapter) m_iChipFamily = m_pAdapter->Family();
+  if (ChipTraitsOf(m_iChipFamily).band5GHz) {
     if (p.m_iBand < 1 || p.m_iBand > 3) p.m_iBand = 3;
     g.m_iBand = p.m_iBand;
     g.m_iBandChoice = p.m_iBand - 1;
@@ -120,7 +120,7 @@ void CConfigurationDlg::GetProfile(CWlanProfile& p) const {
   p.m_strSsid = r.m_strSsid;
   p.m_iChannel = r.m_iChannel;
   p.m_iTxRate = r.m_iTxRate;
-  if (m_iChipFamily == 7) p.m_iBand = r.m_iBand;
+  if (ChipTraitsOf(m_iChipFamily).band5GHz) p.m_iBand = r.m_iBand;
   p.m_iEncryption = r.m_iEncryption;
   p.m_iAuthenMode = r.m_iAuthenMode;
   p.m_iKeyIndex = r.m_iKeyIndex;
@@ -149,11 +149,11 @@ void CConfigurationDlg::FillProfileFromPages() {
   // again (the one chosen from may be another list for the same channel).
   p.m_iTxRate = g.m_iTxRate;
   if (g.m_bRateListShown) {
-    const int bandChoice = m_iChipFamily == 7 ? g.m_iBand - 1 : 2;
+    const int bandChoice = ChipTraitsOf(m_iChipFamily).band5GHz ? g.m_iBand - 1 : 2;
     const prof::RateList loaded = prof::RateListFor(bandChoice, g.m_iChannel, g.m_iNetworkType, m_iChipFamily);
     p.m_iTxRate = prof::ShownRateIndex(loaded, prof::FullRateIndex(g.m_rateList, g.m_iTxRate));
   }
-  if (m_iChipFamily == 7) p.m_iBand = g.m_iBand;
+  if (ChipTraitsOf(m_iChipFamily).band5GHz) p.m_iBand = g.m_iBand;
   CWep& w = *m_pPageWep;
   if (w.m_iEncryptMode == 0 || w.m_iEncryptMode == 1) p.m_iEncryption = prof::EncryptionCode(w.m_iEncryptMode, w.m_iKeyLength);
   else AfxMessageBox("m_pPageWep->m_iEncryptMode wrong", MB_OK);
@@ -182,7 +182,7 @@ void CConfigurationDlg::FillProfileFromPages() {
 BOOL CConfigurationDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_bShownOnce = TRUE;
-  if (m_pAdapter) m_pAdapter->GetChipFamily(&m_iChipFamily);
+  if (m_pAdapter) m_iChipFamily = m_pAdapter->Family();
   m_pPageGeneral->m_iFirstChannel = m_iFirstChannel;
   m_pPageGeneral->m_iLastChannel = m_iLastChannel;
 
@@ -299,7 +299,7 @@ void CConfigurationDlg::OnApply() {
     else if (!m_bStation && t < 2) m_iTransition = 1;
     else m_iTransition = 0;
     if (t < 2 && !m_bStation) {
-      if (m_iChipFamily == 1 && m_pAdapter) m_pAdapter->SendCommand806();
+      if (ChipTraitsOf(m_iChipFamily).apModeOid11b && m_pAdapter) m_pAdapter->SendCommand806();
       m_bStation = TRUE;
     }
     if (t >= 2) m_bStation = FALSE;
@@ -319,8 +319,8 @@ prof::AdapterSettings CConfigurationDlg::SettingsFromPages() {
   prof::AdapterSettings s;
   if (!m_pAdapter) return s;
   CWlanAdapter& a = *m_pAdapter;
-  int family = 0;
-  a.GetChipFamily(&family);
+  const ChipFamily family = a.Family();
+  const ChipTraits traits = ChipTraitsOf(family);
   const int type = g.m_iNetworkType;
   // A stored profile applied without the dialog: a channel the card does not
   // offer is replaced by its first one, as the General page's list would do.
@@ -333,14 +333,14 @@ prof::AdapterSettings CConfigurationDlg::SettingsFromPages() {
 
   s.bssType = type >= 2 ? 2 : type;
   s.authMode = wep.m_iAuthenMode;
-  if (family == 7) s.band = m_iMode == CFG_MODE_CURRENT ? g.m_iBandChoice + 1 : g.m_iBand;
+  if (traits.band5GHz) s.band = m_iMode == CFG_MODE_CURRENT ? g.m_iBandChoice + 1 : g.m_iBand;
   if (type != 0) {
     WLAN_CONFIG_REQUEST request;
     request.Channel = channel;
     request.BeaconPeriod = adv.m_iBeaconPeriod;
     s.configuration = request;
   }
-  if (family == 2 && type >= 2) {
+  if (traits.apParameters && type >= 2) {
     if (!adv.m_bApParamsBuilt) adv.BuildApParameters();
     s.apParams = adv.m_apParams;
   }

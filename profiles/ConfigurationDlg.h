@@ -89,7 +89,8 @@ class CConfigurationDlg : public CDialog {
   BOOL m_bStation = TRUE;
   CWnd* m_pMainWnd = nullptr;
   CWlanProfile m_profile;
-  // 7 when the adapter is dual-band (set by the main window).
+  // kDualBandCaps when the adapter is dual-band (set by the main window).
+  static constexpr int kDualBandCaps = 7;
   int m_bandCaps = 0;
   // The profile name last applied to the adapter, or the name shown in mode 6.
   std::string m_strAppliedName;
@@ -97,7 +98,7 @@ class CConfigurationDlg : public CDialog {
   CWlanAdapter* m_pAdapter = nullptr;
   int m_iProfileChannel = 0;
   BYTE m_abBssid[6] = {};
-  int m_iChipFamily = 0;
+  ChipFamily m_iChipFamily = ChipFamily::None;
   // The allowed 2.4 GHz channels; handed to the General page whenever the dialog shows.
   int m_iFirstChannel = 1;
   int m_iLastChannel = 14;

@@ -135,8 +135,10 @@ ApplyResult ApplySettings(CWlanAdapter& a, AdapterSettings& s) {
         a.SetSsid(AssociationSsid(j.ssid), TRUE);
       }
     }
+    // Counted before the batch shows its messages: a box runs the loop, and the
+    // card (and a with it) may be gone after it.
+    result.failedSets = a.FailedSets() - failedBefore;
   }
-  result.failedSets = a.FailedSets() - failedBefore;
   return result;
 }
 
@@ -165,9 +167,9 @@ AdapterSettings SettingsFromDriverParameters(CWlanAdapter& a) {
   const bool knownType = type >= 0 && type <= 2;
   if (knownType) s.bssType = type;
   s.authMode = Number(a, "AuthMode");
-  int family = 0;
-  a.GetChipFamily(&family);
-  if (family == 7) s.band = Number(a, "Band");
+  const ChipFamily family = a.Family();
+  const ChipTraits traits = ChipTraitsOf(family);
+  if (traits.band5GHz) s.band = Number(a, "Band");
   if (knownType && type != 0) {
     if (const std::optional<int> channel = Number(a, "Channel")) {
       WLAN_CONFIG_REQUEST request;
@@ -176,7 +178,7 @@ AdapterSettings SettingsFromDriverParameters(CWlanAdapter& a) {
       s.configuration = request;
     }
   }
-  if (family == 2 && type >= 2) {
+  if (traits.apParameters && type >= 2) {
     if (const std::optional<int> mode = Number(a, "ApMode")) {
       // The stored access-point settings complete the record the mode starts.
       WLAN_AP_PARAMS ap;

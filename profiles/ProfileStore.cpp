@@ -48,7 +48,7 @@ bool HasControlCharacter(const std::string& name) {
 
 }  // namespace
 
-BOOL SaveProfile(const CWlanProfile& p, int chipFamily, LONG* error) {
+BOOL SaveProfile(const CWlanProfile& p, ChipFamily chipFamily, LONG* error) {
   if (error) *error = ERROR_SUCCESS;
   if (!IsProfileKeyName(p.m_strName) || HasControlCharacter(p.m_strName)) return FALSE;
   ProfileFunctions profile;
@@ -57,7 +57,7 @@ BOOL SaveProfile(const CWlanProfile& p, int chipFamily, LONG* error) {
   reg::Transaction tx(reg::HKEY_CURRENT_USER);
   BOOL written = TRUE;
   for (const ProfileValue& v : ProfileValues()) {
-    if (v.dualBandOnly && chipFamily != 7) continue;
+    if (v.dualBandOnly && !ChipTraitsOf(chipFamily).band5GHz) continue;
     const std::string section = Section(p.m_strName, v.group);
     if (v.intMember) {
       written = profile.WriteInt(section, v.name, p.*v.intMember);
@@ -79,14 +79,14 @@ BOOL SaveProfile(const CWlanProfile& p, int chipFamily, LONG* error) {
   return rc == ERROR_SUCCESS;
 }
 
-void LoadProfile(CWlanProfile* p, int chipFamily) {
+void LoadProfile(CWlanProfile* p, ChipFamily chipFamily) {
   if (!p) return;
   const bool known = IsProfileKeyName(p->m_strName);
   ProfileFunctions profile;
   // A consistent view: a save by another instance lands before or after, never between.
   reg::Transaction snapshot(reg::HKEY_CURRENT_USER, true);
   for (const ProfileValue& v : ProfileValues()) {
-    if (v.dualBandOnly && chipFamily != 7) continue;
+    if (v.dualBandOnly && !ChipTraitsOf(chipFamily).band5GHz) continue;
     const std::string section = known ? Section(p->m_strName, v.group) : std::string();
     if (v.intMember) {
       int value = known ? profile.GetInt(section, v.name, v.defaultValue) : v.defaultValue;

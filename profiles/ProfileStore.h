@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/ChipFamily.h"
 #include "platform/base/wintypes.h"
 #include "profiles/WlanProfile.h"
 
@@ -17,19 +18,19 @@ namespace wc::profiles {
 inline constexpr const char* kProfileRoot = "Software\\velmor\\wcpanel\\Profile";
 inline constexpr const char* kAccessControlRoot = "Software\\velmor\\wcpanel\\AccessControl";
 
-// Writes every value of the record in one transaction ("Band" only when
-// chipFamily is 7). Saving never deletes anything. FALSE, with nothing written,
+// Writes every value of the record in one transaction ("Band" only for a family
+// with the 5 GHz band). Saving never deletes anything. FALSE, with nothing written,
 // for a name that cannot be one profile's key or holds control characters, and
 // when the store refused the save (*error, when given, is the store's code; the
 // transaction leaves nothing half-written).
-BOOL SaveProfile(const CWlanProfile& profile, int chipFamily, LONG* error = nullptr);
+BOOL SaveProfile(const CWlanProfile& profile, ChipFamily chipFamily, LONG* error = nullptr);
 
-// Reads every value into the record ("Band" only when chipFamily is 7; otherwise
-// m_iBand stays). A value that is missing, of a type that holds no number, or
+// Reads every value into the record ("Band" only for a family with the 5 GHz band;
+// otherwise m_iBand stays). A value that is missing, of a type that holds no number, or
 // outside its range gives the default; a stored key that is not in the stored
 // form gives no key. The name and the BSSID are not touched. A profile that does
 // not exist, or a name that cannot be one key, loads as all defaults.
-void LoadProfile(CWlanProfile* profile, int chipFamily);
+void LoadProfile(CWlanProfile* profile, ChipFamily chipFamily);
 
 // Removes one profile key (accessControl FALSE; group ignored) or one entry of
 // the access-control list group ("Accept" or "Deny"), with everything below it.

@@ -79,9 +79,9 @@ bool KeyTextFitsSize(const std::string& text, int keyBytes) {
   return n == 0 || n == static_cast<std::size_t>(keyBytes) || n == static_cast<std::size_t>(2 * keyBytes);
 }
 
-RateList RateListFor(int bandChoice, int channel, int networkType, int chipFamily) {
+RateList RateListFor(int bandChoice, int channel, int networkType, ChipFamily chipFamily) {
   if (bandChoice == 1 || channel > 14) return RateList::FiveGHz;
-  if (networkType == 4 || chipFamily == 1) return RateList::Only11b;
+  if (networkType == 4 || ChipTraitsOf(chipFamily).rates11bOnly) return RateList::Only11b;
   return RateList::Full;
 }
 
@@ -104,12 +104,12 @@ int ShownRateIndex(RateList list, int fullIndex) {
   return shown > 0 && shown < RateListSize(list) ? shown : 0;
 }
 
-int DriverRateIndex(int rateIndex, int channel, int chipFamily, int networkType) {
+int DriverRateIndex(int rateIndex, int channel, ChipFamily chipFamily, int networkType) {
   return FullRateIndex(RateListFor(2, channel, networkType, chipFamily), rateIndex);
 }
 
-int RateIndexFromMask(DWORD mask, int chipFamily) {
-  const DWORD all = chipFamily == 1 ? 0x000F : 0xFF0F;
+int RateIndexFromMask(DWORD mask, ChipFamily chipFamily) {
+  const DWORD all = ChipTraitsOf(chipFamily).rates11bOnly ? 0x000F : 0xFF0F;
   if ((mask & all) == all) return 0;
   static const struct {
     DWORD bit;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/ChipFamily.h"
 #include "driver/WlanRecords.h"
 #include "platform/base/wintypes.h"
 
@@ -50,8 +51,9 @@ bool KeyTextFitsSize(const std::string& text, int keyBytes);
 enum class RateList { Full, Only11b, FiveGHz };
 // The list shown for a band choice (0 2.4 GHz, 1 5 GHz, 2 both), channel, network
 // type and family: 5 GHz for the 5 GHz band or a channel above 14, else the
-// 802.11b list for an 11b-mode access point or an 802.11b card, else the full list.
-RateList RateListFor(int bandChoice, int channel, int networkType, int chipFamily);
+// 802.11b list for an 11b-mode access point or a card of 802.11b rates, else the
+// full list.
+RateList RateListFor(int bandChoice, int channel, int networkType, ChipFamily chipFamily);
 int RateListSize(RateList list);
 // An index of a list to the index SetTxRate takes (0 beyond the list), and back
 // (0, automatic, for a rate the list does not hold).
@@ -59,11 +61,11 @@ int FullRateIndex(RateList list, int shownIndex);
 int ShownRateIndex(RateList list, int fullIndex);
 // The rate index sent for a rate index of the list shown for the channel, family
 // and type with both bands offered. An index beyond that list gives 0 (automatic).
-int DriverRateIndex(int rateIndex, int channel, int chipFamily, int networkType);
+int DriverRateIndex(int rateIndex, int channel, ChipFamily chipFamily, int networkType);
 // The "Rate" mask of the driver parameters to a rate index: 0 when every rate of
 // the family is allowed (and for a mask without any of the rate bits), else the
 // highest set rate.
-int RateIndexFromMask(DWORD mask, int chipFamily);
+int RateIndexFromMask(DWORD mask, ChipFamily chipFamily);
 
 // ---- the rest ----
 // Cisco-compatible flags sent with SetCcxSettings.

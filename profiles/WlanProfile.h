@@ -59,7 +59,7 @@ struct ProfileValue {
   int defaultValue = 0;
   int minValue = 0;
   int maxValue = 0;
-  bool dualBandOnly = false;                     // "Band": only for chip family 7
+  bool dualBandOnly = false;                     // "Band": only with the 5 GHz band
   // A stored number outside the range loads as the nearer end (the editor's own
   // rule for it) rather than as the default: a power limit above the range is the
   // maximum, not 1 mW.

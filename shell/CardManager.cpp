@@ -17,18 +17,22 @@ namespace {
 
 struct HardwareIdFamily {
   const char* id;
-  int family;
+  ChipFamily family;
 };
 constexpr HardwareIdFamily kHardwareIds[] = {
-    {"PCI\\VEN_1D9C&DEV_0110", 1}, {"PCI\\VEN_1D9C&DEV_0120", 2}, {"PCI\\VEN_1D9C&DEV_0130", 7},
-    {"USB\\Vid_2B7A&Pid_0133", 3}, {"USB\\Vid_3C51&Pid_0041", 3},
+    {"PCI\\VEN_1D9C&DEV_0110", ChipFamily::Wlan11b},     {"PCI\\VEN_1D9C&DEV_0120", ChipFamily::Wlan11g},
+    {"PCI\\VEN_1D9C&DEV_0130", ChipFamily::DualBand},    {"USB\\Vid_2B7A&Pid_0133", ChipFamily::DualBandUsb},
+    {"USB\\Vid_3C51&Pid_0041", ChipFamily::DualBandUsb},
 };
 
 struct ModelFamily {
   const char* code;
-  int family;
+  ChipFamily family;
 };
-constexpr ModelFamily kModelCodes[] = {{"RW1100B", 1}, {"RW1200G", 2}, {"RW1300D", 7}, {"RW1330D", 3}};
+constexpr ModelFamily kModelCodes[] = {{"RW1100B", ChipFamily::Wlan11b},
+                                       {"RW1200G", ChipFamily::Wlan11g},
+                                       {"RW1300D", ChipFamily::DualBand},
+                                       {"RW1330D", ChipFamily::DualBandUsb}};
 
 // A REG_SZ device property, or false when the device lacks it.
 bool ReadTextProperty(wc::dev::HDEVINFO set, wc::dev::SP_DEVINFO_DATA* dev, DWORD property, std::string* out) {
@@ -55,32 +59,20 @@ unsigned OsKindFromVersion(DWORD version) {
   return version;
 }
 
-int ChipFamilyFromHardwareId(const std::string& hardwareId) {
+ChipFamily ChipFamilyFromHardwareId(const std::string& hardwareId) {
   for (const auto& h : kHardwareIds) {
     if (wc::EqualsNoCase(hardwareId, h.id)) return h.family;
   }
-  return 0;
+  return ChipFamily::None;
 }
 
-int ChipFamilyFromModelCode(const std::string& friendlyName) {
-  if (friendlyName.size() < 17) return 0;
+ChipFamily ChipFamilyFromModelCode(const std::string& friendlyName) {
+  if (friendlyName.size() < 17) return ChipFamily::None;
   std::string code = friendlyName.substr(10, 7);
   for (const auto& m : kModelCodes) {
     if (code == m.code) return m.family;
   }
-  return 0;
-}
-
-DWORD ExpectedInterfaceVersion(int chipFamily) {
-  switch (chipFamily) {
-    case 1:
-      return 3;
-    case 2:
-    case 7:
-      return 5;
-    default:
-      return 0;
-  }
+  return ChipFamily::None;
 }
 
 CCardManager::CCardManager() : OsKind(OsKindFromVersion(wc::sys::GetVersion())) {}
@@ -100,8 +92,8 @@ BOOL CCardManager::EnumerateCards() {
     BYTE ids[256] = {};
     DWORD type = 0, needed = 0;
     if (!SetupDiGetDeviceRegistryPropertyA(set, &dev, SPDRP_HARDWAREID, &type, ids, sizeof ids - 1, &needed)) continue;
-    int family = ChipFamilyFromHardwareId(reinterpret_cast<const char*>(ids));
-    if (family == 0) continue;
+    const ChipFamily family = ChipFamilyFromHardwareId(reinterpret_cast<const char*>(ids));
+    if (family == ChipFamily::None) continue;
     if (m_cardList.size() >= kMaxCards) break;
     std::string driver;
     if (!ReadTextProperty(set, &dev, SPDRP_DRIVER, &driver)) continue;
@@ -141,7 +133,7 @@ BOOL CCardManager::CheckInterfaceVersions(std::vector<std::unique_ptr<CCardInfo>
     channel.Open(card->m_strDeviceName.c_str());
     DWORD version = 0, bytes = 0;
     if (channel.QueryOid(OID_INTERFACE_VERSION, &version, sizeof version, &bytes)) {
-      DWORD expected = ExpectedInterfaceVersion(card->m_iChipFamily);
+      DWORD expected = ChipTraitsOf(card->m_iChipFamily).interfaceVersion;
       if (version == expected) {
         cards.push_back(std::make_unique<CCardInfo>(*card));
       } else if (version > expected) {

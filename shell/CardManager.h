@@ -17,14 +17,12 @@ enum : unsigned { OS_KIND_XP = 10000, OS_KIND_2000 = 2000, OS_KIND_ME = 100, OS_
 // The OsKind of a GetVersion() value.
 unsigned OsKindFromVersion(DWORD version);
 
-// Chip family of a first hardware id (compared without regard to case); 0 when
+// Chip family of a first hardware id (compared without regard to case); None when
 // the device is not one of ours.
-int ChipFamilyFromHardwareId(const std::string& hardwareId);
-// Chip family named by the model code at offset 10 of a friendly name; 0 when the
-// name holds none.
-int ChipFamilyFromModelCode(const std::string& friendlyName);
-// Driver interface version the program expects from a chip family's driver.
-DWORD ExpectedInterfaceVersion(int chipFamily);
+ChipFamily ChipFamilyFromHardwareId(const std::string& hardwareId);
+// Chip family named by the model code at offset 10 of a friendly name; None when
+// the name holds none.
+ChipFamily ChipFamilyFromModelCode(const std::string& friendlyName);
 
 // Private query of the driver's interface version.
 inline constexpr DWORD OID_INTERFACE_VERSION = 0xFFA0C000;

@@ -79,15 +79,15 @@ BOOL CWcPanelDlg::SelectCard() {
   m_card.guid = GUID{};
   wc::UuidFromString(guid, &m_card.guid);
 
-  int family = card->m_iChipFamily;
-  if (int model = ChipFamilyFromModelCode(card->m_strFriendlyName)) family = model;
-  m_card.chipFamily = family;
-
-  m_card.dualBand = FALSE;
-  m_card.gFamily = FALSE;
+  ChipFamily family = card->m_iChipFamily;
+  if (const ChipFamily model = ChipFamilyFromModelCode(card->m_strFriendlyName); model != ChipFamily::None)
+    family = model;
+  // Everything the program does differently by family follows from these two.
+  m_card.family = family;
+  m_card.traits = ChipTraitsOf(family);
   ReleaseAdapter();
 
-  m_pAdapter = CreateWlanAdapter(m_card.chipFamily, card->m_strDeviceName);
+  m_pAdapter = CreateWlanAdapter(m_card.family, card->m_strDeviceName);
   if (!m_pAdapter->ChannelOpen()) {
     // The driver would not open the card it had just answered for: an adapter
     // object that can reach nothing would keep the card for good. The card is
@@ -96,22 +96,8 @@ BOOL CWcPanelDlg::SelectCard() {
     CloseCard();
     return FALSE;
   }
-  switch (m_card.chipFamily) {
-    case 1:
-      m_pageStatus.m_iChipFamily = 1;
-      break;
-    case 2:
-      m_pageStatus.m_iChipFamily = 2;
-      m_card.gFamily = TRUE;
-      break;
-    case 7:
-      m_pageStatus.m_iChipFamily = 7;
-      m_card.gFamily = TRUE;
-      m_card.dualBand = TRUE;
-      break;
-    default:
-      break;
-  }
+  // The family the Status page's adapter object answers for.
+  m_pageStatus.m_iChipFamily = m_card.traits.driverFamily;
 
   m_card.driverKey = card->m_strDriverKey;
   m_pAdapter->SetDriverKey(m_card.driverKey);
@@ -136,7 +122,7 @@ BOOL CWcPanelDlg::SelectCard() {
     m_radio.on = FALSE;
     SetRadioPageFlags(FALSE);
   } else if (!read || radio.empty()) {
-    m_radio.on = m_card.chipFamily != 1;
+    m_radio.on = m_card.traits.softwareRadio;
     SetRadioPageFlags(m_radio.on);
   } else {
     m_radio.on = TRUE;
@@ -152,7 +138,6 @@ BOOL CWcPanelDlg::SelectCard() {
     if (overtaken()) return FALSE;
   }
 
-  m_card.not11b = m_card.chipFamily != 1;
   // A window hidden while a notification area was there (one that went away
   // since) is shown again with the card: nothing else could bring it back.
   if (m_sheet.GetSafeHwnd() && !IsWindowVisible() && !IsNotificationAreaAvailable()) {
@@ -173,40 +158,32 @@ void CWcPanelDlg::ShowCardGone() {
   m_pageStatus.ShowNoCard(kCardGoneText);
 }
 
-bool CWcPanelDlg::ConfigDialogInUse(const CConfigurationDlg* dlg) const { return m_dialogs.InUse(dlg); }
-
 void CWcPanelDlg::ReleaseAdapter() {
   if (!m_pAdapter) return;
-  m_pAdapter.reset();
   // Nothing keeps the deleted object until the next selection hands out its new
   // one: a box of that selection runs the loop, so page timers and timer 257 may
-  // fire in between. A connection waiting on one of the two dialogs was asked for
-  // on the old adapter; it is dropped.
+  // fire in between. A connection waiting on one of the keeper's dialogs was asked
+  // for on the old adapter; it is dropped.
+  if (m_dialogs.Holds(m_monitor.connectDlg)) m_monitor.connectDlg = nullptr;
+  m_dialogs.ForgetAdapter(m_pAdapter.get());
+  m_pAdapter.reset();
   SetPagesAdapter(nullptr);
-  for (CConfigurationDlg* d : {m_pageStatus.m_pConfigDlg, m_pageSurvey.m_pConfigDlg}) {
-    if (!d) continue;
-    d->m_pAdapter = nullptr;
-    if (d == m_monitor.connectDlg) m_monitor.connectDlg = nullptr;
-  }
 }
 
 void CWcPanelDlg::RecreateConfigDialogs() {
   // A connection still waiting for timer 257 was asked for on the adapter just
   // deleted; it is dropped rather than carried out through a released dialog (a
   // dialog still running outlives the adapter it was made for, in the keeper).
-  const CConfigurationDlg* waiting = m_monitor.connectDlg;
-  for (const CConfigurationDlg* d : m_dialogs.Kept())
-    if (d == waiting) m_monitor.connectDlg = nullptr;
-  if (waiting == m_pageStatus.m_pConfigDlg || waiting == m_pageSurvey.m_pConfigDlg) m_monitor.connectDlg = nullptr;
+  if (m_dialogs.Holds(m_monitor.connectDlg)) m_monitor.connectDlg = nullptr;
   using K = CConfigDialogKeeper;
-  m_pageStatus.m_pConfigDlg = m_dialogs.Replace(K::kStatusPage, m_pageStatus.m_pConfigDlg, m_pAdapter.get(),
-                                                m_pageStatus.m_iFirstChannel, m_pageStatus.m_iLastChannel, this);
-  m_pageSurvey.m_pConfigDlg = m_dialogs.Replace(K::kSurveyPage, m_pageSurvey.m_pConfigDlg, m_pAdapter.get(),
-                                                m_pageSurvey.m_iFirstChannel, m_pageSurvey.m_iLastChannel, this);
-  if (m_card.dualBand) {
-    m_pageStatus.m_pConfigDlg->m_bandCaps = 7;
-    m_pageSurvey.m_pConfigDlg->m_bandCaps = 7;
-    m_pageSurvey.m_pConfigDlg->m_pPageGeneral->m_iChipCode = 7;
+  m_pageStatus.m_pConfigDlg = m_dialogs.Replace(K::kStatusPage, m_pAdapter.get(), m_pageStatus.m_iFirstChannel,
+                                                m_pageStatus.m_iLastChannel, this);
+  m_pageSurvey.m_pConfigDlg = m_dialogs.Replace(K::kSurveyPage, m_pAdapter.get(), m_pageSurvey.m_iFirstChannel,
+                                                m_pageSurvey.m_iLastChannel, this);
+  if (m_card.traits.band5GHz) {
+    m_pageStatus.m_pConfigDlg->m_bandCaps = CConfigurationDlg::kDualBandCaps;
+    m_pageSurvey.m_pConfigDlg->m_bandCaps = CConfigurationDlg::kDualBandCaps;
+    m_pageSurvey.m_pConfigDlg->m_pPageGeneral->m_iChipCode = ChipFamily::DualBand;
   }
 }
 
@@ -235,8 +212,7 @@ void CWcPanelDlg::CloseCard() {
     ShowCardGone();
   }
 
-  for (CConfigurationDlg* d : {m_pageSurvey.m_pConfigDlg.get(), m_pageStatus.m_pConfigDlg.get()})
-    if (d && d == m_monitor.connectDlg) m_monitor.connectDlg = nullptr;
+  if (m_dialogs.Holds(m_monitor.connectDlg)) m_monitor.connectDlg = nullptr;
   m_pageSurvey.m_pConfigDlg = m_dialogs.Release(CConfigDialogKeeper::kSurveyPage, m_pageSurvey.m_pConfigDlg, 4);
   m_pageStatus.m_pConfigDlg = m_dialogs.Release(CConfigDialogKeeper::kStatusPage, m_pageStatus.m_pConfigDlg, 5);
 
@@ -349,7 +325,7 @@ void CWcPanelDlg::OnCardComboChange() {
     SendMessage(WM_SET_PAGE_LAYOUT, m_pageStatus.m_iNetworkType == 2 ? PAGE_LAYOUT_ACCESS_POINT : PAGE_LAYOUT_STATION);
     // The chosen access point enforces the stored lists too, not only the card
     // opened at start (whose restoration applied them).
-    if (CardOpen() && m_card.chipFamily == 2 && m_pageStatus.m_iNetworkType == 2) ApplyAccessControl();
+    if (CardOpen() && m_card.traits.accessControl && m_pageStatus.m_iNetworkType == 2) ApplyAccessControl();
     if (m_pageRadio.m_bInitialised) m_pageRadio.OnSetActive();
     m_pageAbout.m_nShown = 0;
     if (m_pAdapter) m_pAdapter->SetCfbMode(0);

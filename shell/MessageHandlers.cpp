@@ -44,8 +44,8 @@ LRESULT CWcPanelDlg::OnProfileStore(WPARAM wParam, LPARAM lParam) {
 
 void CWcPanelDlg::SaveProfile(const CWlanProfile& profile) {
   LONG error = ERROR_SUCCESS;
-  if (wc::profiles::SaveProfile(profile, m_card.chipFamily, &error)) {
-    if (m_card.chipFamily == 7) m_pageSurvey.m_iLastSavedBand = profile.m_iBand;
+  if (wc::profiles::SaveProfile(profile, m_card.family, &error)) {
+    if (m_card.traits.band5GHz) m_pageSurvey.m_iLastSavedBand = profile.m_iBand;
     return;
   }
   // A refused name says nothing here (the editor checked it); a store that would
@@ -57,7 +57,7 @@ void CWcPanelDlg::SaveProfile(const CWlanProfile& profile) {
                   MB_OK | MB_ICONEXCLAMATION);
 }
 
-void CWcPanelDlg::LoadProfile(CWlanProfile& profile) { wc::profiles::LoadProfile(&profile, m_card.chipFamily); }
+void CWcPanelDlg::LoadProfile(CWlanProfile& profile) { wc::profiles::LoadProfile(&profile, m_card.family); }
 
 void CWcPanelDlg::DeleteProfile(const CWlanProfile& profile) {
   // A name that cannot be one profile's key names no profile (an empty one would

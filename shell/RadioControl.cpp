@@ -22,7 +22,7 @@ BOOL CWcPanelDlg::SwitchRadio(BOOL on) {
   if (on) {
     if (!CardOpen()) return TRUE;
     m_radio.on = TRUE;
-    if (m_card.chipFamily == 1) {
+    if (!m_card.traits.softwareRadio) {
       m_pAdapter->WriteDriverParam("RadioOn", "1", FALSE);
       std::string ssid;
       m_pAdapter->ReadDriverParam("Ssid", &ssid, FALSE);
@@ -41,7 +41,7 @@ BOOL CWcPanelDlg::SwitchRadio(BOOL on) {
   }
 
   if (CardOpen()) {
-    if (m_card.not11b) {
+    if (m_card.traits.softwareRadio) {
       m_pAdapter->SetRadio(FALSE);
     } else {
       m_pAdapter->Disassociate();
@@ -54,7 +54,7 @@ BOOL CWcPanelDlg::SwitchRadio(BOOL on) {
   // the icon, where there is one to bring it back.
   const BOOL tray = IsNotificationAreaAvailable();
   if (tray) m_pageStatus.m_bWindowHidden = TRUE;
-  if (!m_card.not11b && tray) ShowWindow(SW_HIDE);
+  if (!m_card.traits.softwareRadio && tray) ShowWindow(SW_HIDE);
   return TRUE;
 }
 
@@ -73,7 +73,7 @@ void CWcPanelDlg::RestoreDriverState() {
           m_pAdapter->WriteDriverParam("BssType", "1", TRUE);
         } else {
           PostMessage(WM_SET_PAGE_LAYOUT, PAGE_LAYOUT_ACCESS_POINT);
-          if (m_card.chipFamily == 2) ApplyAccessControl();
+          if (m_card.traits.accessControl) ApplyAccessControl();
         }
       } else {
         PostMessage(WM_SET_PAGE_LAYOUT, PAGE_LAYOUT_STATION);
@@ -89,16 +89,16 @@ void CWcPanelDlg::RestoreDriverState() {
   }
 
   if (m_radio.on) {
-    if (m_card.chipFamily == 1) {
+    if (!m_card.traits.softwareRadio) {
       std::string ssid;
       m_pAdapter->ReadDriverParam("Ssid", &ssid, FALSE);
       m_pAdapter->SetSsid(ssid, TRUE);
     } else {
-      if (!zcOwns && m_card.not11b && m_pAdapter->SetRadio(TRUE)) SetRadioPageFlags(TRUE);
+      if (!zcOwns && m_card.traits.softwareRadio && m_pAdapter->SetRadio(TRUE)) SetRadioPageFlags(TRUE);
       m_pAdapter->SetSsid("RADIO_ON", FALSE);
     }
     if (!m_zeroConfig.ownsCard) SendMessage(WM_START_LINK_WATCH);
-  } else if (!zcOwns && m_card.not11b && m_pAdapter->SetRadio(FALSE)) {
+  } else if (!zcOwns && m_card.traits.softwareRadio && m_pAdapter->SetRadio(FALSE)) {
     SetRadioPageFlags(FALSE);
   }
 }

@@ -25,6 +25,7 @@ CWcPanelDlg::CWcPanelDlg(CWnd* parent) : CDialog(IDD, parent) {
   m_pCardManager = std::make_unique<CCardManager>();
   m_uOsKind = m_pCardManager->OsKind;
   m_hIcon = LoadIcon(IDR_MAINFRAME);
+  m_pageSurvey.SetDialogKeeper(&m_dialogs);
   ON_MESSAGE(WM_START_LINK_WATCH, &CWcPanelDlg::OnStartLinkWatch);
   ON_MESSAGE(WM_TRAY_STATUS, &CWcPanelDlg::OnTrayStatus);
   ON_MESSAGE(WM_PROFILE_STORE, &CWcPanelDlg::OnProfileStore);
@@ -258,15 +259,14 @@ void CWcPanelDlg::removePage(CPropertyPage* page) {
 }
 
 std::vector<CPropertyPage*> CWcPanelDlg::LayoutPages(bool accessPoint) {
-  const bool g = m_card.chipFamily == 2 || m_card.chipFamily == 7;
   std::vector<CPropertyPage*> pages{&m_pageStatus};
   if (accessPoint) {
     pages.push_back(&m_pageStations);
-    if (m_pAccessControl && m_card.chipFamily == 2) pages.push_back(m_pAccessControl.get());
+    if (m_pAccessControl && m_card.traits.accessControl) pages.push_back(m_pAccessControl.get());
   } else {
     pages.push_back(&m_pageSurvey);
   }
-  if (g) {
+  if (m_card.traits.radioQosPages) {
     pages.push_back(&m_pageRadio);
     pages.push_back(&m_pageQos);
   }
@@ -281,7 +281,6 @@ std::vector<CPropertyPage*> CWcPanelDlg::LayoutPages(bool accessPoint) {
 // first), though pages of another family are still put right.
 LRESULT CWcPanelDlg::OnSetPageLayout(WPARAM wParam, LPARAM) {
   UpdateData(TRUE);
-  if (m_card.chipFamily == 2 || m_card.chipFamily == 7) m_card.gFamily = TRUE;
   CConfigurationDlg* statusDlg = m_pageStatus.m_pConfigDlg;
   if (wParam != PAGE_LAYOUT_STATION && wParam != PAGE_LAYOUT_ACCESS_POINT) {
     if (statusDlg) statusDlg->m_bStation = 0;

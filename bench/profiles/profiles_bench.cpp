@@ -56,16 +56,16 @@ CWlanProfile WepAccessPoint() {
 void BM_SaveProfile(benchmark::State& state) {
   Stores stores;
   CWlanProfile p = WepAccessPoint();
-  for (auto _ : state) benchmark::DoNotOptimize(wc::profiles::SaveProfile(p, 7));
+  for (auto _ : state) benchmark::DoNotOptimize(wc::profiles::SaveProfile(p, ChipFamily::DualBand));
 }
 BENCHMARK(BM_SaveProfile)->Unit(benchmark::kMillisecond);
 
 void BM_LoadProfile(benchmark::State& state) {
   Stores stores;
-  wc::profiles::SaveProfile(WepAccessPoint(), 7);
+  wc::profiles::SaveProfile(WepAccessPoint(), ChipFamily::DualBand);
   for (auto _ : state) {
     CWlanProfile p("Office AP");
-    wc::profiles::LoadProfile(&p, 7);
+    wc::profiles::LoadProfile(&p, ChipFamily::DualBand);
     benchmark::DoNotOptimize(p.m_iChannel);
   }
 }

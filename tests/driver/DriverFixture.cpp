@@ -35,7 +35,7 @@ void DriverTest::TearDown() {
 }
 
 std::unique_ptr<CWlanAdapter> DriverTest::Make(int family, int osKind) {
-  card_.m_iChipFamily = family;
+  card_.m_iChipFamily = static_cast<ChipFamily>(family);
   auto a = CreateWlanAdapter(family, kDeviceName);
   a->SetDriverKey(kDriverKey);
   a->SetCardInfo(&card_);

@@ -44,7 +44,7 @@ class SimIntegration : public ::testing::TestWithParam<int> {
     ASSERT_EQ(cards.size(), 1u);
     card_.m_strDeviceName = cards[0].deviceName;
     card_.m_strDriverKey = cards[0].driverKey;
-    card_.m_iChipFamily = cards[0].family;
+    card_.m_iChipFamily = static_cast<ChipFamily>(cards[0].family);
     guid_ = cards[0].guid.substr(1, 36);
     adapter_ = CreateWlanAdapter(GetParam(), card_.m_strDeviceName);
     adapter_->SetDriverKey(card_.m_strDriverKey);

@@ -38,7 +38,7 @@ constexpr char kOfficeNewKey[] = R"({"bssid": "00-90-4C-0E-55-31", "ssid": "kest
   "distance": 8, "wep": {"keys": ["5E6F708192"], "defaultKey": 0, "auth": "open"}})";
 
 // Exit codes of wcctl.
-enum { kOk = 0, kNotRunning = 1, kUsage = 2, kCannotNow = 3, kNoSuchProfile = 4, kApplyFailed = 5 };
+enum { kOk = 0, kNotRunning = 1, kUsage = 2, kCannotNow = 3, kNoSuchProfile = 4, kApplyFailed = 5, kFailed = 6 };
 
 class PanelBus : public e2e::PanelSession {
  protected:
@@ -71,7 +71,7 @@ class PanelBus : public e2e::PanelSession {
     p.m_iRcvAnt = 2;
     p.m_iPowerLimit = 4;
     p.m_strKey[0] = stored;
-    EXPECT_TRUE(wc::profiles::SaveProfile(p, 2));
+    EXPECT_TRUE(wc::profiles::SaveProfile(p, ChipFamily::Wlan11g));
     wc::reg::SetHiveFile(wc::reg::HKEY_CURRENT_USER, "");
   }
 };
@@ -192,7 +192,13 @@ TEST_F(PanelBus, WithoutADaemonEachNotificationIsTriedOnceAndNothingBreaks) {
   ASSERT_TRUE(ReadUntil(watch, [&] { return watch.out < 0; })) << watch.text << Monitor().text;
   EXPECT_NE(watch.text.find("\nlost network=\"velmor-home\""), std::string::npos) << watch.text;
   EXPECT_NE(watch.text.find("\nconnected network=\"velmor-home\""), std::string::npos) << watch.text;
-  const std::vector<e2e::Notice> all = Notices();
+  // The bus answers each call after the monitor saw it: wait for the answers too.
+  std::vector<e2e::Notice> all;
+  ReadUntil(Monitor(), [&] {
+    all = Notices();
+    return all.size() >= mark + 2 &&
+           std::all_of(all.begin() + mark, all.end(), [](const e2e::Notice& n) { return n.failed || n.id != 0; });
+  }, 10000);
   ASSERT_EQ(all.size() - mark, 2u) << "one call per event, none repeated";
   for (std::size_t i = mark; i < all.size(); ++i) {
     EXPECT_TRUE(all[i].failed) << "no service answers";
@@ -243,6 +249,15 @@ TEST_F(PanelBus, EveryCommandOfWcctlAndTheInterfaceAsStored) {
   EXPECT_EQ(r.code, kNotRunning);
   EXPECT_EQ(r.err, "wcctl: wcpanel is not running\n");
   EXPECT_EQ(Ctl({"--json", "profiles"}).code, kNotRunning);
+  // A notification switch the user's store cannot take (a folder stands where its
+  // file belongs): any other failure, told.
+  const e2e::fs::path store = dir_ / "hkcu.db";
+  ASSERT_FALSE(e2e::fs::exists(store));
+  ASSERT_TRUE(e2e::fs::create_directory(store));
+  r = Ctl({"notifications", "lost", "off"});
+  EXPECT_EQ(r.code, kFailed);
+  EXPECT_NE(r.err.find("wcctl: the settings store could not be written\n"), std::string::npos) << r.err;
+  ASSERT_TRUE(e2e::fs::remove(store));
   ASSERT_NO_FATAL_FAILURE(StoreProfile("Home", "velmor-home", {}));
   ASSERT_NO_FATAL_FAILURE(StartPanel());
 

@@ -17,12 +17,15 @@
 #include "res/messages.h"
 #include "shell/WcPanelDlg.h"
 #include "tests/nmdriver/NmStandIn.h"
+#include "tests/platform/ui/ListGestures.h"
 #include "tests/shell/cards/LiveShell.h"
 
 namespace {
 
 using namespace wc::res;
+using wc::test::DoubleClickRow;
 using wc::test::NmStandIn;
+using wc::test::RowWith;
 using wc::test::WaitFor;
 
 constexpr const char* kDeviceIface = "org.freedesktop.NetworkManager.Device";
@@ -56,21 +59,6 @@ class NmProgram : public LiveShell {
       return pred();
     });
   }
-  static void DoubleClick(CWnd& page, CListCtrl& list, int id, int row) {
-    list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    list.SetSelectionMark(row);
-    NMITEMACTIVATE nm{};
-    nm.hdr.hwndFrom = list.GetSafeHwnd();
-    nm.hdr.idFrom = static_cast<UINT_PTR>(id);
-    nm.hdr.code = NM_DBLCLK;
-    nm.iItem = row;
-    page.SendMessage(WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&nm));
-  }
-  static int RowWith(CListCtrl& list, int column, const std::string& text) {
-    for (int r = 0; r < list.GetItemCount(); ++r)
-      if (list.GetItemText(r, column) == text) return r;
-    return -1;
-  }
   QString State(const QString& dev) { return QString::number(nm_.property(dev, kDeviceIface, "State").toUInt()); }
 
   NmStandIn nm_;
@@ -88,7 +76,7 @@ TEST_F(NmProgram, StatusPageShowsTheActiveConnectionAndNamesTheDriver) {
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
     ASSERT_NE(d.Adapter(), nullptr);
-    EXPECT_EQ(d.Selection().chipFamily, 2);
+    EXPECT_EQ(static_cast<int>(d.Selection().family), 2);
     CConfig& status = d.m_pageStatus;
     ASSERT_TRUE(Until([&] { return status.GetDlgItemText(IDC_STATUS_LINK) == "Connected: 00-0F-66-A1-10-01"; }));
     ASSERT_TRUE(Until([&] { return Tray(d).tip.rfind("Connect to: ", 0) == 0; })) << Tray(d).tip;
@@ -148,7 +136,7 @@ TEST_F(NmProgram, SurveyListsTheAccessPointsAndADoubleClickJoinsWithTheWepKey) {
       e.m_pPageWep->SetDlgItemText(IDC_WEP_KEY1, "0A1B2C3D4E");
       base.PressButton(IDC_CFG_APPLY_BUTTON);
     });
-    DoubleClick(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, row);
+    DoubleClickRow(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, row);
     // Timer 257 applies the editor three seconds later.
     ASSERT_TRUE(Until([&] { return State(dev) == QString::number(NmStandIn::kActivated); }))
         << State(dev).toStdString();

@@ -21,15 +21,18 @@
 #include "res/dialog_156_general.h"
 #include "res/dialog_157_stations.h"
 #include "shell/ProgressDlg.h"
+#include "tests/platform/ui/ListGestures.h"
 #include "tests/shell/cards/LiveShell.h"
 
 namespace {
 
 using namespace wc::res;
+using wc::test::DoubleClickRow;
+using wc::test::ListItems;
+using wc::test::RowWith;
 
 class MonitoringInMainWindow : public LiveShell {
  protected:
-  void DefaultAir() { InstallScenario(wc::sim::DefaultScenarioText()); }
   // The next Configuration dialog to run is `running`; while it runs the card is
   // chosen again (after 0.5 s), then the dialog is cancelled (after 1 s).
   void ReselectCardWhileEditorRuns(CWcPanelDlg& d, CConfigurationDlg*& running) {
@@ -40,26 +43,6 @@ class MonitoringInMainWindow : public LiveShell {
     });
   }
 
-  static void DoubleClick(CWnd& page, CListCtrl& list, int id, int row) {
-    list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    list.SetSelectionMark(row);
-    NMITEMACTIVATE nm{};
-    nm.hdr.hwndFrom = list.GetSafeHwnd();
-    nm.hdr.idFrom = static_cast<UINT_PTR>(id);
-    nm.hdr.code = NM_DBLCLK;
-    nm.iItem = row;
-    page.SendMessage(WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&nm));
-  }
-  static int RowWith(CListCtrl& list, int column, const std::string& text) {
-    for (int r = 0; r < list.GetItemCount(); ++r)
-      if (list.GetItemText(r, column) == text) return r;
-    return -1;
-  }
-  static std::vector<std::string> Items(CListCtrl& list) {
-    std::vector<std::string> out;
-    for (int r = 0; r < list.GetItemCount(); ++r) out.push_back(list.GetItemText(r, 0));
-    return out;
-  }
   // The profile store as `wcreg export` shows it.
   std::string Export() {
     const std::string cmd = std::string(WC_WCREG) + " --hkcu " + (dir_ / "hkcu.db").string() +
@@ -105,7 +88,7 @@ TEST_F(MonitoringInMainWindow, ConnectingFromTheSurveyJoinsTheChosenAccessPoint)
       EXPECT_EQ(editor->m_pPageGeneral->m_strSsid, "velmor-home");
       base.PressButton(IDC_CFG_APPLY_BUTTON);
     });
-    DoubleClick(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, row);
+    DoubleClickRow(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, row);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(d.Monitor().connectDlg, editor);
     EXPECT_EQ(d.m_pageStatus.GetDlgItemText(IDC_STATUS_LINK), "Connecting......");
@@ -126,7 +109,7 @@ TEST_F(MonitoringInMainWindow, ConnectingFromTheSurveyJoinsTheChosenAccessPoint)
     EXPECT_EQ(card.bssid, "00-0F-66-A1-10-02") << "the chosen BSSID, not the stronger one of the same SSID";
 
     // The profile is listed on the page and in the tray menu.
-    EXPECT_EQ(Items(survey.m_listProfiles), (std::vector<std::string>{"velmor-home"}));
+    EXPECT_EQ(ListItems(survey.m_listProfiles), (std::vector<std::string>{"velmor-home"}));
     const auto tray = TrayProfiles(d);
     EXPECT_NE(std::find(tray.begin(), tray.end(), "velmor-home"), tray.end());
   });
@@ -155,7 +138,7 @@ TEST_F(MonitoringInMainWindow, ConnectingToTheWepNetworkWithItsKey) {
       e.m_pPageWep->SetDlgItemText(IDC_WEP_KEY1, "0A1B2C3D4E");
       base.PressButton(IDC_CFG_APPLY_BUTTON);
     });
-    DoubleClick(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, row);
+    DoubleClickRow(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, row);
     EXPECT_EQ(seen.wep, 1);
     EXPECT_EQ(seen.channel, 11);
     EXPECT_EQ(seen.bssid, (std::array<BYTE, 6>{0x00, 0x90, 0x4C, 0x0E, 0x55, 0x31}));
@@ -183,12 +166,12 @@ TEST_F(MonitoringInMainWindow, AStoredProfileConnectsByItsDoubleClick) {
     CWlanProfile cafe("Cafe");
     cafe.m_strSsid = "cafe-corner";
     cafe.m_iChannel = 1;
-    ASSERT_TRUE(wc::profiles::SaveProfile(cafe, 2));
+    ASSERT_TRUE(wc::profiles::SaveProfile(cafe, ChipFamily::Wlan11g));
     ASSERT_TRUE(d.sheet().SetActivePage(&d.m_pageSurvey));
     CScanResult& survey = d.m_pageSurvey;
     const int row = RowWith(survey.m_listProfiles, 0, "Cafe");
     ASSERT_GE(row, 0) << "the page lists the store when it opens";
-    DoubleClick(survey, survey.m_listProfiles, IDC_SURVEY_PROFILES, row);
+    DoubleClickRow(survey, survey.m_listProfiles, IDC_SURVEY_PROFILES, row);
     EXPECT_EQ(d.m_pageStatus.GetDlgItemText(IDC_STATUS_SSID), "cafe-corner");
     EXPECT_EQ(d.m_pageStatus.ProfileName(), "Cafe");
     loop_.advance(8000);
@@ -321,7 +304,7 @@ TEST_F(MonitoringInMainWindow, AConnectionWaitingOnTheDialogAnEditorStoodInForIs
     ASSERT_EQ(d.Monitor().connectDlg, own);
     CConfigurationDlg* running = nullptr;
     ReselectCardWhileEditorRuns(d, running);
-    DoubleClick(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, 0);
+    DoubleClickRow(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, 0);
     ASSERT_NE(running, nullptr);
     ASSERT_NE(d.Adapter(), nullptr);
     EXPECT_EQ(d.Monitor().connectDlg, nullptr);
@@ -344,7 +327,7 @@ TEST_F(MonitoringInMainWindow, TheCardGoingWhileAnEditorRunsEndsItAndLeaksNothin
       loop_.callAfter(500, [&] { sim().unplug(cardId); });
       loop_.callAfter(2500, [&] { sim().plug(cardId); });
     });
-    DoubleClick(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, 0);
+    DoubleClickRow(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, 0);
     // The removal ended the run; the page kept no editor and has a dialog again.
     EXPECT_EQ(survey.KeptEditorCount(), 0u);
     EXPECT_NE(survey.m_pConfigDlg, nullptr);
@@ -357,14 +340,14 @@ TEST_F(MonitoringInMainWindow, TheCardGoingWhileAnEditorRunsEndsItAndLeaksNothin
     // running editor into its keeping; the page's dialog is the new one after it.
     CConfigurationDlg* running = nullptr;
     ReselectCardWhileEditorRuns(d, running);
-    DoubleClick(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, 0);
+    DoubleClickRow(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, 0);
     ASSERT_NE(running, nullptr);
     EXPECT_NE(survey.m_pConfigDlg, running);
     EXPECT_EQ(survey.m_pConfigDlg->m_pAdapter, d.Adapter());
     EXPECT_EQ(survey.KeptEditorCount(), 0u);
     // A further editor still works.
     loop_.respondToDialog(CConfigurationDlg::IDD, [](CDialog& base) { base.PressButton(IDC_CFG_CANCEL); });
-    DoubleClick(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, 0);
+    DoubleClickRow(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, 0);
   });
 }
 
@@ -385,7 +368,7 @@ TEST_F(MonitoringInMainWindow, TheStationListHandsAStationToAccessControl) {
     ASSERT_EQ(d.sheet().GetPageIndex(&d.m_pageStations), 1);
     ASSERT_TRUE(d.sheet().SetActivePage(&d.m_pageStations));
     CScanResultApList& stations = d.m_pageStations;
-    EXPECT_EQ(Items(stations.m_list), (std::vector<std::string>{"00-0c-f1-10-20-01", "00-40-96-10-20-03"}));
+    EXPECT_EQ(ListItems(stations.m_list), (std::vector<std::string>{"00-0c-f1-10-20-01", "00-40-96-10-20-03"}));
     ASSERT_NE(d.AccessControl(), nullptr);
     stations.m_list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     stations.m_list.SetSelectionMark(1);

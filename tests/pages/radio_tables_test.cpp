@@ -128,7 +128,7 @@ TEST(ChannelTexts, ByFamilyAndSubBand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto t = FormatChannelTexts(c.family, c.channels.data(), c.channels.size());
+    const auto t = FormatChannelTexts(static_cast<ChipFamily>(c.family), c.channels.data(), c.channels.size());
     EXPECT_EQ(t.band24, c.band24);
     EXPECT_EQ(t.band5, c.band5);
   }

@@ -20,6 +20,7 @@
 #include "res/dialog_155_configuration.h"
 #include "res/dialog_156_general.h"
 #include "tests/pages/PageFixture.h"
+#include "tests/platform/ui/ListGestures.h"
 
 namespace {
 
@@ -48,12 +49,12 @@ class SurveyProfiles : public wc::test::PageFixture {
     main_->handlers[WM_PROFILE_STORE] = [this](WPARAM w, LPARAM l) {
       auto* p = reinterpret_cast<CWlanProfile*>(w);
       if (l == 1) {
-        wc::profiles::SaveProfile(*p, 2);
+        wc::profiles::SaveProfile(*p, ChipFamily::Wlan11g);
         saved_.push_back(p->m_strName);
       } else if (l == 2) {
         wc::profiles::DeleteRegistryKey(p->m_strName, "", FALSE);
       } else if (l == 3) {
-        wc::profiles::LoadProfile(p, 2);
+        wc::profiles::LoadProfile(p, ChipFamily::Wlan11g);
       }
       return LRESULT(0);
     };
@@ -83,40 +84,17 @@ class SurveyProfiles : public wc::test::PageFixture {
     CWlanProfile p(name);
     p.m_strSsid = ssid;
     p.m_iChannel = 6;
-    ASSERT_TRUE(wc::profiles::SaveProfile(p, 2));
+    ASSERT_TRUE(wc::profiles::SaveProfile(p, ChipFamily::Wlan11g));
   }
   static bool Stored(const std::string& name) {
     std::vector<std::string> names;
     wc::profiles::EnumerateProfileNames(&names);
     return std::find(names.begin(), names.end(), name) != names.end();
   }
-  void DoubleClick(CListCtrl& list, int id, int row) {
-    if (row >= 0) {
-      list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-      list.SetSelectionMark(row);
-    }
-    NMITEMACTIVATE nm{};
-    nm.hdr.hwndFrom = list.GetSafeHwnd();
-    nm.hdr.idFrom = static_cast<UINT_PTR>(id);
-    nm.hdr.code = NM_DBLCLK;
-    nm.iItem = row;
-    page_->SendMessage(WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&nm));
-  }
-  int RowOf(const std::string& ssid) {
-    for (int r = 0; r < page_->m_listNetworks.GetItemCount(); ++r)
-      if (page_->m_listNetworks.GetItemText(r, 1) == ssid) return r;
-    return -1;
-  }
-  int RowOfBssid(const std::string& bssid) {
-    for (int r = 0; r < page_->m_listNetworks.GetItemCount(); ++r)
-      if (page_->m_listNetworks.GetItemText(r, 0) == bssid) return r;
-    return -1;
-  }
-  std::vector<std::string> Profiles() {
-    std::vector<std::string> out;
-    for (int r = 0; r < page_->m_listProfiles.GetItemCount(); ++r) out.push_back(page_->m_listProfiles.GetItemText(r, 0));
-    return out;
-  }
+  void DoubleClick(CListCtrl& list, int id, int row) { wc::test::DoubleClickRow(*page_, list, id, row); }
+  int RowOf(const std::string& ssid) { return wc::test::RowWith(page_->m_listNetworks, 1, ssid); }
+  int RowOfBssid(const std::string& bssid) { return wc::test::RowWith(page_->m_listNetworks, 0, bssid); }
+  std::vector<std::string> Profiles() { return wc::test::ListItems(page_->m_listProfiles); }
   bool Enabled(int id) { return page_->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
   // Answers the editor: notes what it shows, then runs answer (which presses a button).
   void AnswerEditor(const std::function<void(CConfigurationDlg&)>& answer) {
@@ -182,7 +160,7 @@ TEST_F(SurveyProfiles, ANetworkDoubleClickPrefillsTheEditorConnectsAndKeepsThePr
   EXPECT_EQ(saved_, (std::vector<std::string>{"kestrel-office"}));
   EXPECT_TRUE(Stored("kestrel-office"));
   CWlanProfile stored("kestrel-office");
-  wc::profiles::LoadProfile(&stored, 2);
+  wc::profiles::LoadProfile(&stored, ChipFamily::Wlan11g);
   EXPECT_EQ(stored.m_strSsid, "kestrel-office");
   EXPECT_EQ(stored.m_iEncryption, 1);
   EXPECT_EQ(stored.m_iChannel, 11);
@@ -442,7 +420,7 @@ TEST_F(SurveyProfiles, ThirtyTwoProfilesAreTheLimit) {
   DoubleClick(page_->m_listNetworks, IDC_SURVEY_NETWORKS, RowOf("linksys"));
   EXPECT_EQ(saved_, (std::vector<std::string>{"p5"}));
   CWlanProfile p5("p5");
-  wc::profiles::LoadProfile(&p5, 2);
+  wc::profiles::LoadProfile(&p5, ChipFamily::Wlan11g);
   EXPECT_EQ(p5.m_strSsid, "linksys");
 
   // Deleting one re-enables New; an activation keeps it as the count says.

@@ -85,8 +85,8 @@ TEST(StationListTexts, SignalAndForms) {
                {7, CScanResultApList::Form::Details, false},
                {0, CScanResultApList::Form::Addresses, false}};
   for (const Form& f : forms) {
-    EXPECT_EQ(CScanResultApList::FormOf(f.family), f.form) << f.family;
-    EXPECT_EQ(CScanResultApList::OffersAddTo(f.family), f.addTo) << f.family;
+    EXPECT_EQ(CScanResultApList::FormOf(static_cast<ChipFamily>(f.family)), f.form) << f.family;
+    EXPECT_EQ(CScanResultApList::OffersAddTo(static_cast<ChipFamily>(f.family)), f.addTo) << f.family;
   }
 }
 
@@ -165,7 +165,7 @@ TEST_F(StationList, DetailsFormWithNoStationsDisablesAddTo) {
   UseScript(2);
   script_->Answer(OID_WLAN_STATION_DETAILS, DetailsPayload(0, {}));
   Open();
-  EXPECT_EQ(page_->Family(), 2);
+  EXPECT_EQ(page_->Family(), ChipFamily::Wlan11g);
   EXPECT_EQ(Headings(), (std::vector<std::string>{"MAC Address", "Type", "Association Time", "RSSI"}));
   EXPECT_EQ(List().GetItemCount(), 0);
   ASSERT_NE(AddTo(), nullptr);
@@ -300,7 +300,7 @@ TEST_F(StationList, AnswersThatClaimMoreStationsThanTheyHoldShowWhatIsThere) {
 
 TEST_F(StationList, WithoutAnAdapterNothingIsAsked) {
   Open(false);
-  EXPECT_EQ(page_->Family(), 0);
+  EXPECT_EQ(page_->Family(), ChipFamily::None);
   EXPECT_TRUE(page_->OnSetActive());
   EXPECT_FALSE(Ticking());
   page_->PressButton(IDC_STATIONS_REFRESH);

@@ -602,6 +602,50 @@ TEST_F(StatusPage, WithoutAnAdapterEveryOperationReturnsAtOnce) {
   EXPECT_EQ(Text(IDC_STATUS_DHCP), "DHCP disabled");
 }
 
+// The Configuration button follows the adapter the page is given; without one,
+// or with a dialog made for another adapter, a click opens nothing.
+TEST_F(StatusPage, TheConfigurationButtonFollowsTheAdapter) {
+  InstallConfigurationDialogResources();
+  InstallGeneralPageResources();
+  InstallEncryptionPageResources();
+  InstallAdvancedPageResources();
+  InstallMiscPageResources();
+  LoadSim(kAir);
+  wc::ndis::installDriver(sim_);
+  OpenFirstCard();
+  ASSERT_TRUE(main_->Create(kMainTemplate));
+  page_->SetMainWnd(main_.get());
+  ASSERT_TRUE(page_->Create(CConfig::IDD, main_.get()));
+  CWnd* button = page_->GetDlgItem(IDC_STATUS_CONFIGURATION);
+  int opened = 0;
+  loop_.respondToDialog(CConfigurationDlg::IDD, [&](CDialog& d) {
+    ++opened;
+    d.EndDialog(IDCANCEL);
+  });
+  auto click = [&] { page_->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_STATUS_CONFIGURATION, BN_CLICKED), 0); };
+  EXPECT_FALSE(button->IsWindowEnabled()) << "built without an adapter";
+
+  CConfigurationDlg stale(nullptr, 1, 11);
+  page_->m_pConfigDlg = &stale;
+  click();
+  EXPECT_EQ(opened, 0);
+
+  page_->SetAdapter(adapter_.get());
+  EXPECT_TRUE(button->IsWindowEnabled());
+  click();
+  EXPECT_EQ(opened, 0) << "the dialog is not the adapter's";
+  CConfigurationDlg own(adapter_.get(), 1, 11);
+  page_->m_pConfigDlg = &own;
+  click();
+  EXPECT_EQ(opened, 1);
+
+  page_->SetAdapter(nullptr);
+  EXPECT_FALSE(button->IsWindowEnabled());
+  click();
+  EXPECT_EQ(opened, 1);
+  page_->m_pConfigDlg = nullptr;
+}
+
 TEST_F(StatusPage, SignalControlsHideForTheAccessPointLayout) {
   Open();
   page_->ShowSignalControls(FALSE);

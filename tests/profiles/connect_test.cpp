@@ -510,7 +510,7 @@ TEST_F(Connect, CardSelectionTellsTheEditorsChipCodeAndCountry) {
     Run(dlg, [&](CWcPanelDlg& d) {
       ASSERT_NE(d.m_pageSurvey.m_pConfigDlg, nullptr);
       ASSERT_NE(d.m_pageStatus.m_pConfigDlg, nullptr);
-      EXPECT_EQ(d.m_pageSurvey.m_pConfigDlg->m_pPageGeneral->m_iChipCode, c.chipCode);
+      EXPECT_EQ(static_cast<int>(d.m_pageSurvey.m_pConfigDlg->m_pPageGeneral->m_iChipCode), c.chipCode);
       EXPECT_EQ(d.m_pageSurvey.m_pConfigDlg->m_bandCaps, c.family == 7 ? 7 : 0);
       EXPECT_EQ(d.m_pageStatus.m_pConfigDlg->m_pPageGeneral->m_bCountryKnown, c.country);
     });

@@ -854,9 +854,9 @@ TEST_F(Editor, AStoredProfileShowsEveryValueForEditing) {
   p.m_iNonServingChannel = 1;
   p.m_iDurationLimit = 700;
   ASSERT_TRUE(adapter_->EncodeKey("0a1b2c3d4e", 5, &p.m_strKey[0]));
-  ASSERT_TRUE(wc::profiles::SaveProfile(p, 2));
+  ASSERT_TRUE(wc::profiles::SaveProfile(p, ChipFamily::Wlan11g));
   CWlanProfile loaded("Office");
-  wc::profiles::LoadProfile(&loaded, 2);
+  wc::profiles::LoadProfile(&loaded, ChipFamily::Wlan11g);
   CConfigurationDlg dlg(adapter_.get(), 1, 11);
   dlg.m_iMode = CFG_MODE_EDIT_PROFILE;
   dlg.SetProfile(loaded);
@@ -969,7 +969,7 @@ TEST_F(Editor, EveryRateItemReachedByTypeBandAndChannelChangesIsTheRateSent) {
       const int expected = FullIndexOfText(shown);
       ASSERT_GE(expected, 0);
       dlg.ApplyToAdapter();
-      EXPECT_EQ(wc::profiles::RateIndexFromMask(DWORD(std::stoul(Param("Rate"))), card.family), expected);
+      EXPECT_EQ(wc::profiles::RateIndexFromMask(DWORD(std::stoul(Param("Rate"))), static_cast<ChipFamily>(card.family)), expected);
 
       // Saved as a profile and applied from the store (the tray): the same rate.
       CWlanProfile saved("rates");

@@ -124,7 +124,7 @@ class ProfileStore : public ::testing::Test {
 
 TEST_F(ProfileStore, EveryValueRoundTripsUnderItsGroupNameAndType) {
   CWlanProfile saved = Distinct("Office");
-  ASSERT_TRUE(wc::profiles::SaveProfile(saved, 7));
+  ASSERT_TRUE(wc::profiles::SaveProfile(saved, ChipFamily::DualBand));
   const std::string key = std::string(kRoot) + "\\Office";
   EXPECT_EQ(Subkeys(key), (std::vector<std::string>{"Advanced", "Encryption", "General", "Misc"}));
   EXPECT_EQ(ValueCount(key), 0) << "no value in the profile key itself";
@@ -134,7 +134,7 @@ TEST_F(ProfileStore, EveryValueRoundTripsUnderItsGroupNameAndType) {
   EXPECT_EQ(ValueCount(key + "\\Misc"), 4);
 
   CWlanProfile loaded("Office");
-  wc::profiles::LoadProfile(&loaded, 7);
+  wc::profiles::LoadProfile(&loaded, ChipFamily::DualBand);
   ASSERT_EQ(ProfileValues().size(), 23u);
   for (const ProfileValue& v : ProfileValues()) {
     SCOPED_TRACE(std::string(v.group) + "\\" + v.name);
@@ -168,22 +168,22 @@ TEST_F(ProfileStore, ValueNamesAreExactlyTheStoredOnes) {
 
 TEST_F(ProfileStore, BandIsStoredAndReadOnlyForDualBandCards) {
   CWlanProfile p = Distinct("g-card");
-  ASSERT_TRUE(wc::profiles::SaveProfile(p, 2));
+  ASSERT_TRUE(wc::profiles::SaveProfile(p, ChipFamily::Wlan11g));
   EXPECT_EQ(Stored(std::string(kRoot) + "\\g-card\\General", "Band"), "<missing>");
   CWlanProfile onDual("g-card");
   onDual.m_iBand = 2;
-  wc::profiles::LoadProfile(&onDual, 7);
+  wc::profiles::LoadProfile(&onDual, ChipFamily::DualBand);
   EXPECT_EQ(onDual.m_iBand, 0) << "missing Band loads as 0 (the editor shows it as Both)";
   CWlanProfile onG("g-card");
   onG.m_iBand = 2;
-  wc::profiles::LoadProfile(&onG, 2);
+  wc::profiles::LoadProfile(&onG, ChipFamily::Wlan11g);
   EXPECT_EQ(onG.m_iBand, 2) << "left as it was";
 }
 
 TEST_F(ProfileStore, MissingProfileAndMissingValuesGiveTheDefaults) {
   CWlanProfile missing = Distinct("nobody");
   missing.m_abBssid[0] = 0x42;
-  wc::profiles::LoadProfile(&missing, 7);
+  wc::profiles::LoadProfile(&missing, ChipFamily::DualBand);
   EXPECT_EQ(missing.m_strName, "nobody");
   EXPECT_EQ(missing.m_abBssid[0], 0x42) << "the BSSID is not touched";
   for (const ProfileValue& v : ProfileValues()) {
@@ -197,7 +197,7 @@ TEST_F(ProfileStore, MissingProfileAndMissingValuesGiveTheDefaults) {
 
   SetDword(std::string(kRoot) + "\\partial\\General", "Network Type", 1);
   CWlanProfile partial("partial");
-  wc::profiles::LoadProfile(&partial, 2);
+  wc::profiles::LoadProfile(&partial, ChipFamily::Wlan11g);
   EXPECT_EQ(partial.m_iNetworkType, 1);
   EXPECT_EQ(partial.m_iChannel, 1);
   EXPECT_EQ(partial.m_iFragThreshold, 256);
@@ -255,7 +255,7 @@ TEST_F(ProfileStore, ValuesOfTheWrongTypeOrRangeLoadAsDefaultsOrTheNearerEnd) {
     reg::DeleteKeyTree(reg::HKEY_CURRENT_USER, (std::string(kRoot) + "\\odd").c_str());
     c.store();
     CWlanProfile p("odd");
-    wc::profiles::LoadProfile(&p, 2);
+    wc::profiles::LoadProfile(&p, ChipFamily::Wlan11g);
     EXPECT_EQ(c.read(p), c.expected);
   }
 }
@@ -267,7 +267,7 @@ TEST_F(ProfileStore, AStoredKeyNotInTheStoredFormIsNoKey) {
   SetSz(e, "Key 3", std::string(kKey) + "0");   // 33 digits
   SetSz(e, "Key 4", "0011223344556677889900aabbccddzz");
   CWlanProfile p("keys");
-  wc::profiles::LoadProfile(&p, 2);
+  wc::profiles::LoadProfile(&p, ChipFamily::Wlan11g);
   EXPECT_EQ(p.m_strKey[0], kKey);
   EXPECT_EQ(p.m_strKey[1], "");
   EXPECT_EQ(p.m_strKey[2], "");
@@ -276,22 +276,22 @@ TEST_F(ProfileStore, AStoredKeyNotInTheStoredFormIsNoKey) {
 
 TEST_F(ProfileStore, SavingOverwritesAndNeverDeletes) {
   CWlanProfile a = Distinct("A");
-  ASSERT_TRUE(wc::profiles::SaveProfile(a, 2));
+  ASSERT_TRUE(wc::profiles::SaveProfile(a, ChipFamily::Wlan11g));
   a.m_strSsid = "changed";
   a.m_strKey[0].clear();
-  ASSERT_TRUE(wc::profiles::SaveProfile(a, 2));
+  ASSERT_TRUE(wc::profiles::SaveProfile(a, ChipFamily::Wlan11g));
   EXPECT_EQ(Stored(std::string(kRoot) + "\\A\\General", "SSID"), "sz:changed");
   EXPECT_EQ(Stored(std::string(kRoot) + "\\A\\Encryption", "Key 1"), "sz:");
   a.m_strName = "B";
-  ASSERT_TRUE(wc::profiles::SaveProfile(a, 2));
+  ASSERT_TRUE(wc::profiles::SaveProfile(a, ChipFamily::Wlan11g));
   std::vector<std::string> names;
   wc::profiles::EnumerateProfileNames(&names);
   EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
 }
 
 TEST_F(ProfileStore, DeletingRemovesTheKeyWithItsGroupsOnly) {
-  ASSERT_TRUE(wc::profiles::SaveProfile(Distinct("keep"), 2));
-  ASSERT_TRUE(wc::profiles::SaveProfile(Distinct("gone"), 2));
+  ASSERT_TRUE(wc::profiles::SaveProfile(Distinct("keep"), ChipFamily::Wlan11g));
+  ASSERT_TRUE(wc::profiles::SaveProfile(Distinct("gone"), ChipFamily::Wlan11g));
   wc::profiles::DeleteRegistryKey("gone", "", FALSE);
   EXPECT_TRUE(Subkeys(std::string(kRoot) + "\\gone").empty());
   EXPECT_EQ(Stored(std::string(kRoot) + "\\gone\\General", "SSID"), "<missing>");
@@ -319,7 +319,7 @@ TEST_F(ProfileStore, DeletingAnAccessControlEntryTakesItsListByGroup) {
 }
 
 TEST_F(ProfileStore, NamesEnumerateInRegistryOrderNotCreationOrder) {
-  for (const char* n : {"zulu", "Alpha", "mike", "_first"}) ASSERT_TRUE(wc::profiles::SaveProfile(CWlanProfile(n), 2));
+  for (const char* n : {"zulu", "Alpha", "mike", "_first"}) ASSERT_TRUE(wc::profiles::SaveProfile(CWlanProfile(n), ChipFamily::Wlan11g));
   std::vector<std::string> names{"already"};
   wc::profiles::EnumerateProfileNames(&names);
   EXPECT_EQ(names, (std::vector<std::string>{"already", "_first", "Alpha", "mike", "zulu"}));
@@ -346,13 +346,13 @@ TEST_F(ProfileStore, NamesThatCannotBeOneKeyAreNeverWritten) {
     SCOPED_TRACE(c.what);
     reg::DeleteKeyTree(reg::HKEY_CURRENT_USER, kRoot);
     CWlanProfile p = Distinct(c.name);
-    EXPECT_EQ(wc::profiles::SaveProfile(p, 2) != FALSE, c.saved);
+    EXPECT_EQ(wc::profiles::SaveProfile(p, ChipFamily::Wlan11g) != FALSE, c.saved);
     std::vector<std::string> names;
     wc::profiles::EnumerateProfileNames(&names);
     if (c.saved) {
       ASSERT_EQ(names, std::vector<std::string>{c.name});
       CWlanProfile back(c.name);
-      wc::profiles::LoadProfile(&back, 2);
+      wc::profiles::LoadProfile(&back, ChipFamily::Wlan11g);
       EXPECT_EQ(back.m_strSsid, "office-net");
     } else {
       EXPECT_TRUE(names.empty()) << names.front();
@@ -398,7 +398,7 @@ TEST_F(ProfileStore, TheDocumentedExampleImportedByWcregLoadsWithEveryValue) {
   ASSERT_EQ(wc::reg::test::Run({WCREG_PATH, "--hkcu", (dir_ / "hkcu.db").string(), "import", file}, &out, &err), 0)
       << err;
   CWlanProfile p("Office");
-  wc::profiles::LoadProfile(&p, 2);
+  wc::profiles::LoadProfile(&p, ChipFamily::Wlan11g);
   EXPECT_EQ(p.m_iNetworkType, 0);
   EXPECT_EQ(p.m_strSsid, "office-net");
   EXPECT_EQ(p.m_iChannel, 6);
@@ -420,7 +420,7 @@ TEST_F(ProfileStore, TheDocumentedExampleImportedByWcregLoadsWithEveryValue) {
   EXPECT_EQ(p.m_iNonServingChannel, 0);
   EXPECT_EQ(p.m_iDurationLimit, 500);
   // Saving it again writes the same 22 values (no Band on an 802.11g card).
-  ASSERT_TRUE(wc::profiles::SaveProfile(p, 2));
+  ASSERT_TRUE(wc::profiles::SaveProfile(p, ChipFamily::Wlan11g));
   std::string exported;
   ASSERT_EQ(wc::reg::test::Run({WCREG_PATH, "--hkcu", (dir_ / "hkcu.db").string(), "export",
                                 "HKCU\\Software\\velmor\\wcpanel\\Profile\\Office"},

@@ -108,7 +108,7 @@ TEST(ProfileTables, RateIndexSentByChannelFamilyAndType) {
       {"past every list", 13, 6, 2, 0, 0},
       {"negative", -1, 6, 2, 0, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(DriverRateIndex(c.rate, c.channel, c.family, c.type), c.sent) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(DriverRateIndex(c.rate, c.channel, static_cast<ChipFamily>(c.family), c.type), c.sent) << c.name;
 }
 
 TEST(ProfileTables, RateIndexFromTheStoredMask) {
@@ -121,7 +121,7 @@ TEST(ProfileTables, RateIndexFromTheStoredMask) {
       {0x1000, 7, 9},  {0x0100, 2, 5}, {0x0008, 2, 4}, {0x0004, 1, 3},  {0x0002, 1, 2},  {0x0001, 1, 1},
       {0x0000, 2, 0},  {0x00F0, 2, 0}, {0xFFFF, 2, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(RateIndexFromMask(c.mask, c.family), c.index) << std::hex << c.mask;
+  for (const Case& c : cases) EXPECT_EQ(RateIndexFromMask(c.mask, static_cast<ChipFamily>(c.family)), c.index) << std::hex << c.mask;
 }
 
 TEST(ProfileTables, CiscoFlags) {

@@ -21,6 +21,7 @@
 #include "res/messages.h"
 #include "shell/WcPanelDlg.h"
 #include "sim/SimDriver.h"
+#include "sim/Scenario.h"
 #include "tests/shell/main/ShellFixture.h"
 
 // Forwards to the simulated driver and counts the requests by kind and OID.
@@ -96,6 +97,8 @@ class LiveShell : public ShellFixture {
     driver_ = std::make_shared<CountingDriver>(sim);
     wc::ndis::installDriver(driver_);
   }
+  // The built-in default scenario: one 802.11g card that joins the home network.
+  void DefaultAir() { InstallScenario(wc::sim::DefaultScenarioText()); }
   wc::sim::SimDriver& sim() { return driver_->sim(); }
 
   // Runs dlg modally; body runs once it is up, then the window ends.

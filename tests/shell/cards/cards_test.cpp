@@ -1,6 +1,9 @@
 // Card discovery, selection and hot-plug of the main window against the simulated driver.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QWidget>
+
 #include "driver/Notifier.h"
 #include "platform/ndis/recovery.h"
 #include "platform/ui/resource.h"
@@ -20,7 +23,7 @@ TEST_F(Cards, StartFindsTheCardAddsTheIconAndHidesOnTheFirstTick) {
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
     ASSERT_NE(d.Adapter(), nullptr);
-    EXPECT_EQ(d.Selection().chipFamily, 2);
+    EXPECT_EQ(static_cast<int>(d.Selection().family), 2);
     EXPECT_TRUE(d.Radio().on);
     TrayIconState tray = Tray(d);
     EXPECT_TRUE(tray.exists);
@@ -62,10 +65,10 @@ TEST_F(Cards, ChipFamilyFromHardwareIdAndModelCode) {
     CWcPanelDlg dlg;
     Run(dlg, [&](CWcPanelDlg& d) {
       ASSERT_NE(d.Adapter(), nullptr) << c.family << " " << c.extra;
-      EXPECT_EQ(d.Selection().chipFamily, c.chip) << c.extra;
-      EXPECT_EQ(d.Selection().not11b != FALSE, c.not11b) << c.extra;
-      EXPECT_EQ(d.Selection().gFamily != FALSE, c.gFamily) << c.extra;
-      EXPECT_EQ(d.Selection().dualBand != FALSE, c.dualBand) << c.extra;
+      EXPECT_EQ(static_cast<int>(d.Selection().family), c.chip) << c.extra;
+      EXPECT_EQ(d.Selection().traits.softwareRadio, c.not11b) << c.extra;
+      EXPECT_EQ(d.Selection().traits.radioQosPages, c.gFamily) << c.extra;
+      EXPECT_EQ(d.Selection().traits.band5GHz, c.dualBand) << c.extra;
     });
   }
 }
@@ -218,7 +221,7 @@ TEST_F(Cards, RemovalOfAnotherDeviceOnlyChangesTheEventFlags) {
   InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")") + "," + Card("card1", 7, R"("RadioOn": "1")")));
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
-    ASSERT_EQ(d.Selection().chipFamily, 2);
+    ASSERT_EQ(static_cast<int>(d.Selection().family), 2);
     CWlanAdapter* open = d.Adapter();
     ASSERT_TRUE(sim().unplug("card1"));
     loop_.runPending();
@@ -432,7 +435,7 @@ TEST_F(Cards, TwoCardsFillTheComboAndThePickFollowsTheRules) {
           ASSERT_TRUE(sim().plug(card));
         }
         loop_.runPending();
-        EXPECT_EQ(d.Adapter() ? d.Selection().chipFamily : 0, s.chipAfter) << c.name << ": " << a;
+        EXPECT_EQ(d.Adapter() ? static_cast<int>(d.Selection().family) : 0, s.chipAfter) << c.name << ": " << a;
         if (d.Adapter()) {
           EXPECT_EQ(d.CardCombo().GetCount(), s.comboCount) << c.name << ": " << a;
         }
@@ -619,6 +622,67 @@ TEST_F(Cards, AConfigurationDialogThatOutlivedItsCardChangesNothingOnTheNextOne)
   });
 }
 
+// The Status page's Configuration button edits the open card: off while no card
+// is open (as assistive technology is told too), on once one opens, and off again
+// when it goes, also when it goes while the button's dialog runs. Without a card
+// a click opens nothing, not even the dialog the removal ended.
+TEST_F(Cards, TheConfigurationButtonIsOnOnlyWhileACardIsOpen) {
+  EnsureConfigurationTemplate();
+  InstallScenario(Scenario(Card("card0", 2, R"("RadioOn": "1")", R"("plugged": false)")));
+  MessageBoxRecorder boxes;
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    CWnd* button = d.m_pageStatus.GetDlgItem(IDC_STATUS_CONFIGURATION);
+    ASSERT_NE(button, nullptr);
+    auto toldDisabled = [&] { return QAccessible::queryAccessibleInterface(button->widget())->state().disabled != 0; };
+    auto click = [&] { d.m_pageStatus.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_STATUS_CONFIGURATION, BN_CLICKED), 0); };
+    std::vector<CWlanAdapter*> opened;  // the adapter of each dialog the button ran
+    loop_.respondToDialog(CConfigurationDlg::IDD, [&](CDialog& cfg) {
+      opened.push_back(static_cast<CConfigurationDlg&>(cfg).m_pAdapter);
+      cfg.EndDialog(IDCANCEL);
+    });
+    loop_.advance(1000);
+    ASSERT_EQ(d.Adapter(), nullptr);
+    EXPECT_FALSE(button->IsWindowEnabled());
+    EXPECT_TRUE(toldDisabled());
+    click();
+    EXPECT_TRUE(opened.empty());
+
+    ASSERT_TRUE(sim().plug("card0"));
+    loop_.runPending();
+    ASSERT_NE(d.Adapter(), nullptr);
+    EXPECT_TRUE(button->IsWindowEnabled());
+    EXPECT_FALSE(toldDisabled());
+
+    // Pulled while the dialog runs: the removal ends the run.
+    loop_.respondToDialog(CConfigurationDlg::IDD, [&](CDialog& cfg) {
+      opened.push_back(static_cast<CConfigurationDlg&>(cfg).m_pAdapter);
+      loop_.callAfter(500, [&] { sim().unplug("card0"); });
+    });
+    click();
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_EQ(d.Adapter(), nullptr);
+    EXPECT_FALSE(button->IsWindowEnabled());
+    EXPECT_TRUE(toldDisabled());
+    loop_.respondToDialog(CConfigurationDlg::IDD, [&](CDialog& cfg) {
+      opened.push_back(static_cast<CConfigurationDlg&>(cfg).m_pAdapter);
+      cfg.EndDialog(IDCANCEL);
+    });
+    click();
+    EXPECT_EQ(opened.size(), 1u) << "no dialog without a card";
+
+    // Back: on again, with a dialog for the card.
+    ASSERT_TRUE(sim().plug("card0"));
+    loop_.runPending();
+    ASSERT_NE(d.Adapter(), nullptr);
+    EXPECT_TRUE(button->IsWindowEnabled());
+    EXPECT_FALSE(toldDisabled());
+    click();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], d.Adapter());
+  });
+}
+
 // An 802.11b card with the radio off asks before the window opens; the answer is
 // about that card, so one chosen while the question is up keeps its radio.
 TEST_F(Cards, TheRadioQuestionIsDroppedWhenTheCardChangesWhileItIsUp) {
@@ -654,7 +718,7 @@ TEST_F(Cards, WindowsMeDoesNotReselectTheSameSingleCard) {
       ASSERT_NE(d.Adapter(), nullptr);
       d.SetChipFamilyForTest(99);  // a selection that runs writes the card's family again
       Pick(d, 0);
-      EXPECT_EQ(d.Selection().chipFamily, version == wc::sys::kVersionME ? 99 : 2) << std::hex << version;
+      EXPECT_EQ(static_cast<int>(d.Selection().family), version == wc::sys::kVersionME ? 99 : 2) << std::hex << version;
       d.SetChipFamilyForTest(2);
     });
   }
@@ -722,11 +786,11 @@ TEST(CardManager, OsKindAndFamilyTables) {
   EXPECT_EQ(OsKindFromVersion(wc::sys::kVersion95), OS_KIND_98);
   EXPECT_EQ(OsKindFromVersion(0x80000003u), OS_KIND_WIN32S);
   EXPECT_EQ(OsKindFromVersion(wc::sys::kVersionNT4), wc::sys::kVersionNT4);
-  EXPECT_EQ(ChipFamilyFromHardwareId("pci\\ven_1d9c&dev_0130"), 7);
-  EXPECT_EQ(ChipFamilyFromHardwareId("USB\\VID_3C51&PID_0041"), 3);
-  EXPECT_EQ(ChipFamilyFromHardwareId("PCI\\VEN_1D9C&DEV_0140"), 0);
-  EXPECT_EQ(ChipFamilyFromModelCode("KALDARION RW1330D USB"), 3);
-  EXPECT_EQ(ChipFamilyFromModelCode("KALDARION RW1330"), 0);
+  EXPECT_EQ(ChipFamilyFromHardwareId("pci\\ven_1d9c&dev_0130"), ChipFamily::DualBand);
+  EXPECT_EQ(ChipFamilyFromHardwareId("USB\\VID_3C51&PID_0041"), ChipFamily::DualBandUsb);
+  EXPECT_EQ(ChipFamilyFromHardwareId("PCI\\VEN_1D9C&DEV_0140"), ChipFamily::None);
+  EXPECT_EQ(ChipFamilyFromModelCode("KALDARION RW1330D USB"), ChipFamily::DualBandUsb);
+  EXPECT_EQ(ChipFamilyFromModelCode("KALDARION RW1330"), ChipFamily::None);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include "res/dialog_198_qos.h"
 #include "res/messages.h"
 #include "res/resource.h"
-#include "shell/ConfigDialogKeeper.h"
+#include "profiles/ConfigDialogKeeper.h"
 #include "tests/shell/cards/LiveShell.h"
 
 using namespace wc::res;
@@ -256,7 +256,7 @@ TEST_F(PagesFollowTheCard, EveryPageAndDialogShowsTheSelectedCardAfterEveryKindO
             loop_.runPending();
           }
           ASSERT_NE(d.Adapter(), nullptr);
-          ASSERT_EQ(d.Selection().chipFamily, now.family);
+          ASSERT_EQ(static_cast<int>(d.Selection().family), now.family);
           const std::uint64_t changed = loop_.nowMs();
           loop_.advance(4000);
           row.after(d, now, first, loop_.nowMs() - changed);
@@ -283,7 +283,7 @@ TEST_F(PagesFollowTheCard, ACardInsertedWithItsRadioOffIsTheOneTheStatusPageShow
       ASSERT_TRUE(sim().plug("card1"));
       loop_.runPending();
       ASSERT_NE(d.Adapter(), nullptr);
-      ASSERT_EQ(d.Selection().chipFamily, second.family);
+      ASSERT_EQ(static_cast<int>(d.Selection().family), second.family);
       loop_.advance(4000);
       EXPECT_EQ(Text(d.m_pageStatus, IDC_STATUS_MAC), second.mac);
       EXPECT_EQ(Text(d.m_pageStatus, IDC_STATUS_SSID), second.ssid);

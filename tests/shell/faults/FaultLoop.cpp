@@ -24,6 +24,7 @@
 #include "shell/WcPanelApp.h"
 #include "shell/WcPanelDlg.h"
 #include "sim/SimDriver.h"
+#include "tests/platform/ui/ListGestures.h"
 
 namespace wc::faultloop {
 
@@ -54,28 +55,19 @@ void RunQt() {
 void DoubleClickProfile(CScanResult& survey, int row) {
   CListCtrl& list = survey.m_listProfiles;
   if (!list.GetSafeHwnd() || row >= list.GetItemCount()) return;
-  list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-  list.SetSelectionMark(row);
-  NMITEMACTIVATE nm{};
-  nm.hdr.hwndFrom = list.GetSafeHwnd();
-  nm.hdr.idFrom = static_cast<UINT_PTR>(wc::res::IDC_SURVEY_PROFILES);
-  nm.hdr.code = NM_DBLCLK;
-  nm.iItem = row;
-  survey.SendMessage(WM_NOTIFY, static_cast<WPARAM>(wc::res::IDC_SURVEY_PROFILES), reinterpret_cast<LPARAM>(&nm));
+  wc::test::DoubleClickRow(survey, list, wc::res::IDC_SURVEY_PROFILES, row);
 }
 
 int ProfileRow(CScanResult& survey, const std::string& name) {
   CListCtrl& list = survey.m_listProfiles;
   if (!list.GetSafeHwnd()) return -1;
-  for (int r = 0; r < list.GetItemCount(); ++r)
-    if (list.GetItemText(r, 0) == name) return r;
-  return -1;
+  return wc::test::RowWith(list, 0, name);
 }
 
 void StoreProfile(const std::string& name, const std::string& ssid) {
   CWlanProfile p(name);
   p.m_strSsid = ssid;
-  wc::profiles::SaveProfile(p, 2);
+  wc::profiles::SaveProfile(p, ChipFamily::Wlan11g);
 }
 
 }  // namespace

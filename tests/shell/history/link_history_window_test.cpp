@@ -21,6 +21,7 @@
 #include "res/dialog_155_configuration.h"
 #include "res/dialog_220_link_history.h"
 #include "res/resource.h"
+#include "tests/platform/ui/ListGestures.h"
 #include "tests/shell/cards/LiveShell.h"
 
 namespace {
@@ -37,7 +38,6 @@ class LinkHistoryInMainWindow : public LiveShell {
     wc::ui::SetSaveFileResponder(nullptr);
     LiveShell::TearDown();
   }
-  void DefaultAir() { InstallScenario(wc::sim::DefaultScenarioText()); }
   static const CardHistory& Card(CWcPanelDlg& d) {
     const CardHistory* c = d.m_linkHistory.History().Current();
     EXPECT_NE(c, nullptr);
@@ -112,20 +112,11 @@ TEST_F(LinkHistoryInMainWindow, AProfileApplyIsMarkedWhenItIsApplied) {
     CScanResult& survey = d.m_pageSurvey;
     // Opening the page read the scan list: every network has a series.
     EXPECT_EQ(Card(d).aps.size(), static_cast<std::size_t>(survey.m_listNetworks.GetItemCount()));
-    int row = -1;
-    for (int r = 0; r < survey.m_listNetworks.GetItemCount(); ++r)
-      if (survey.m_listNetworks.GetItemText(r, 0) == "00-0f-66-a1-10-02") row = r;
+    const int row = wc::test::RowWith(survey.m_listNetworks, 0, "00-0f-66-a1-10-02");
     ASSERT_GE(row, 0);
     loop_.respondToDialog(CConfigurationDlg::IDD, [&](CDialog& base) { base.PressButton(IDC_CFG_APPLY_BUTTON); });
-    survey.m_listNetworks.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    survey.m_listNetworks.SetSelectionMark(row);
-    NMITEMACTIVATE nm{};
-    nm.hdr.hwndFrom = survey.m_listNetworks.GetSafeHwnd();
-    nm.hdr.idFrom = IDC_SURVEY_NETWORKS;
-    nm.hdr.code = NM_DBLCLK;
-    nm.iItem = row;
     const std::uint64_t asked = uiLoop().nowMs();
-    survey.SendMessage(WM_NOTIFY, IDC_SURVEY_NETWORKS, reinterpret_cast<LPARAM>(&nm));
+    wc::test::DoubleClickRow(survey, survey.m_listNetworks, IDC_SURVEY_NETWORKS, row);
     loop_.advance(20000);
     const CardHistory& c = Card(d);
     ASSERT_EQ(Events(c, EventKind::ProfileApply).size(), 1u);

@@ -110,7 +110,7 @@ TEST_F(MainWindow, OnAFullDiskTheProfilesAreListedAndASaveIsRefusedSayingWhy) {
     CWlanProfile p;
     p.m_strName = name;
     p.m_strSsid = name;
-    ASSERT_TRUE(wc::profiles::SaveProfile(p, 2));
+    ASSERT_TRUE(wc::profiles::SaveProfile(p, ChipFamily::Wlan11g));
   }
   wc::reg::ReopenHives();
   wc::reg::InjectStoreFault({wc::reg::StoreFault::Kind::Write, 1, true});

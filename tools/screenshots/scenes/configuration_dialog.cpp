@@ -61,7 +61,7 @@ std::unique_ptr<CWnd> Build(const Scene& s) {
     adapter->SetOsKind(10000);
     loop->advance(6000);  // the card scans and associates
     dlg = std::make_unique<CConfigurationDlg>(adapter.get(), 1, 11);
-    if (card.family == 7) dlg->m_bandCaps = 7;
+    if (ChipTraitsOf(static_cast<ChipFamily>(card.family)).band5GHz) dlg->m_bandCaps = CConfigurationDlg::kDualBandCaps;
     dlg->m_iMode = s.mode;
     dlg->m_strAppliedName = "velmor-home";
     if (s.prepare) s.prepare(*adapter, *dlg);

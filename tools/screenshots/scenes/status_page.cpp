@@ -11,6 +11,7 @@
 #include "platform/ndis/driver.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/screenshots.h"
+#include "res/dialog_136_status.h"
 #include "tools/screenshots/scenes/scratch_hives.h"
 #include "sim/SimDriver.h"
 
@@ -46,6 +47,8 @@ std::unique_ptr<CWnd> BuildStatusPage() {
       for (UINT id : {CConfig::TIMER_STATUS, CConfig::TIMER_REFRESH, CConfig::TIMER_SCAN_STATE}) page->StopTimer(id);
     }
     page->SetAdapter(nullptr);
+    // The picture is of the open card: its Configuration button is on.
+    if (CWnd* button = page->GetDlgItem(wc::res::IDC_STATUS_CONFIGURATION)) button->EnableWindow(TRUE);
     adapter.reset();
     wc::ndis::installDriver(nullptr);
   }
