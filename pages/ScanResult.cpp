@@ -353,66 +353,51 @@ void CScanResult::OnRescan() {
 // ---------------------------------------------------------------------------
 // Editors
 
-CScanResult::KeptEditor::KeptEditor(std::unique_ptr<CConfigurationDlg> e, bool p) : editor(std::move(e)), pending(p) {}
-CScanResult::KeptEditor::KeptEditor(KeptEditor&&) noexcept = default;
-CScanResult::KeptEditor& CScanResult::KeptEditor::operator=(KeptEditor&&) noexcept = default;
-CScanResult::KeptEditor::~KeptEditor() = default;
+CConfigDialogKeeper& CScanResult::Dialogs() {
+  if (m_pDialogs) return *m_pDialogs;
+  if (!m_ownDialogs) m_ownDialogs = std::make_unique<CConfigDialogKeeper>();
+  return *m_ownDialogs;
+}
 
-std::unique_ptr<CConfigurationDlg> CScanResult::MakeEditor(int mode) {
-  auto editor = std::make_unique<CConfigurationDlg>(m_pAdapter, m_iFirstChannel, m_iLastChannel);
-  editor->m_pMainWnd = MainWnd();
-  editor->m_iMode = mode;
+std::size_t CScanResult::KeptEditorCount() const {
+  const CConfigDialogKeeper* keeper = m_pDialogs ? m_pDialogs : m_ownDialogs.get();
+  return keeper ? keeper->KeptEditors(CConfigDialogKeeper::Holder::kSiteSurvey) : 0;
+}
+
+std::unique_ptr<CScanResult::EditorLease> CScanResult::MakeEditor(int mode) {
+  auto editor = std::make_unique<EditorLease>(Dialogs(), CConfigDialogKeeper::Holder::kSiteSurvey, m_pAdapter,
+                                              m_iFirstChannel, m_iLastChannel, MainWnd());
+  CConfigurationDlg& dlg = **editor;
+  dlg.m_iMode = mode;
   // What the main window told its own dialog for this page about a dual-band card.
   if (m_pConfigDlg) {
-    editor->m_bandCaps = m_pConfigDlg->m_bandCaps;
-    editor->m_pPageGeneral->m_iChipCode = m_pConfigDlg->m_pPageGeneral->m_iChipCode;
+    dlg.m_bandCaps = m_pConfigDlg->m_bandCaps;
+    dlg.m_pPageGeneral->m_iChipCode = m_pConfigDlg->m_pPageGeneral->m_iChipCode;
   }
   return editor;
 }
 
-INT_PTR CScanResult::RunEditor(std::unique_ptr<CConfigurationDlg>& editor) {
+INT_PTR CScanResult::RunEditor(CConfigurationDlg& editor) {
   // While it runs the editor is this page's dialog as the main window sees it:
   // its Enter key, the name of the network it connects to and the closing of the
-  // card reach it there.
-  CConfigurationDlg* const own = m_pConfigDlg;
-  CConfigurationDlg* const dlg = editor.get();
-  m_pConfigDlg = dlg;
-  const INT_PTR result = dlg->DoModal();
-  if (m_pConfigDlg == dlg) {
-    m_pConfigDlg = own;
-    // The card went while the editor ran: the main window's dialog lost it too.
-    if (own && !m_pAdapter) own->m_pAdapter = nullptr;
-  } else {
-    // A card selection during the run retired the running editor into the main
-    // window's keeping and gave this page a new dialog; the main window released
-    // the one it had before the run.
-    editor.release();
-  }
+  // card reach it there. A card selection meanwhile gives the page a new dialog,
+  // which then stays.
+  const CConfigDlgHandle own = m_pConfigDlg;
+  m_pConfigDlg = &editor;
+  const INT_PTR result = editor.DoModal();
+  if (m_pConfigDlg == &editor) m_pConfigDlg = own;
   return result;
 }
 
-void CScanResult::ReleaseIdleEditors() {
-  std::erase_if(m_keptEditors, [](const KeptEditor& k) { return !k.pending; });
-}
-
 BOOL CScanResult::ReleaseConnectEditor(CConfigurationDlg* dlg) {
-  auto it = std::find_if(m_keptEditors.begin(), m_keptEditors.end(),
-                         [dlg](const KeptEditor& k) { return k.editor.get() == dlg; });
-  if (!dlg || it == m_keptEditors.end()) return FALSE;
-  m_keptEditors.erase(it);
-  return TRUE;
+  return Dialogs().ReleaseEditor(dlg, CConfigDialogKeeper::Holder::kSiteSurvey) ? TRUE : FALSE;
 }
 
 void CScanResult::SetAdapter(CWlanAdapter* adapter) {
-  if (adapter != m_pAdapter) {
-    // A connection still waiting was asked for on the card that goes: it is
-    // dropped (an editor without an adapter applies nothing). The editors may be
-    // in the middle of being applied, so they are released later.
-    for (KeptEditor& k : m_keptEditors) {
-      k.editor->m_pAdapter = nullptr;
-      k.pending = false;
-    }
-  }
+  // A connection still waiting was asked for on the card that goes: the keeper
+  // takes that card from the editors (one without an adapter applies nothing) and
+  // lets them go once no longer in use.
+  if (adapter != m_pAdapter && m_pAdapter) Dialogs().ForgetAdapter(m_pAdapter);
   CWcPage::SetAdapter(adapter);
   if (adapter && DeviceOf(adapter) != m_strListedDevice) {
     // The networks listed were another card's: a double-click must not build a
@@ -472,30 +457,27 @@ void CScanResult::OnNetworkDblClk(NMHDR*, LRESULT* result) {
   if (m_bReadOnly) return;
   const int row = m_listNetworks.GetSelectionMark();
   if (row < 0 || row >= static_cast<int>(m_scanCopy.size())) return;
-  // No editor of an earlier double-click is being applied while the user acts here.
-  ReleaseIdleEditors();
   // A copy: the list may be refilled while the editor runs.
   const WLAN_BSSID_ENTRY entry = m_scanCopy[static_cast<std::size_t>(row)];
 
-  std::unique_ptr<CConfigurationDlg> editor = MakeEditor(CFG_MODE_CONNECT);
-  CWlanProfile profile = ProfileOfRecord(entry, *editor);
-  editor->SetProfile(profile);
-  CConfigurationDlg* const dlg = editor.get();
-  const INT_PTR answer = RunEditor(editor);
-  dlg->GetProfile(profile);
-  if (answer != IDOK) return;  // the editor goes with its unique_ptr (or stays the main window's)
+  const std::unique_ptr<EditorLease> editor = MakeEditor(CFG_MODE_CONNECT);
+  CConfigurationDlg& dlg = **editor;
+  CWlanProfile profile = ProfileOfRecord(entry, dlg);
+  dlg.SetProfile(profile);
+  const INT_PTR answer = RunEditor(dlg);
+  dlg.GetProfile(profile);
+  if (answer != IDOK) return;
 
   // The editor asked the main window to connect with it; the main window applies
-  // it about three seconds later, so it is kept until then. Earlier ones can no
-  // longer be applied: the main window now waits for this one.
-  for (KeptEditor& k : m_keptEditors) k.pending = false;
-  ReleaseIdleEditors();
-  if (editor) m_keptEditors.push_back({std::move(editor), true});
+  // it about three seconds later, so the keeper keeps it until then. One whose
+  // card went during the run connects nothing, and the Status page of the card
+  // open now does not name its profile.
+  const bool connects = editor->Keep();
 
   SaveAndList(profile);
   Enable(IDC_SURVEY_EDIT, TRUE);
   Enable(IDC_SURVEY_DELETE, TRUE);
-  SendToMain(WM_SHOW_PROFILE, reinterpret_cast<WPARAM>(&profile.m_strName), 0);
+  if (connects) SendToMain(WM_SHOW_PROFILE, reinterpret_cast<WPARAM>(&profile.m_strName), 0);
 }
 
 void CScanResult::OnContextMenu(CWnd* wnd, CPoint pt) {
@@ -547,24 +529,23 @@ wc::profiles::ApplyResult CScanResult::ApplyProfileNamed(const std::string& name
   if (!ProfileListed(name)) return {};
   CWlanProfile profile(name);
   SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), PROFILE_STORE_LOAD);
-  std::unique_ptr<CConfigurationDlg> editor = MakeEditor(CFG_MODE_APPLY);
-  editor->SetProfile(profile);
+  const std::unique_ptr<EditorLease> editor = MakeEditor(CFG_MODE_APPLY);
+  (*editor)->SetProfile(profile);
   // SetProfile may have shown a box (an unknown encryption code), which runs the
-  // loop: a card closed meanwhile took the adapter away.
-  if (!m_pAdapter || editor->m_pAdapter != m_pAdapter) return {};
+  // loop: a card closed meanwhile took the adapter from the editor.
+  if (!m_pAdapter || (*editor)->m_pAdapter != m_pAdapter) return {};
   if (m_pHistory) m_pHistory->ProfileApplied(uiLoop().nowMs(), profile.m_strName);
-  const wc::profiles::ApplyResult result = editor->ApplyToAdapter();
-  if (sent) *sent = editor->LastSettings();
+  const wc::profiles::ApplyResult result = (*editor)->ApplyToAdapter();
+  if (sent) *sent = (*editor)->LastSettings();
   return result;
 }
 
 void CScanResult::OnNew() {
   if (m_bReadOnly || ProfileCount() >= static_cast<int>(kMaxProfiles)) return;
-  std::unique_ptr<CConfigurationDlg> editor = MakeEditor(CFG_MODE_EDIT_PROFILE);
-  CConfigurationDlg* const dlg = editor.get();
-  if (RunEditor(editor) != IDOK) return;
+  const std::unique_ptr<EditorLease> editor = MakeEditor(CFG_MODE_EDIT_PROFILE);
+  if (RunEditor(**editor) != IDOK) return;
   CWlanProfile profile;
-  dlg->GetProfile(profile);
+  (*editor)->GetProfile(profile);
   SaveAndList(profile);
   if (ProfileCount() == 1) {
     Enable(IDC_SURVEY_EDIT, TRUE);
@@ -581,11 +562,10 @@ void CScanResult::OnEdit() {
   const std::string oldName = m_listProfiles.GetItemText(row, 0);
   CWlanProfile profile(oldName);
   SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), PROFILE_STORE_LOAD);
-  std::unique_ptr<CConfigurationDlg> editor = MakeEditor(CFG_MODE_EDIT_PROFILE);
-  editor->SetProfile(profile);
-  CConfigurationDlg* const dlg = editor.get();
-  if (RunEditor(editor) != IDOK) return;
-  dlg->GetProfile(profile);
+  const std::unique_ptr<EditorLease> editor = MakeEditor(CFG_MODE_EDIT_PROFILE);
+  (*editor)->SetProfile(profile);
+  if (RunEditor(**editor) != IDOK) return;
+  (*editor)->GetProfile(profile);
   // The row is found again by its name: the list may have changed meanwhile.
   int at = -1;
   for (int i = 0; i < ProfileCount() && at < 0; ++i)

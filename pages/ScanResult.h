@@ -4,9 +4,10 @@
 // a profile connects with that profile; New, Edit and Delete manage the stored
 // profiles through the main window's profile store (WM_PROFILE_STORE).
 //
-// The main window drives the page through RefreshNetworkList (its link watch),
-// ApplyProfileAt (its connect timer 257) and ReleaseConnectEditor (after it
-// applied an editor of a network double-click), and writes the flags below.
+// The main window drives the page through RefreshNetworkList (its link watch) and
+// ApplyProfileAt (its connect timer 257), gives it its keeper of Configuration
+// dialogs (SetDialogKeeper), and writes the flags below. The page's editors are
+// the keeper's; the page holds each one through a lease for its run or apply.
 #pragma once
 
 #include <array>
@@ -18,6 +19,7 @@
 
 #include "driver/WlanRecords.h"
 #include "pages/WcPage.h"
+#include "profiles/ConfigDialogKeeper.h"
 #include "profiles/ConfigurationDlg.h"
 #include "profiles/ProfileApply.h"
 
@@ -82,8 +84,11 @@ class CScanResult : public CWcPage {
   wc::profiles::ApplyResult ApplyProfileNamed(const std::string& name,
                                               std::optional<wc::profiles::AdapterSettings>* sent = nullptr);
   // The main window applied editor dlg (a network double-click's, or another):
-  // the page releases it if it is one of its own. TRUE when it was.
+  // the keeper releases it if it is one of this page's editors. TRUE when it was.
   BOOL ReleaseConnectEditor(CConfigurationDlg* dlg);
+  // The keeper that owns the page's editors (not owned; the main window's). A page
+  // without one (on its own, in a test) keeps them in a keeper of its own.
+  void SetDialogKeeper(CConfigDialogKeeper* keeper) { m_pDialogs = keeper; }
   // What Rescan runs while the driver scans (the main window's progress dialog).
   void SetScanProgress(std::function<void()> run) { m_runScanProgress = std::move(run); }
 
@@ -112,8 +117,9 @@ class CScanResult : public CWcPage {
   // ---- the page's own state ----
   // The scan records shown in the network list, row by row.
   const WLAN_BSSID_LIST& ScanCopy() const { return m_scanCopy; }
-  // Editors of network double-clicks kept until the main window has applied them.
-  std::size_t KeptEditorCount() const { return m_keptEditors.size(); }
+  // Editors of network double-clicks the keeper holds after their run: kept until
+  // the main window has applied them, or waiting to go after their card went.
+  std::size_t KeptEditorCount() const;
 
   CListCtrl m_listNetworks;
   CListCtrl m_listProfiles;
@@ -137,13 +143,14 @@ class CScanResult : public CWcPage {
   void OnProfileDblClk(NMHDR* nm, LRESULT* result);
   void OnColumnClick(NMHDR* nm, LRESULT* result);
 
-  // An editor for this page's card and channel range, pointed at the main window.
-  std::unique_ptr<CConfigurationDlg> MakeEditor(int mode);
-  // Runs it modally (see m_pConfigDlg). When the main window took it over during
-  // the run, editor no longer owns it.
-  INT_PTR RunEditor(std::unique_ptr<CConfigurationDlg>& editor);
-  // Releases the kept editors the main window can no longer apply.
-  void ReleaseIdleEditors();
+  CConfigDialogKeeper& Dialogs();
+  // An editor of the keeper for this page's card and channel range, pointed at
+  // the main window.
+  using EditorLease = CConfigDialogKeeper::Lease;
+  std::unique_ptr<EditorLease> MakeEditor(int mode);
+  // Runs it modally; while it runs it is the page's dialog as the main window
+  // sees it (m_pConfigDlg).
+  INT_PTR RunEditor(CConfigurationDlg& editor);
   // A profile from a scan record (network double-click).
   CWlanProfile ProfileOfRecord(const WLAN_BSSID_ENTRY& entry, const CConfigurationDlg& editor) const;
   // Saves the profile and lists a new name, within the profile limit.
@@ -170,17 +177,9 @@ class CScanResult : public CWcPage {
   std::string m_strListedDevice;
   static std::string DeviceOf(const CWlanAdapter* adapter);
   std::function<void()> m_runScanProgress;
-  // An editor of a network double-click after OK; pending while the main window
-  // may still apply it.
-  struct KeptEditor {
-    std::unique_ptr<CConfigurationDlg> editor;
-    bool pending = true;
-    KeptEditor(std::unique_ptr<CConfigurationDlg> e, bool p);
-    KeptEditor(KeptEditor&&) noexcept;
-    KeptEditor& operator=(KeptEditor&&) noexcept;
-    ~KeptEditor();
-  };
-  std::vector<KeptEditor> m_keptEditors;
+  // The main window's keeper, or none (then m_ownDialogs).
+  CConfigDialogKeeper* m_pDialogs = nullptr;
+  std::unique_ptr<CConfigDialogKeeper> m_ownDialogs;
   std::array<float, 0x7F - 0x20> m_advances{};
   bool m_bAdvances = false;
 };

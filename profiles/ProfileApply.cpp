@@ -135,8 +135,10 @@ ApplyResult ApplySettings(CWlanAdapter& a, AdapterSettings& s) {
         a.SetSsid(AssociationSsid(j.ssid), TRUE);
       }
     }
+    // Counted before the batch shows its messages: a box runs the loop, and the
+    // card (and a with it) may be gone after it.
+    result.failedSets = a.FailedSets() - failedBefore;
   }
-  result.failedSets = a.FailedSets() - failedBefore;
   return result;
 }
 

@@ -92,7 +92,9 @@ AdapterSettings SettingsFromDriverParameters(CWlanAdapter& adapter);
 
 // Sends the settings in the order above. Every setter is called whether or not
 // the one before went through. The WEP settings come back with their key texts
-// decoded and converted and the stored forms the apply wrote.
+// decoded and converted and the stored forms the apply wrote. The messages of
+// failed parameter writes are shown at the end, and a box runs the loop: the
+// caller must not take the adapter to be there when this returns.
 ApplyResult ApplySettings(CWlanAdapter& adapter, AdapterSettings& settings);
 
 // The WEP step alone: decodes (when asked), checks and converts the key texts,

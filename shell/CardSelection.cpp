@@ -158,36 +158,28 @@ void CWcPanelDlg::ShowCardGone() {
   m_pageStatus.ShowNoCard(kCardGoneText);
 }
 
-bool CWcPanelDlg::ConfigDialogInUse(const CConfigurationDlg* dlg) const { return m_dialogs.InUse(dlg); }
-
 void CWcPanelDlg::ReleaseAdapter() {
   if (!m_pAdapter) return;
-  m_pAdapter.reset();
   // Nothing keeps the deleted object until the next selection hands out its new
   // one: a box of that selection runs the loop, so page timers and timer 257 may
-  // fire in between. A connection waiting on one of the two dialogs was asked for
-  // on the old adapter; it is dropped.
+  // fire in between. A connection waiting on one of the keeper's dialogs was asked
+  // for on the old adapter; it is dropped.
+  if (m_dialogs.Holds(m_monitor.connectDlg)) m_monitor.connectDlg = nullptr;
+  m_dialogs.ForgetAdapter(m_pAdapter.get());
+  m_pAdapter.reset();
   SetPagesAdapter(nullptr);
-  for (CConfigurationDlg* d : {m_pageStatus.m_pConfigDlg, m_pageSurvey.m_pConfigDlg}) {
-    if (!d) continue;
-    d->m_pAdapter = nullptr;
-    if (d == m_monitor.connectDlg) m_monitor.connectDlg = nullptr;
-  }
 }
 
 void CWcPanelDlg::RecreateConfigDialogs() {
   // A connection still waiting for timer 257 was asked for on the adapter just
   // deleted; it is dropped rather than carried out through a released dialog (a
   // dialog still running outlives the adapter it was made for, in the keeper).
-  const CConfigurationDlg* waiting = m_monitor.connectDlg;
-  for (const CConfigurationDlg* d : m_dialogs.Kept())
-    if (d == waiting) m_monitor.connectDlg = nullptr;
-  if (waiting == m_pageStatus.m_pConfigDlg || waiting == m_pageSurvey.m_pConfigDlg) m_monitor.connectDlg = nullptr;
+  if (m_dialogs.Holds(m_monitor.connectDlg)) m_monitor.connectDlg = nullptr;
   using K = CConfigDialogKeeper;
-  m_pageStatus.m_pConfigDlg = m_dialogs.Replace(K::kStatusPage, m_pageStatus.m_pConfigDlg, m_pAdapter.get(),
-                                                m_pageStatus.m_iFirstChannel, m_pageStatus.m_iLastChannel, this);
-  m_pageSurvey.m_pConfigDlg = m_dialogs.Replace(K::kSurveyPage, m_pageSurvey.m_pConfigDlg, m_pAdapter.get(),
-                                                m_pageSurvey.m_iFirstChannel, m_pageSurvey.m_iLastChannel, this);
+  m_pageStatus.m_pConfigDlg = m_dialogs.Replace(K::kStatusPage, m_pAdapter.get(), m_pageStatus.m_iFirstChannel,
+                                                m_pageStatus.m_iLastChannel, this);
+  m_pageSurvey.m_pConfigDlg = m_dialogs.Replace(K::kSurveyPage, m_pAdapter.get(), m_pageSurvey.m_iFirstChannel,
+                                                m_pageSurvey.m_iLastChannel, this);
   if (m_card.traits.band5GHz) {
     m_pageStatus.m_pConfigDlg->m_bandCaps = CConfigurationDlg::kDualBandCaps;
     m_pageSurvey.m_pConfigDlg->m_bandCaps = CConfigurationDlg::kDualBandCaps;
@@ -220,8 +212,7 @@ void CWcPanelDlg::CloseCard() {
     ShowCardGone();
   }
 
-  for (CConfigurationDlg* d : {m_pageSurvey.m_pConfigDlg.get(), m_pageStatus.m_pConfigDlg.get()})
-    if (d && d == m_monitor.connectDlg) m_monitor.connectDlg = nullptr;
+  if (m_dialogs.Holds(m_monitor.connectDlg)) m_monitor.connectDlg = nullptr;
   m_pageSurvey.m_pConfigDlg = m_dialogs.Release(CConfigDialogKeeper::kSurveyPage, m_pageSurvey.m_pConfigDlg, 4);
   m_pageStatus.m_pConfigDlg = m_dialogs.Release(CConfigDialogKeeper::kStatusPage, m_pageStatus.m_pConfigDlg, 5);
 

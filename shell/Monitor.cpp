@@ -100,16 +100,15 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
         const unsigned change = m_card.changes;
         if (m_monitor.connectFromSurvey) {
           ConnectFromSurveyList(m_monitor.connectIndex);
-        } else if (CConfigurationDlg* dlg = m_monitor.connectDlg) {
+        } else if (const CConfigDlgHandle dlg = m_monitor.connectDlg) {
           // No dialog when the one that asked was released with its adapter.
           {
             const CConfigDialogKeeper::Use inUse(m_dialogs, dlg);
             ApplyConnectDialog(dlg);
           }
-          // An editor of a Site Survey double-click has done its work once applied
-          // (and no outer connection is still carried out through it).
-          if (!ConfigDialogInUse(dlg) && m_pageSurvey.ReleaseConnectEditor(dlg) && m_monitor.connectDlg == dlg)
-            m_monitor.connectDlg = nullptr;
+          // An editor of a Site Survey double-click has done its work once applied;
+          // the keeper deletes it once no outer connection is carried out through it.
+          if (m_dialogs.ReleaseEditor(dlg) && m_monitor.connectDlg == dlg) m_monitor.connectDlg = nullptr;
         }
         if (m_card.changes != change) return;
       }
@@ -135,18 +134,20 @@ void CWcPanelDlg::RefreshSurveyList() { m_pageSurvey.RefreshNetworkList(); }
 // The profile the double-click chose, by its name (index is the row it had then).
 void CWcPanelDlg::ConnectFromSurveyList(int) {
   const std::string name = m_pageSurvey.m_strConnectingProfile;
+  const ApplyOrigin origin = CurrentOrigin();
   std::optional<wc::profiles::AdapterSettings> sent;
   const wc::profiles::ApplyResult result = m_pageSurvey.ApplyProfileNamed(name, &sent);
-  if (sent) ApplyDone(result, sent, name);
+  if (sent) ApplyDone(result, sent, name, origin);
 }
 
 void CWcPanelDlg::ApplyConnectDialog(CConfigurationDlg* dlg) {
   if (!dlg || !dlg->m_pAdapter) return;
   // The name the Status page shows for this connection (the profile, or "(default)").
   const std::string name = m_pageStatus.ProfileName();
+  const ApplyOrigin origin = CurrentOrigin();
   m_linkHistory.NoteProfileApplied(name);
   const wc::profiles::ApplyResult result = dlg->ApplyToAdapter();
-  ApplyDone(result, dlg->LastSettings(), name);
+  ApplyDone(result, dlg->LastSettings(), name, origin);
 }
 
 namespace {
@@ -156,11 +157,21 @@ constexpr int kRetriesWhileOpen = 3;
 }  // namespace
 
 void CWcPanelDlg::ApplyDone(const wc::profiles::ApplyResult& result,
-                            const std::optional<wc::profiles::AdapterSettings>& sent, const std::string& name) {
+                            const std::optional<wc::profiles::AdapterSettings>& sent, const std::string& name,
+                            const ApplyOrigin& origin) {
   const bool retry = m_monitor.pendingApply.has_value() && m_monitor.pendingApply->profileName == name;
   const int attempts = retry ? m_monitor.pendingApply->attempts : 0;
+  // The card closed or was chosen again while the apply showed a box.
+  const bool moved = m_card.changes != origin.changes;
   if (result.Succeeded()) {
     m_monitor.pendingApply.reset();
+    if (moved) {
+      // Taken by the card the apply was sent to, not by the one open now: the
+      // Status page no longer names it.
+      if (m_pageStatus.ProfileName() == name)
+        m_pageStatus.SetProfileName(m_monitor.heldProfile.value_or(CConfig::kDefaultProfileName));
+      return;
+    }
     m_monitor.heldProfile = name;
     m_pageStatus.SetProfileName(name);
     return;
@@ -180,10 +191,14 @@ void CWcPanelDlg::ApplyDone(const wc::profiles::ApplyResult& result,
   MonitorState::PendingApply pending;
   pending.profileName = name;
   pending.settings = sent;
-  pending.cardGuid = m_card.guidText;
+  pending.cardGuid = origin.cardGuid;
   pending.attempts = attempts;
   m_monitor.pendingApply = std::move(pending);
-  if (CardOpen() && attempts < kRetriesWhileOpen) {
+  if (moved) {
+    // Sent again to its own card: at once if that card is open again, when it
+    // is found otherwise; another card drops it.
+    if (CardOpen()) ArmPendingApply();
+  } else if (CardOpen() && attempts < kRetriesWhileOpen) {
     m_monitor.retryDue = TRUE;
     SetTimer(TIMER_CONNECT, kConnectFromDialogMs);
   }
@@ -215,20 +230,18 @@ void CWcPanelDlg::RetryPendingApply() {
   ++pending.attempts;
   const std::string name = pending.profileName;
   if (pending.settings) {
-    // A fresh copy each time: the WEP keys are decoded again.
-    wc::profiles::AdapterSettings settings = *pending.settings;
+    // A copy: the pending apply may be replaced while the apply shows a box. A
+    // fresh one for the send: the WEP keys are decoded again.
+    const std::optional<wc::profiles::AdapterSettings> sent = pending.settings;
+    const ApplyOrigin origin = CurrentOrigin();
+    wc::profiles::AdapterSettings settings = *sent;
     const wc::profiles::ApplyResult result = wc::profiles::ApplySettings(*m_pAdapter, settings);
-    ApplyDone(result, m_monitor.pendingApply->settings, name);
+    ApplyDone(result, sent, name, origin);
     return;
   }
   // A stored profile asked for while no card was open: read now, for this card.
-  CConfigurationDlg dlg(m_pAdapter.get(), 1, 14);
-  CWlanProfile profile(name);
-  OnProfileStore(reinterpret_cast<WPARAM>(&profile), PROFILE_STORE_LOAD);
-  dlg.SetProfile(profile);
-  if (dlg.m_pAdapter != m_pAdapter.get()) return;
-  const wc::profiles::ApplyResult result = dlg.ApplyToAdapter();
-  ApplyDone(result, dlg.LastSettings(), name);
+  const CConfigDialogKeeper::Lease dlg(m_dialogs, CConfigDialogKeeper::Holder::kTray, m_pAdapter.get(), 1, 14, nullptr);
+  ApplyStoredProfile(*dlg, name, false);
 }
 
 void CWcPanelDlg::ReapplyDriverParameters() {

@@ -183,28 +183,45 @@ void CWcPanelDlg::ConnectTrayProfile(const std::string& name) {
   if (!m_pAdapter) {
     // The card closed while the menu was open: the profile is applied when the
     // card is found again; until then the Status page names what the card holds.
-    MonitorState::PendingApply pending;
-    pending.profileName = name;
-    pending.cardGuid = m_card.guidText;
-    m_monitor.pendingApply = std::move(pending);
+    WaitForCard(name, m_card.guidText);
     return;
   }
   m_tray.profileName = name;
   m_pageStatus.SetProfileName(name);
   NoteUserApply(name);
   // A Configuration dialog (not shown) for the adapter applies the stored profile.
-  CConfigurationDlg dlg(m_pAdapter.get(), 1, 14);
-  ApplyTrayProfile(dlg, name);
+  // The keeper holds it in use for the time of the apply, whose boxes run the
+  // loop: a card closed meanwhile takes its adapter from the dialog.
+  const CConfigDialogKeeper::Lease dlg(m_dialogs, CConfigDialogKeeper::Holder::kTray, m_pAdapter.get(), 1, 14, nullptr);
+  ApplyTrayProfile(*dlg, name);
 }
 
 void CWcPanelDlg::ApplyTrayProfile(CConfigurationDlg& dlg, const std::string& name) {
+  ApplyStoredProfile(dlg, name, true);
+}
+
+void CWcPanelDlg::ApplyStoredProfile(CConfigurationDlg& dlg, const std::string& name, bool historyNote) {
+  const ApplyOrigin origin = CurrentOrigin();
   CWlanProfile profile(name);
   OnProfileStore(reinterpret_cast<WPARAM>(&profile), PROFILE_STORE_LOAD);
   dlg.SetProfile(profile);
   // SetProfile may have shown a message (an unknown encryption code), which runs
-  // the loop: a card closed meanwhile takes the adapter the dialog was made for.
-  if (dlg.m_pAdapter != m_pAdapter.get()) return;
-  m_linkHistory.NoteProfileApplied(name);
+  // the loop: a card closed meanwhile took its adapter from the dialog. Nothing
+  // was sent; the profile waits for its card.
+  if (!dlg.m_pAdapter || m_card.changes != origin.changes) {
+    m_pageStatus.SetProfileName(m_monitor.heldProfile.value_or(CConfig::kDefaultProfileName));
+    WaitForCard(name, origin.cardGuid);
+    return;
+  }
+  if (historyNote) m_linkHistory.NoteProfileApplied(name);
   const wc::profiles::ApplyResult result = dlg.ApplyToAdapter();
-  ApplyDone(result, dlg.LastSettings(), name);
+  ApplyDone(result, dlg.LastSettings(), name, origin);
+}
+
+void CWcPanelDlg::WaitForCard(const std::string& name, const std::string& cardGuid) {
+  MonitorState::PendingApply pending;
+  pending.profileName = name;
+  pending.cardGuid = cardGuid;
+  m_monitor.pendingApply = std::move(pending);
+  if (CardOpen()) ArmPendingApply();
 }

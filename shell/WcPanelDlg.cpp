@@ -25,6 +25,7 @@ CWcPanelDlg::CWcPanelDlg(CWnd* parent) : CDialog(IDD, parent) {
   m_pCardManager = std::make_unique<CCardManager>();
   m_uOsKind = m_pCardManager->OsKind;
   m_hIcon = LoadIcon(IDR_MAINFRAME);
+  m_pageSurvey.SetDialogKeeper(&m_dialogs);
   ON_MESSAGE(WM_START_LINK_WATCH, &CWcPanelDlg::OnStartLinkWatch);
   ON_MESSAGE(WM_TRAY_STATUS, &CWcPanelDlg::OnTrayStatus);
   ON_MESSAGE(WM_PROFILE_STORE, &CWcPanelDlg::OnProfileStore);

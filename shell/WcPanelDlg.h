@@ -30,7 +30,7 @@
 #include "driver/CardInfo.h"
 #include "profiles/ProfileApply.h"
 #include "shell/CardManager.h"
-#include "shell/ConfigDialogKeeper.h"
+#include "profiles/ConfigDialogKeeper.h"
 #include "shell/DriverNotifier.h"
 #include "shell/LinkEvents.h"
 #include "shell/LinkHistoryHost.h"
@@ -154,7 +154,7 @@ class CWcPanelDlg : public CDialog {
   void BroadcastCardSelected();
 
   CPropertySheet& sheet() { return m_sheet; }
-  // The Configuration dialogs of the Status and Site Survey pages.
+  // The Configuration dialogs of the window: its pages', their editors, the tray's.
   const CConfigDialogKeeper& Dialogs() const { return m_dialogs; }
 
   // ---- state, grouped by subject ----
@@ -195,7 +195,8 @@ class CWcPanelDlg : public CDialog {
     BOOL reapplying = FALSE;
     BOOL connectFromSurvey = FALSE;
     int connectIndex = 0;
-    // The dialog whose connection timer 257 waits for; one of the pages' dialogs, not owned.
+    // The dialog whose connection timer 257 waits for (a page's dialog or a Site
+    // Survey editor, the keeper's); reads empty once the keeper deleted it.
     CConfigDlgHandle connectDlg;
     BOOL connectDone = FALSE;
     BOOL discoveryPending = FALSE;
@@ -316,12 +317,26 @@ class CWcPanelDlg : public CDialog {
   virtual void ReapplyDriverParameters();
   // Loads the stored profile name into a record and lets dlg apply it (tray menu).
   virtual void ApplyTrayProfile(CConfigurationDlg& dlg, const std::string& name);
+  // The card an apply starts on: its selection (the change count) and its GUID.
+  struct ApplyOrigin {
+    unsigned changes = 0;
+    std::string cardGuid;
+  };
+  ApplyOrigin CurrentOrigin() const { return {m_card.changes, m_card.guidText}; }
   // What an apply for the Status page's profile name achieved: a failed one is
   // told (once per request), the Status page names what the card holds, and the
   // apply waits to be sent again when the card answers; one that went through
-  // names its profile.
+  // names its profile. When the card closed or was chosen again during the apply
+  // (a box ran the loop), nothing is named for the card open now, and an apply
+  // the card did not take waits for the card it was sent to.
   void ApplyDone(const wc::profiles::ApplyResult& result, const std::optional<wc::profiles::AdapterSettings>& sent,
-                 const std::string& name);
+                 const std::string& name, const ApplyOrigin& origin);
+  // The stored profile of that name, applied through dlg (a dialog of the keeper
+  // for the open adapter); historyNote: the link history notes the apply.
+  void ApplyStoredProfile(CConfigurationDlg& dlg, const std::string& name, bool historyNote);
+  // The profile waits for the card of that GUID: applied when it is found again
+  // (at once when it is open now), dropped when another card is selected.
+  void WaitForCard(const std::string& name, const std::string& cardGuid);
   // Sends the pending apply again (timer 257 after a failure or a new selection).
   void RetryPendingApply();
   // At a selection: a pending apply of this card is sent again soon; one of another card is dropped.
@@ -348,8 +363,6 @@ class CWcPanelDlg : public CDialog {
   void DeleteTrayIcon();
   // Replaces the Status and Site Survey pages' Configuration dialogs (selection step 14).
   void RecreateConfigDialogs();
-  // A dialog still in use: its modal run goes on, or a connection runs through it.
-  bool ConfigDialogInUse(const CConfigurationDlg* dlg) const;
   // Deletes the adapter object; every page, Configuration dialog and waiting
   // connection of the window lets go of it at once.
   void ReleaseAdapter();
@@ -378,8 +391,8 @@ class CWcPanelDlg : public CDialog {
   ZeroConfigState m_zeroConfig;
   RadioState m_radio;
   AclExchange m_acl;
-  // The one owner of the Configuration dialogs of the Status and Site Survey
-  // pages; the pages' m_pConfigDlg are handles of them (the Site Survey page's
-  // running editor in its place while it runs).
+  // The one owner of the window's Configuration dialogs: the Status and Site
+  // Survey pages' (their m_pConfigDlg are handles; the Site Survey page's running
+  // editor in its place while it runs), that page's editors and the tray's apply.
   CConfigDialogKeeper m_dialogs;
 };

@@ -2,14 +2,15 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
+#include <cerrno>
 #include <memory>
-#include <sstream>
 
 #include "platform/ipconfig/parsers.h"
 
@@ -46,14 +47,24 @@ std::string ipv4Text(const sockaddr* sa) {
   return buf;
 }
 
-std::string readFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 }  // namespace
+
+std::string ReadSystemFile(const char* path) {
+  std::string out;
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      out.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  ::close(fd);
+  return out;
+}
 
 bool HasDhcpLease(std::string_view ifname, unsigned ifindex, const std::string& root) {
   // Interface names never hold these; refuse them so the name cannot walk the tree.
@@ -111,7 +122,7 @@ std::vector<ndis::IpAdapter> HostAdapters() {
   ifaddrs* list = nullptr;
   if (::getifaddrs(&list) != 0) return {};
   std::unique_ptr<ifaddrs, void (*)(ifaddrs*)> guard(list, ::freeifaddrs);
-  return AdaptersFromInterfaces(list, ParseProcNetRoute(readFile("/proc/net/route")));
+  return AdaptersFromInterfaces(list, ParseProcNetRoute(ReadSystemFile("/proc/net/route")));
 }
 
 }  // namespace wc::ip

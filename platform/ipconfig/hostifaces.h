@@ -28,4 +28,8 @@ std::vector<ndis::IpAdapter> AdaptersFromInterfaces(const ifaddrs* list, const s
 // systemd-networkd and dhcpcd. root prefixes every path (tests use a temp dir).
 bool HasDhcpLease(std::string_view ifname, unsigned ifindex, const std::string& root = "");
 
+// The whole of a small system file (/proc/net/route, /etc/resolv.conf); empty when
+// it cannot be read. Plain reads: no stream or locale machinery at every refresh.
+std::string ReadSystemFile(const char* path);
+
 }  // namespace wc::ip

@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <new>
-#include <sstream>
 
 #include "platform/ipconfig/hostifaces.h"
 #include "platform/ipconfig/layout.h"
@@ -88,13 +86,6 @@ void fillList(IpAddrString* head, const std::vector<Entry>& entries, IpAddrStrin
 template <typename T>
 bool aligned(const void* p) {
   return reinterpret_cast<std::uintptr_t>(p) % alignof(T) == 0;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 std::vector<ndis::IpAdapter> allAdapters() {
@@ -185,7 +176,7 @@ DWORD GetNetworkParams(FixedInfo* buffer, ULONG* size) {
   char host[256] = {};
   if (::gethostname(host, sizeof host - 1) == 0) p.hostName = host;
   const char* path = std::getenv("WCPANEL_RESOLV_CONF");
-  ResolverConfig rc = ParseResolvConf(readFile(path && *path ? path : "/etc/resolv.conf"));
+  ResolverConfig rc = ParseResolvConf(ReadSystemFile(path && *path ? path : "/etc/resolv.conf"));
   p.domainName = rc.domain();
   if (auto d = ndis::currentDriver()) p.dnsServers = d->dnsServers();
   if (p.dnsServers.empty()) p.dnsServers = rc.nameservers;

@@ -682,13 +682,14 @@ class SheetTabBar : public QTabBar {
     cut_.assign(static_cast<std::size_t>(count()), 0);
     setElideMode(Qt::ElideNone);
     setUsesScrollButtons(true);
-    int natural = 0, spare = 0;
-    for (int i = 0; i < count(); ++i) {
-      natural += QTabBar::tabSizeHint(i).width();
-      spare += spareRoom(i);
-    }
+    int natural = 0;
+    for (int i = 0; i < count(); ++i) natural += QTabBar::tabSizeHint(i).width();
     const int over = natural - width;
     if (count() == 0 || over <= 0) return;
+    // Measured only for a row that does not fit: the bold font it takes is loaded
+    // for nothing otherwise.
+    int spare = 0;
+    for (int i = 0; i < count(); ++i) spare += spareRoom(i);
     if (over > spare) {
       setElideMode(Qt::ElideRight);
       setUsesScrollButtons(false);

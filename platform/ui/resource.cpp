@@ -2,14 +2,11 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
-#include <QSvgGenerator>
-#include <QSvgRenderer>
 #include <QImage>
 #include <set>
 
@@ -31,20 +28,23 @@ struct ImageResource {
   int units = 0;
   VectorPainter draw;
   std::string themeName;
-  mutable QByteArray svg;
 };
 
 namespace {
 
 constexpr int kIconPixels = 32;
 
-// Renders a scalable icon's SVG picture at whatever size is asked.
+// Draws a scalable icon's vector picture afresh at whatever size is asked (the
+// drawing the icon theme's SVG file is made from, so no SVG is parsed at run time).
 class ScalableIconEngine : public QIconEngine {
  public:
   explicit ScalableIconEngine(const ImageResource* r) : r_(r) {}
   void paint(QPainter* p, const QRect& rect, QIcon::Mode, QIcon::State) override {
-    QSvgRenderer renderer(SvgOf(r_));
-    renderer.render(p, QRectF(rect));
+    p->save();
+    p->translate(rect.topLeft());
+    p->scale(double(rect.width()) / r_->units, double(rect.height()) / r_->units);
+    r_->draw(*p);
+    p->restore();
   }
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
@@ -290,22 +290,11 @@ const QImage& ImageOf(const ImageResource* handle) {
 
 UINT ResourceIdOf(const ImageResource* handle) { return handle ? handle->id : 0; }
 
-QByteArray SvgOf(const ImageResource* handle) {
-  if (!handle || !handle->draw || handle->units <= 0) return {};
-  if (handle->svg.isEmpty()) {
-    QBuffer out(&handle->svg);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&out);
-    svg.setSize(QSize(handle->units, handle->units));
-    svg.setViewBox(QRect(0, 0, handle->units, handle->units));
-    svg.setTitle(ToQ(handle->themeName));
-    QPainter p;
-    if (p.begin(&svg)) {
-      handle->draw(p);
-      p.end();
-    }
-  }
-  return handle->svg;
+const VectorPainter* VectorDrawingOf(const ImageResource* handle, int* units, std::string* themeName) {
+  if (!handle || !handle->draw || handle->units <= 0) return nullptr;
+  if (units) *units = handle->units;
+  if (themeName) *themeName = handle->themeName;
+  return &handle->draw;
 }
 
 QIcon IconOf(const ImageResource* handle) {

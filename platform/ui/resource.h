@@ -16,7 +16,6 @@
 
 #include "platform/ui/winuser.h"
 
-class QByteArray;
 class QIcon;
 class QImage;
 class QPainter;
@@ -157,12 +156,14 @@ const QImage& ImageOf(const ImageResource* handle);
 UINT ResourceIdOf(const ImageResource* handle);
 // The picture's name for screen readers (empty when it has none).
 const std::string& ImageNameOf(const ImageResource* handle);
-// The icon for Qt: a scalable icon carries its theme name and is rendered from its
-// SVG picture at whatever size is asked (it lists 16 to 64 pixels for a host that
+// The icon for Qt: a scalable icon carries its theme name and is drawn from its
+// vector picture at whatever size is asked (it lists 16 to 64 pixels for a host that
 // picks among sizes); any other image is its one picture.
 QIcon IconOf(const ImageResource* handle);
-// A scalable icon's picture as an SVG document (empty for any other image).
-QByteArray SvgOf(const ImageResource* handle);
+// A scalable icon's vector drawing, with the side of its square in drawing units
+// and its icon-theme name; nullptr for any other image. (SvgOf in
+// platform/ui/svg.h writes it as an SVG document.)
+const VectorPainter* VectorDrawingOf(const ImageResource* handle, int* units, std::string* themeName);
 
 // Classic loaders. A missing resource gives a null handle / empty string / FALSE.
 HICON LoadIcon(UINT id);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <set>
 
+#include "platform/ui/svg.h"
 #include "platform/ui/toolkit.h"
 #include "res/app_icon.h"
 #include "res/resource.h"
@@ -238,7 +239,8 @@ double MeanDifference(const QImage& a, const QImage& b) {
 }
 
 // The notification area's icons carry their icon-theme names and are drawn afresh
-// at each size asked (from their SVG picture), not scaled up from 32 pixels.
+// at each size asked (from their vector picture, the one their SVG document is
+// written from), not scaled up from 32 pixels.
 TEST_F(ResourcesTest, TheTrayIconsAreScalableAndNamedInTheIconTheme) {
   ASSERT_EQ(wc::res::kThemeIconCount, 5);
   std::set<std::string> names;

@@ -342,5 +342,32 @@ TEST(DhcpLease, FindsEachClientsLeaseFile) {
   fs::remove_all(root);
 }
 
+// The routing table and resolver file are read whole, whatever their size; a file
+// that cannot be read gives no text.
+TEST(SystemFile, IsReadWholeOrNotAtAll) {
+  char dir[] = "/tmp/wc_sysfile_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string root = dir;
+  std::string large;
+  for (int i = 0; large.size() < 10000; ++i) large += "line " + std::to_string(i) + "\n";
+  std::string withNul("a\0b\n", 4);
+  struct Case {
+    const char* name;
+    std::string content;  // written to the file unless missing
+    bool missing;
+  } cases[] = {{"empty", "", false},
+               {"short", "nameserver 10.0.0.1\n", false},
+               {"larger than one read", large, false},
+               {"holding a zero byte", withNul, false},
+               {"missing", "", true}};
+  for (const auto& c : cases) {
+    const std::string path = root + "/" + c.name;
+    if (!c.missing) std::ofstream(path, std::ios::binary) << c.content;
+    EXPECT_EQ(ReadSystemFile(path.c_str()), c.content) << c.name;
+  }
+  EXPECT_EQ(ReadSystemFile(root.c_str()), "") << "a folder";
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace wc::ip

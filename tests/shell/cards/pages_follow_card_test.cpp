@@ -21,7 +21,7 @@
 #include "res/dialog_198_qos.h"
 #include "res/messages.h"
 #include "res/resource.h"
-#include "shell/ConfigDialogKeeper.h"
+#include "profiles/ConfigDialogKeeper.h"
 #include "tests/shell/cards/LiveShell.h"
 
 using namespace wc::res;
