@@ -388,11 +388,15 @@ TEST_F(Monitor, ALinkThatComesBackDuringScansIsShownConnected) {
     // point comes back once these scans run.
     loop_.advance(125);
     for (int step = 0; step < 60; ++step) {
-      if (step == 12) ASSERT_TRUE(sim().addNetwork(home));
+      if (step == 12) {
+        ASSERT_TRUE(sim().addNetwork(home));
+      }
       std::string text;
       int state = -1;
       ASSERT_TRUE(d.Adapter()->GetScanState(&text, &state));
-      if (state != 1) ASSERT_TRUE(d.Adapter()->StartScan());
+      if (state != 1) {
+        ASSERT_TRUE(d.Adapter()->StartScan());
+      }
       loop_.advance(250);
     }
     ASSERT_TRUE(sim().cards()[0].associated);
