@@ -345,7 +345,13 @@ void CConfig::OnStatusTimer() {
       SetDlgItemText(IDC_STATUS_LINK, m_strLinkStatus);
       m_pAdapter->GetConfiguration(&config, &m_iChannel);
       ShowChannel();
+      return;
     }
+    // The main window hears that the link is back from the scan state's "just
+    // connected", which a scan running meanwhile hides; the tick asks the card, so
+    // that the link is not shown down for as long as it lasts.
+    int media = -1;
+    if (m_pAdapter->GetMediaConnectStatus(&media) && media == 0) PostToMain(WM_MEDIA_CHANGED, 1, 0);
     return;
   }
 

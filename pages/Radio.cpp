@@ -83,6 +83,7 @@ BOOL CRadio::OnSetActive() {
       const int show5 = ChipTraitsOf(m_iChipFamily).band5GHz ? SW_SHOW : SW_HIDE;
       for (int id : {IDC_RADIO_LABEL_5, IDC_RADIO_CHANNELS_5})
         if (CWnd* c = GetDlgItem(id)) c->ShowWindow(show5);
+      ShowSoftwareRadioControls();
       UpdateChannelInfo(FALSE);
       SetTimer(TIMER_RADIO, kRadioPeriodMs);
       // A card without a country setting shows no country, not the last card's.
@@ -104,6 +105,20 @@ void CRadio::ShowLamp(bool on) {
   if (CWnd* c = GetDlgItem(IDC_RADIO_LAMP_ON)) c->ShowWindow(on ? SW_SHOW : SW_HIDE);
   if (CWnd* c = GetDlgItem(IDC_RADIO_LAMP_OFF)) c->ShowWindow(on ? SW_HIDE : SW_SHOW);
   m_iLampState = on ? 1 : 0;
+}
+
+// The window may have been built for a card of another family, or for none: the
+// software radio controls (and the lamps' timer) follow the card shown now.
+void CRadio::ShowSoftwareRadioControls() {
+  const bool software = ChipTraitsOf(m_iChipFamily).softwareRadio;
+  const CWnd* on = GetDlgItem(IDC_RADIO_ON);
+  const bool shown = on && (on->GetStyle() & WS_VISIBLE);
+  const bool available = m_bLampsAvailable != 0;
+  m_bLampsAvailable = software ? 1 : 0;
+  if (software == shown && software == available) return;
+  for (int id : kSoftwareRadioControls)
+    if (CWnd* c = GetDlgItem(id)) c->ShowWindow(software ? SW_SHOW : SW_HIDE);
+  if (software) ShowLamp(m_pAdapter->GetRadioState(&m_iHardwareRadio) && m_iHardwareRadio == 1 && m_iRadioFlag == 1);
 }
 
 void CRadio::ShowDomainControls(bool show) {

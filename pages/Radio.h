@@ -81,4 +81,5 @@ class CRadio : public CWcPage {
   LRESULT OnCountryChanged(WPARAM, LPARAM);
   void ShowLamp(bool on);
   void ShowDomainControls(bool show);
+  void ShowSoftwareRadioControls();
 };

@@ -233,4 +233,65 @@ TEST_F(RadioIntegration, AboutPageShowsTheDriverOfTheCardPickedInTheList) {
   });
 }
 
+// The Radio page's window is built once while it stays in the tab row and shows
+// every card selected meanwhile. Its software radio controls follow the card:
+// gone for an 802.11b card, back (with the lamp that follows the hardware switch)
+// for a card of another family, also when the page was built for an 802.11b card
+// or for none. Each case ends on the 802.11g card card0 with the page built before.
+TEST_F(RadioIntegration, TheSoftwareRadioControlsFollowTheCardThePageShows) {
+  struct Case {
+    const char* name;
+    DWORD version;
+    bool secondCard;  // an 802.11b card1 beside card0, else card0 alone
+  } cases[] = {
+      // Windows 98 selects again at every device event and keeps the tab row: the
+      // 802.11b card left when card0 goes is shown on the page, then card0 again.
+      {"built for an 802.11b card", wc::sys::kVersion98, true},
+      // No card at start: the page is built for none, then card0 arrives.
+      {"built without a card", wc::sys::kVersionXP, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    wc::sys::OverrideVersion(c.version);
+    InstallScenario(Scenario(c.secondCard ? Card("card0", 2, kHomeParams) + "," + Card("card1", 1, kHomeParams)
+                                          : Card("card0", 2, kHomeParams, R"("plugged": false)")));
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      loop_.advance(3000);
+      if (c.secondCard) {
+        ASSERT_TRUE(sim().unplug("card0"));
+        loop_.runPending();
+        loop_.advance(3000);
+        ASSERT_NE(d.Adapter(), nullptr);
+        ASSERT_EQ(d.Selection().family, ChipFamily::Wlan11b);
+      } else {
+        ASSERT_EQ(d.Adapter(), nullptr);
+      }
+      ASSERT_GE(d.sheet().GetPageIndex(&d.m_pageRadio), 0);
+      ASSERT_NO_FATAL_FAILURE(ShowRadioPage(d));
+      if (c.secondCard) {
+        for (int id : {IDC_RADIO_ON, IDC_RADIO_OFF, IDC_RADIO_LAMP_ON, IDC_RADIO_LAMP_OFF})
+          EXPECT_FALSE(Shown(Page(d), id)) << id << ": an 802.11b card has no software radio";
+      }
+      ASSERT_TRUE(d.sheet().SetActivePage(0));
+      ASSERT_TRUE(sim().plug("card0"));
+      loop_.runPending();
+      loop_.advance(6000);
+      ASSERT_EQ(d.Selection().family, ChipFamily::Wlan11g);
+      ASSERT_TRUE(Page(d).GetSafeHwnd()) << "the page built before";
+      ASSERT_NO_FATAL_FAILURE(ShowRadioPage(d));
+      for (int id : {IDC_RADIO_ON, IDC_RADIO_OFF, IDC_RADIO_SW_LABEL, IDC_RADIO_STATUS_LABEL})
+        EXPECT_TRUE(Shown(Page(d), id)) << id;
+      EXPECT_TRUE(Shown(Page(d), IDC_RADIO_LAMP_ON));
+      EXPECT_FALSE(Shown(Page(d), IDC_RADIO_LAMP_OFF));
+      // The lamp follows the hardware switch.
+      ASSERT_TRUE(sim().setHardwareRadio("card0", false));
+      loop_.advance(1000);
+      EXPECT_TRUE(Shown(Page(d), IDC_RADIO_LAMP_OFF));
+      EXPECT_FALSE(Shown(Page(d), IDC_RADIO_LAMP_ON));
+    });
+  }
+}
+
 }  // namespace
+

@@ -6,6 +6,7 @@
 
 #include "platform/system/zeroconf.h"
 #include "profiles/ConfigurationDlg.h"
+#include "res/dialog_136_status.h"
 #include "res/resource.h"
 #include "tests/shell/cards/LiveShell.h"
 
@@ -340,6 +341,71 @@ TEST_F(Monitor, MediaChangedFollowsTheLink) {
     d.SendMessage(WM_MEDIA_CHANGED, 1);
     EXPECT_TRUE(d.m_pageStatus.m_bLinkDown);
     EXPECT_TRUE(d.m_pageStatus.m_bDisconnectedShown);
+  });
+}
+
+// The main window marks the link down when the scan state says it just went
+// down, and up again when it says it just came up. While a scan runs the card
+// reports "scanning" instead, so a link that comes back while scans are asked for
+// one after the other (a script running `wcctl rescan` in a loop) is never
+// reported "just connected". The Status tick, which returns early while the link
+// is marked down, must still find it, or the page says "Disconnected" for as long
+// as the link lasts.
+TEST_F(Monitor, ALinkThatComesBackDuringScansIsShownConnected) {
+  InstallScenario(Scenario(Card("card0", 2, R"("Ssid": "velmor-home", "RadioOn": "1")")));
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    // Every step is a whole step of the air (250 ms), so that a scan asked for
+    // starts when the card's own search would, and ends when the next is asked.
+    loop_.advance(6000);
+    ASSERT_TRUE(sim().cards()[0].associated);
+    wc::sim::NetworkSpec home;
+    ASSERT_TRUE(wc::sim::ParseMac("00-0F-66-A1-10-01", &home.bssid));
+    home.ssid = "velmor-home";
+    home.channel = 6;
+    home.signal = -50;
+    auto untilAssociated = [&] {
+      for (int i = 0; i < 80 && !sim().cards()[0].associated; ++i) loop_.advance(250);
+      return sim().cards()[0].associated;
+    };
+    // The access point goes; while the page shows the link down it comes back and
+    // goes again at once: the scan state's "just went down" marks the link down.
+    ASSERT_TRUE(sim().removeNetwork(home.bssid));
+    loop_.advance(6000);
+    for (int attempt = 0; attempt < 10 && !d.m_pageStatus.m_bLinkDown; ++attempt) {
+      ASSERT_TRUE(sim().addNetwork(home));
+      ASSERT_TRUE(untilAssociated());
+      ASSERT_TRUE(sim().removeNetwork(home.bssid));
+      loop_.advance(1500);
+    }
+    ASSERT_TRUE(d.m_pageStatus.m_bLinkDown);
+    loop_.advance(6000);
+    ASSERT_TRUE(d.m_pageStatus.m_bLinkDown);
+
+    // From here a scan is asked for each time the last one has ended, half a
+    // step off the air's steps (where the page's ticks fall): none of its ticks
+    // reads the card at the end of a scan, when the link comes back. The access
+    // point comes back once these scans run.
+    loop_.advance(125);
+    for (int step = 0; step < 60; ++step) {
+      if (step == 12) {
+        ASSERT_TRUE(sim().addNetwork(home));
+      }
+      std::string text;
+      int state = -1;
+      ASSERT_TRUE(d.Adapter()->GetScanState(&text, &state));
+      if (state != 1) {
+        ASSERT_TRUE(d.Adapter()->StartScan());
+      }
+      loop_.advance(250);
+    }
+    ASSERT_TRUE(sim().cards()[0].associated);
+    EXPECT_EQ(d.m_pageStatus.GetDlgItemText(IDC_STATUS_LINK), "Connected: 00-0F-66-A1-10-01");
+    loop_.advance(10000);
+    ASSERT_TRUE(sim().cards()[0].associated);
+    EXPECT_FALSE(d.m_pageStatus.m_bLinkDown);
+    EXPECT_EQ(d.m_pageStatus.GetDlgItemText(IDC_STATUS_LINK), "Connected: 00-0F-66-A1-10-01");
+    EXPECT_EQ(Tray(d).tip.rfind("Connect to: velmor-home", 0), 0u) << Tray(d).tip;
   });
 }
 
