@@ -1,6 +1,7 @@
 // The tray icon with real tray hosts on an X display: an XEmbed tray (the X
 // selection this test takes itself) is noticed, and an icon added while no host
-// exists reaches a StatusNotifier host that starts later. The StatusNotifier
+// exists reaches a StatusNotifier host that starts later (also one whose host
+// registers after its watcher while an X tray is there). The StatusNotifier
 // host's calls (Activate, ContextMenu) reach the program while a modal dialog is
 // open, and an unchanged record sends the host nothing.
 #include <gtest/gtest.h>
@@ -79,8 +80,8 @@ class StandInHost {
     proc_.kill();
     proc_.waitForFinished(2000);
   }
-  bool start() {
-    proc_.start(QStringLiteral(WC_FAKE_WATCHER), {});
+  bool start(const QStringList& args = {}) {
+    proc_.start(QStringLiteral(WC_FAKE_WATCHER), args);
     // Generous bounds: under a sanitizer on a loaded two-core machine the host and
     // the icon's registration can take seconds; a working tray needs far less.
     if (!proc_.waitForReadyRead(15000)) return false;
@@ -196,6 +197,42 @@ TEST_F(TrayHostTest, AnIconAddedBeforeTheHostStartsReachesIt) {
   EXPECT_FALSE(item.isEmpty()) << "the icon never reached the host: " << host.output().constData();
   EXPECT_TRUE(CurrentTrayIcon(0x1234, 77).shown);
   Shell_NotifyIcon(NIM_DELETE, &nid);
+}
+
+// A panel takes the watcher's name a moment before its host registers. An icon
+// made in between would bind Qt to XEmbed for good (Qt asks for a registered host
+// at its first icon), so with an X tray there too the icon waits for the host.
+TEST_F(TrayHostTest, AHostThatRegistersAfterItsWatcherGetsTheIconThoughAnXTrayIsThere) {
+  if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+  if (!sessionBusFree()) GTEST_SKIP() << "a StatusNotifier host runs on this desktop";
+  FakeXTray tray;
+  ASSERT_TRUE(tray.ok());
+  tray.own(false);
+  Resources::instance().addIcon(9912, [] {
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(Qt::green);
+    return img;
+  });
+  NOTIFYICONDATA nid;
+  nid.hWnd = 0x1235;
+  nid.uID = 78;
+  nid.uFlags = NIF_ICON | NIF_TIP;
+  nid.hIcon = LoadIcon(9912);
+  std::strcpy(nid.szTip, "velmor WcPanel UI");
+  ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid));
+  RunFor(200);
+  EXPECT_FALSE(CurrentTrayIcon(0x1235, 78).shown);
+
+  StandInHost host;
+  ASSERT_TRUE(host.start({QStringLiteral("--host-after"), QStringLiteral("700")}))
+      << "the stand-in host did not start: " << host.output().constData();
+  RunFor(100);  // the program hears of the watcher, which has no host yet
+  tray.own(true);
+  QString item = host.waitForItem();
+  EXPECT_FALSE(item.isEmpty()) << "the icon never reached the host: " << host.output().constData();
+  EXPECT_TRUE(CurrentTrayIcon(0x1235, 78).shown);
+  Shell_NotifyIcon(NIM_DELETE, &nid);
+  tray.own(false);
 }
 
 constexpr UINT kModalDlg = 9911;
