@@ -69,6 +69,8 @@ Chart LinkChart(const CardHistory& card) {
   c.legend = true;
   c.empty = "No link readings in this span: the link was down or no card was open.";
   Line signal{"Signal", kSignal, false, {}}, quality{"Link quality", kQuality, false, {}};
+  signal.points.reserve(card.link.size());
+  quality.points.reserve(card.link.size());
   for (const LinkSample& s : card.link) {
     signal.points.push_back({Shifted(s.ms), static_cast<double>(s.signal)});
     quality.points.push_back({Shifted(s.ms), static_cast<double>(s.quality)});
@@ -89,6 +91,8 @@ Chart RateChart(const CardHistory& card) {
   c.legend = true;
   c.empty = "No throughput in this span: it is read while the Statistics page or this window is open.";
   Line tx{"Transmit", kTransmit, false, {}}, rx{"Receive", kReceive, false, {}};
+  tx.points.reserve(card.rates.size());
+  rx.points.reserve(card.rates.size());
   for (const RateSample& r : card.rates) {
     tx.points.push_back({Shifted(r.ms), r.txKbps});
     rx.points.push_back({Shifted(r.ms), r.rxKbps});
@@ -113,6 +117,7 @@ Chart SurveyChart(const CardHistory& card) {
     const std::string tail = ap.bssid.size() >= 5 ? ap.bssid.substr(ap.bssid.size() - 5) : ap.bssid;
     Line l{(ap.ssid.empty() ? std::string("(no name)") : ap.ssid) + " (" + tail + ")",
            kApColours[i++ % std::size(kApColours)], ap.bssid == connected, {}};
+    l.points.reserve(ap.samples.size());
     for (const ApSample& s : ap.samples) l.points.push_back({Shifted(s.ms), static_cast<double>(s.signal)});
     c.lines.push_back(std::move(l));
   }

@@ -74,8 +74,13 @@ BOOL CWcPanelDlg::SelectCard() {
   std::string guid = card->m_strDeviceName;
   if (auto open = guid.find('{'); open != std::string::npos) guid.erase(0, open + 1);
   if (auto close = guid.find('}'); close != std::string::npos) guid.erase(close);
+  // The same card chosen again while it stays open keeps the name the Status page
+  // shows; another card, or one found again after it closed, is named by what it
+  // took, not by what the card before it did.
+  const bool sameCardOpen = m_pAdapter && guid == m_card.guidText;
   m_card.guidText = guid;
   m_pageStatus.m_strAdapterGuid = guid;
+  if (!sameCardOpen) m_pageStatus.SetProfileName(HeldProfileName());
   m_card.guid = GUID{};
   wc::UuidFromString(guid, &m_card.guid);
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -217,9 +218,10 @@ class CWcPanelDlg : public CDialog {
     std::optional<PendingApply> pendingApply;
     // Timer 257 is due for the pending apply, not for a requested connection.
     BOOL retryDue = FALSE;
-    // The profile name of the last apply the card took (the Status page shows it
-    // while an apply waits to be sent again).
-    std::optional<std::string> heldProfile;
+    // By card GUID: the profile name of the last apply each card took. The Status
+    // page shows the selected card's while an apply waits to be sent again and
+    // after every card selection; a card with none shows "(default)".
+    std::map<std::string, std::string> heldProfiles;
   };
   // Notification icon and tray menu (TrayIcon.cpp).
   struct TrayState {
@@ -325,6 +327,8 @@ class CWcPanelDlg : public CDialog {
     std::string cardGuid;
   };
   ApplyOrigin CurrentOrigin() const { return {m_card.changes, m_card.guidText}; }
+  // The profile name the selected card last took, "(default)" if none.
+  std::string HeldProfileName() const;
   // What an apply for the Status page's profile name achieved: a failed one is
   // told (once per request), the Status page names what the card holds, and the
   // apply waits to be sent again when the card answers; one that went through
