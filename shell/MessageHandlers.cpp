@@ -67,6 +67,8 @@ void CWcPanelDlg::DeleteProfile(const CWlanProfile& profile) {
   auto& names = m_pageSurvey.m_profileNames;
   if (auto it = std::find(names.begin(), names.end(), profile.m_strName); it != names.end()) names.erase(it);
   m_pageStatus.SetProfileName("");
+  // A card that took the deleted profile is named by none once it is selected again.
+  std::erase_if(m_monitor.heldProfiles, [&](const auto& held) { return held.second == profile.m_strName; });
   if (m_pageStatus.GetSafeHwnd()) m_pageStatus.UpdateData(FALSE);
 }
 

@@ -14,8 +14,11 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
   if (id == TIMER_REDISCOVER) {
     KillTimer(TIMER_REDISCOVER);
     if (OsKind() == OS_KIND_98) m_monitor.discoveryPending = FALSE;
+    const std::string before = OpenCardName();
     if (SelectCard() && CardOpen()) {
       m_pageStatus.RefreshStatus(TRUE);
+      // The arrival's own selection may not have found the card: this one opened it.
+      if (CardOpen() && OpenCardName() != before) SendSelectedCardLayout();
       m_pageStatistics.ResetBaseline();
       if (m_sheet.GetSafeHwnd()) m_sheet.SetActivePage(0);
       m_card.removed = FALSE;
@@ -166,19 +169,19 @@ void CWcPanelDlg::ApplyDone(const wc::profiles::ApplyResult& result,
   if (result.Succeeded()) {
     m_monitor.pendingApply.reset();
     if (moved) {
-      // Taken by the card the apply was sent to, not by the one open now: the
-      // Status page no longer names it.
-      if (m_pageStatus.ProfileName() == name)
-        m_pageStatus.SetProfileName(m_monitor.heldProfile.value_or(CConfig::kDefaultProfileName));
+      // Taken by the card the apply was sent to, which may not be the one open
+      // now: the Status page names what the open card took.
+      m_monitor.heldProfiles[origin.cardGuid] = name;
+      if (m_pageStatus.ProfileName() == name) m_pageStatus.SetProfileName(HeldProfileName());
       return;
     }
-    m_monitor.heldProfile = name;
+    m_monitor.heldProfiles[origin.cardGuid] = name;
     m_pageStatus.SetProfileName(name);
     return;
   }
   // The card holds what it held before (or a part of this apply): the Status page
   // does not name a profile the card did not take.
-  m_pageStatus.SetProfileName(m_monitor.heldProfile.value_or(CConfig::kDefaultProfileName));
+  m_pageStatus.SetProfileName(HeldProfileName());
   if (result.failedSets == 0) {
     // Keys this driver cannot read: sending again would not change that.
     m_monitor.pendingApply.reset();
@@ -209,6 +212,11 @@ void CWcPanelDlg::ApplyDone(const wc::profiles::ApplyResult& result,
                              "card answers.",
                              name.c_str()),
                   MB_OK | MB_ICONEXCLAMATION);
+}
+
+std::string CWcPanelDlg::HeldProfileName() const {
+  const auto it = m_monitor.heldProfiles.find(m_card.guidText);
+  return it == m_monitor.heldProfiles.end() ? std::string(CConfig::kDefaultProfileName) : it->second;
 }
 
 void CWcPanelDlg::ArmPendingApply() {

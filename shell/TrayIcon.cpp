@@ -209,7 +209,7 @@ void CWcPanelDlg::ApplyStoredProfile(CConfigurationDlg& dlg, const std::string& 
   // the loop: a card closed meanwhile took its adapter from the dialog. Nothing
   // was sent; the profile waits for its card.
   if (!dlg.m_pAdapter || m_card.changes != origin.changes) {
-    m_pageStatus.SetProfileName(m_monitor.heldProfile.value_or(CConfig::kDefaultProfileName));
+    m_pageStatus.SetProfileName(HeldProfileName());
     WaitForCard(name, origin.cardGuid);
     return;
   }

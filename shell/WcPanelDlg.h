@@ -10,6 +10,7 @@
 #pragma once
 
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +104,8 @@ class CWcPanelDlg : public CDialog {
   // CBN_SELCHANGE of the card combo box.
   void OnCardComboChange();
   BOOL CardOpen() const { return m_pAdapter != nullptr; }
+  // Device name of the open card; empty while none is open.
+  std::string OpenCardName() const;
 
   // ---- notification icon and tray menu ----
   void UpdateTrayIcon(const std::string& tip, UINT iconId, DWORD action);
@@ -215,9 +218,10 @@ class CWcPanelDlg : public CDialog {
     std::optional<PendingApply> pendingApply;
     // Timer 257 is due for the pending apply, not for a requested connection.
     BOOL retryDue = FALSE;
-    // The profile name of the last apply the card took (the Status page shows it
-    // while an apply waits to be sent again).
-    std::optional<std::string> heldProfile;
+    // By card GUID: the profile name of the last apply each card took. The Status
+    // page shows the selected card's while an apply waits to be sent again and
+    // after every card selection; a card with none shows "(default)".
+    std::map<std::string, std::string> heldProfiles;
   };
   // Notification icon and tray menu (TrayIcon.cpp).
   struct TrayState {
@@ -323,6 +327,8 @@ class CWcPanelDlg : public CDialog {
     std::string cardGuid;
   };
   ApplyOrigin CurrentOrigin() const { return {m_card.changes, m_card.guidText}; }
+  // The profile name the selected card last took, "(default)" if none.
+  std::string HeldProfileName() const;
   // What an apply for the Status page's profile name achieved: a failed one is
   // told (once per request), the Status page names what the card holds, and the
   // apply waits to be sent again when the card answers; one that went through
@@ -361,6 +367,13 @@ class CWcPanelDlg : public CDialog {
   void SetRadioPageFlags(BOOL on);
   // Deletes the notification icon if it is shown.
   void DeleteTrayIcon();
+  // A selection at a device event on the oldest systems: when it opened another
+  // card than the one open before, the pages show that card (ShowSelectedCard).
+  void ReselectCard();
+  // The Status page reads the selected card and the tab row becomes its layout.
+  void ShowSelectedCard();
+  // The tab row becomes the selected card's layout for the role it is in.
+  void SendSelectedCardLayout();
   // Replaces the Status and Site Survey pages' Configuration dialogs (selection step 14).
   void RecreateConfigDialogs();
   // Deletes the adapter object; every page, Configuration dialog and waiting

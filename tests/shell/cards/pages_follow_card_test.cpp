@@ -22,6 +22,7 @@
 #include "res/messages.h"
 #include "res/resource.h"
 #include "profiles/ConfigDialogKeeper.h"
+#include "profiles/WlanProfile.h"
 #include "tests/shell/cards/LiveShell.h"
 
 using namespace wc::res;
@@ -105,6 +106,25 @@ class PagesFollowTheCard : public LiveShell {
   static bool Lists(const std::vector<std::string>& rows, const std::string& text) {
     return std::find(rows.begin(), rows.end(), text) != rows.end();
   }
+  // Stores a profile that joins the card's own network and connects it from the
+  // tray menu.
+  void TakeProfileFromTray(CWcPanelDlg& d, const std::string& name, const std::string& ssid) {
+    CWlanProfile p(name);
+    p.m_strSsid = ssid;
+    p.m_iFragThreshold = 2346;
+    p.m_iRtsThreshold = 2347;
+    p.m_iPowerLimit = 4;
+    d.SendMessage(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&p), PROFILE_STORE_SAVE);
+    UINT chosen = 0;
+    loop_.answerMenu([&](const CMenu& m) {
+      for (const auto& item : m.items()[0].popup->items())
+        if (item.text == name) chosen = item.id;
+      return chosen;
+    });
+    ClickTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId, WM_RBUTTONDOWN);
+    loop_.runPending();
+    ASSERT_NE(chosen, 0u) << "the tray menu lists " << name;
+  }
 };
 
 // One kind of card change: which scenario form it needs, its steps, and the card
@@ -142,6 +162,20 @@ TEST_F(PagesFollowTheCard, EveryPageAndDialogShowsTheSelectedCardAfterEveryKindO
          View(d, d.m_pageStatus);
          EXPECT_EQ(Text(d.m_pageStatus, IDC_STATUS_SSID), now.ssid);
          EXPECT_EQ(Text(d.m_pageStatus, IDC_STATUS_MAC), now.mac);
+       }},
+      // The first card took a profile from the tray menu, the second none: the
+      // "Profile:" field names what the selected card took.
+      {"Status page's profile", false, [this](CWcPanelDlg& d, const CardFacts& old) {
+         TakeProfileFromTray(d, "home", old.ssid);
+         if (::testing::Test::HasFatalFailure()) return;
+         View(d, d.m_pageStatus);
+         ASSERT_EQ(Text(d.m_pageStatus, IDC_STATUS_PROFILE), "home");
+       },
+       [](CWcPanelDlg& d, const CardFacts& now, const CardFacts& old, std::uint64_t) {
+         View(d, d.m_pageStatus);
+         const std::string took = now.id == old.id ? "home" : CConfig::kDefaultProfileName;
+         EXPECT_EQ(d.m_pageStatus.ProfileName(), took);
+         EXPECT_EQ(Text(d.m_pageStatus, IDC_STATUS_PROFILE), took);
        }},
       {"Site Survey", false, [](CWcPanelDlg& d, const CardFacts&) {
          View(d, d.m_pageSurvey);
@@ -264,6 +298,41 @@ TEST_F(PagesFollowTheCard, EveryPageAndDialogShowsTheSelectedCardAfterEveryKindO
       }
     }
   }
+}
+
+// Each card is named by the profile it last took, both ways round across combo
+// picks; a deleted profile names no card afterwards.
+TEST_F(PagesFollowTheCard, TheStatusPageNamesTheProfileTheSelectedCardTook) {
+  const auto [first, second] = CardsOf(false, false);
+  InstallScenario(ScenarioOf(false, true, false));
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    loop_.advance(6000);
+    auto named = [&] { return Text(d.m_pageStatus, IDC_STATUS_PROFILE); };
+    auto pick = [&](int index) {
+      PickCard(d, index);
+      loop_.advance(4000);
+      View(d, d.m_pageStatus);
+    };
+    TakeProfileFromTray(d, "home", first.ssid);
+    ASSERT_EQ(named(), "home");
+    pick(1);
+    EXPECT_EQ(named(), "(default)");
+    TakeProfileFromTray(d, "office", second.ssid);
+    ASSERT_EQ(named(), "office");
+    pick(0);
+    EXPECT_EQ(named(), "home");
+    pick(1);
+    EXPECT_EQ(named(), "office");
+
+    CWlanProfile office("office");
+    d.SendMessage(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&office), PROFILE_STORE_DELETE);
+    EXPECT_EQ(named(), "");
+    pick(0);
+    EXPECT_EQ(named(), "home");
+    pick(1);
+    EXPECT_EQ(named(), "(default)") << "the deleted profile";
+  });
 }
 
 // A card inserted with its software radio off, after another card was removed:
