@@ -290,9 +290,8 @@ BOOL CWcPanelDlg::OnDeviceChange(UINT eventType, DWORD_PTR data) {
               m_radio.startupRestoreDone = TRUE;
               RestoreDriverState();
             }
-            m_pageStatus.RefreshStatus(TRUE);
             // The card that came may be another one, of another family or role.
-            if (CardOpen()) SendMessage(WM_SET_PAGE_LAYOUT, m_pageStatus.m_iNetworkType == 2 ? PAGE_LAYOUT_ACCESS_POINT : PAGE_LAYOUT_STATION);
+            ShowSelectedCard();
             m_pageStatistics.ResetBaseline();
             if (m_pAdapter) m_pAdapter->SetCfbMode(0);
             ApplyAccessControl();
@@ -301,8 +300,7 @@ BOOL CWcPanelDlg::OnDeviceChange(UINT eventType, DWORD_PTR data) {
             // A card that comes with its radio off is neither restored nor
             // configured, but the Status page and the tab row show it, not the
             // card before.
-            m_pageStatus.RefreshStatus(TRUE);
-            if (CardOpen()) SendMessage(WM_SET_PAGE_LAYOUT, m_pageStatus.m_iNetworkType == 2 ? PAGE_LAYOUT_ACCESS_POINT : PAGE_LAYOUT_STATION);
+            ShowSelectedCard();
           }
           m_card.removed = FALSE;
           SetPagesCardRemoved(FALSE);
@@ -313,8 +311,31 @@ BOOL CWcPanelDlg::OnDeviceChange(UINT eventType, DWORD_PTR data) {
   }
 
   ensureCardManager();
-  if (OsKind() == OS_KIND_98) SelectCard();
+  if (OsKind() == OS_KIND_98) ReselectCard();
   return 0;
+}
+
+std::string CWcPanelDlg::OpenCardName() const {
+  return CardOpen() && m_card.selected ? m_card.selected->m_strDeviceName : std::string();
+}
+
+// The oldest systems select again at every device event, whatever it was. The
+// card it opens may be another one, of another family or role, than the card open
+// before (or none was open): the pages then show it, as after a pick in the combo
+// box. The same card selected again leaves the pages, and the page the user is on,
+// as they are.
+void CWcPanelDlg::ReselectCard() {
+  const std::string before = OpenCardName();
+  if (SelectCard() && CardOpen() && OpenCardName() != before) ShowSelectedCard();
+}
+
+void CWcPanelDlg::ShowSelectedCard() {
+  m_pageStatus.RefreshStatus(TRUE);
+  if (CardOpen()) SendSelectedCardLayout();
+}
+
+void CWcPanelDlg::SendSelectedCardLayout() {
+  SendMessage(WM_SET_PAGE_LAYOUT, m_pageStatus.m_iNetworkType == 2 ? PAGE_LAYOUT_ACCESS_POINT : PAGE_LAYOUT_STATION);
 }
 
 void CWcPanelDlg::OnCardComboChange() {

@@ -14,8 +14,11 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
   if (id == TIMER_REDISCOVER) {
     KillTimer(TIMER_REDISCOVER);
     if (OsKind() == OS_KIND_98) m_monitor.discoveryPending = FALSE;
+    const std::string before = OpenCardName();
     if (SelectCard() && CardOpen()) {
       m_pageStatus.RefreshStatus(TRUE);
+      // The arrival's own selection may not have found the card: this one opened it.
+      if (CardOpen() && OpenCardName() != before) SendSelectedCardLayout();
       m_pageStatistics.ResetBaseline();
       if (m_sheet.GetSafeHwnd()) m_sheet.SetActivePage(0);
       m_card.removed = FALSE;

@@ -104,6 +104,8 @@ class CWcPanelDlg : public CDialog {
   // CBN_SELCHANGE of the card combo box.
   void OnCardComboChange();
   BOOL CardOpen() const { return m_pAdapter != nullptr; }
+  // Device name of the open card; empty while none is open.
+  std::string OpenCardName() const;
 
   // ---- notification icon and tray menu ----
   void UpdateTrayIcon(const std::string& tip, UINT iconId, DWORD action);
@@ -365,6 +367,13 @@ class CWcPanelDlg : public CDialog {
   void SetRadioPageFlags(BOOL on);
   // Deletes the notification icon if it is shown.
   void DeleteTrayIcon();
+  // A selection at a device event on the oldest systems: when it opened another
+  // card than the one open before, the pages show that card (ShowSelectedCard).
+  void ReselectCard();
+  // The Status page reads the selected card and the tab row becomes its layout.
+  void ShowSelectedCard();
+  // The tab row becomes the selected card's layout for the role it is in.
+  void SendSelectedCardLayout();
   // Replaces the Status and Site Survey pages' Configuration dialogs (selection step 14).
   void RecreateConfigDialogs();
   // Deletes the adapter object; every page, Configuration dialog and waiting

@@ -8,9 +8,10 @@
 // the median and quartiles of each round's own ratio to the reference's run in that
 // round (which a drift of the machine's speed between rounds does not move). With
 // --docked it also counts the runs that mapped a top-level window before the icon
-// docked.
+// docked. With --settle MS it also reads the peak memory MS milliseconds after that
+// moment (the first paint, and what a program does right after showing itself).
 //
-//   startup_mapped [--docked] ROUNDS PROGRAM [ARGS...] -- PROGRAM [ARGS...] [-- ...]
+//   startup_mapped [--docked] [--settle MS] ROUNDS PROGRAM [ARGS...] -- PROGRAM [ARGS...] [-- ...]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -39,6 +40,7 @@ struct Sample {
   double ms = 0;
   long hwmKb = 0;
   long rssKb = 0;
+  long settledHwmKb = 0;  // --settle: the peak that many milliseconds later
   bool mappedFirst = false;  // --docked: a top-level window was mapped before the icon docked
 };
 
@@ -51,8 +53,8 @@ long statusField(pid_t pid, const char* name) {
   return -1;
 }
 
-bool runOnce(xcb_connection_t* c, xcb_window_t root, xcb_atom_t pidAtom, bool docked, const std::vector<char*>& argv,
-             Sample* out) {
+bool runOnce(xcb_connection_t* c, xcb_window_t root, xcb_atom_t pidAtom, bool docked, int settleMs,
+             const std::vector<char*>& argv, Sample* out) {
   double start = nowMs();
   pid_t pid = fork();
   if (pid == 0) {
@@ -93,6 +95,12 @@ bool runOnce(xcb_connection_t* c, xcb_window_t root, xcb_atom_t pidAtom, bool do
     }
     std::free(ev);
   }
+  if (mapped && settleMs > 0) {
+    timespec pause{settleMs / 1000, (settleMs % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0) {
+    }
+    out->settledHwmKb = statusField(pid, "VmHWM:");
+  }
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   return mapped;
@@ -106,8 +114,15 @@ int main(int argc, char** argv) {
     --argc;
     ++argv;
   }
+  int settleMs = 0;
+  if (argc > 2 && std::strcmp(argv[1], "--settle") == 0) {
+    settleMs = std::atoi(argv[2]);
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 5) {
-    std::fprintf(stderr, "usage: %s [--docked] ROUNDS PROGRAM [ARGS...] -- PROGRAM [ARGS...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--docked] [--settle MS] ROUNDS PROGRAM [ARGS...] -- PROGRAM [ARGS...]\n",
+                 argv[0]);
     return 2;
   }
   xcb_window_t root = 0;
@@ -125,12 +140,12 @@ int main(int argc, char** argv) {
     progs.back().push_back(argv[i]);
   }
   for (auto& p : progs) p.push_back(nullptr);
-  std::vector<std::vector<double>> ms(progs.size()), hwm(progs.size()), rss(progs.size());
+  std::vector<std::vector<double>> ms(progs.size()), hwm(progs.size()), rss(progs.size()), settled(progs.size());
   std::vector<int> mappedFirst(progs.size(), 0);
   for (int r = -1; r < rounds; ++r) {
     for (size_t i = 0; i < progs.size(); ++i) {
       Sample s;
-      if (!runOnce(c, root, pidAtom, docked, progs[i], &s)) {
+      if (!runOnce(c, root, pidAtom, docked, settleMs, progs[i], &s)) {
         std::fprintf(stderr, "%s %s\n", progs[i][0], docked ? "docked no icon" : "mapped no window");
         return 1;
       }
@@ -139,6 +154,7 @@ int main(int argc, char** argv) {
       ms[i].push_back(s.ms);
       hwm[i].push_back(static_cast<double>(s.hwmKb));
       rss[i].push_back(static_cast<double>(s.rssKb));
+      settled[i].push_back(static_cast<double>(s.settledHwmKb));
     }
   }
   const size_t ref = progs.size() - 1;
@@ -162,6 +178,9 @@ int main(int argc, char** argv) {
     std::printf("  %-28s %s after %6.1f ms (%.2fx)   peak %6.0f KiB (%.2fx)   resident %6.0f KiB", name.c_str(),
                 docked ? "docked" : "mapped", median(ms[i]), median(ms[i]) / median(ms[ref]), median(hwm[i]),
                 median(hwm[i]) / median(hwm[ref]), median(rss[i]));
+    if (settleMs > 0)
+      std::printf("   peak %d ms later %6.0f KiB (%.2fx)", settleMs, median(settled[i]),
+                  median(settled[i]) / median(settled[ref]));
     if (docked) std::printf("   window mapped first in %d of %d runs", mappedFirst[i], rounds);
     std::printf("\n");
   }

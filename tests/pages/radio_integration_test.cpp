@@ -244,8 +244,9 @@ TEST_F(RadioIntegration, TheSoftwareRadioControlsFollowTheCardThePageShows) {
     DWORD version;
     bool secondCard;  // an 802.11b card1 beside card0, else card0 alone
   } cases[] = {
-      // Windows 98 selects again at every device event and keeps the tab row: the
-      // 802.11b card left when card0 goes is shown on the page, then card0 again.
+      // An 802.11b card whose radio is off at start keeps the start's tab row (no
+      // layout switch comes) with the Radio page; Windows 98 selects card0 when it
+      // arrives, whose layout keeps that page.
       {"built for an 802.11b card", wc::sys::kVersion98, true},
       // No card at start: the page is built for none, then card0 arrives.
       {"built without a card", wc::sys::kVersionXP, false},
@@ -253,15 +254,12 @@ TEST_F(RadioIntegration, TheSoftwareRadioControlsFollowTheCardThePageShows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     wc::sys::OverrideVersion(c.version);
-    InstallScenario(Scenario(c.secondCard ? Card("card0", 2, kHomeParams) + "," + Card("card1", 1, kHomeParams)
-                                          : Card("card0", 2, kHomeParams, R"("plugged": false)")));
+    InstallScenario(Scenario(Card("card0", 2, kHomeParams, R"("plugged": false)") +
+                             (c.secondCard ? "," + Card("card1", 1, R"("Ssid": "velmor-home", "RadioOn": "0")") : "")));
     CWcPanelDlg dlg;
     Run(dlg, [&](CWcPanelDlg& d) {
       loop_.advance(3000);
       if (c.secondCard) {
-        ASSERT_TRUE(sim().unplug("card0"));
-        loop_.runPending();
-        loop_.advance(3000);
         ASSERT_NE(d.Adapter(), nullptr);
         ASSERT_EQ(d.Selection().family, ChipFamily::Wlan11b);
       } else {

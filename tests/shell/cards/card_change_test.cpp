@@ -106,6 +106,107 @@ TEST_F(CardChange, TheTabRowIsTheSelectedCardsLayoutForEveryPairOfFamiliesAndRol
   }
 }
 
+// On the oldest systems every device event selects a card again, and so does the
+// re-discovery tick after an arrival. A selection that opens another card than the
+// one open before shows that card: the tab row is its layout and the Status page
+// shows it. The four families and roles in every ordered pair, through a removal
+// of the selected card, its return, an arrival while no card is open, and an
+// arrival whose own selection fails (the tick's selection opens the card).
+TEST_F(CardChange, OnTheOldestSystemsEveryReselectionShowsTheSelectedCardsLayout) {
+  const std::vector<Kind> kinds = {{1, false}, {2, false}, {2, true}, {7, false}};
+  auto mac = [](int card) { return "00-1D-9C-41-00-0" + std::to_string(card + 1); };
+  for (const Kind& a : kinds) {
+    for (const Kind& b : kinds) {
+      SCOPED_TRACE(a.Name() + " then " + b.Name());
+      wc::sys::OverrideVersion(wc::sys::kVersion98);
+      InstallScenario(Scenario(Card("card0", a.family, a.Params(), R"("mac": ")" + mac(0) + R"(")") + "," +
+                               Card("card1", b.family, b.Params(), R"("mac": ")" + mac(1) + R"(")")));
+      CWcPanelDlg dlg;
+      Run(dlg, [&](CWcPanelDlg& d) {
+        loop_.advance(100);
+        ASSERT_EQ(d.OsKind(), OS_KIND_98);
+        ASSERT_EQ(d.CardCombo().GetCount(), 2);
+        // (The start is not checked: there these systems' restoration asks for
+        // infrastructure mode and leaves the station layout up for an access point.)
+        auto expectShows = [&](const Kind& k, int card, const char* after) {
+          ASSERT_TRUE(d.CardOpen()) << after;
+          ASSERT_EQ(static_cast<int>(d.Selection().family), k.family) << after;
+          EXPECT_EQ(Titles(d), k.Layout()) << after;
+          EXPECT_EQ(d.m_pageStatus.SignalControlsShown() != FALSE, !k.accessPoint) << after;
+          EXPECT_EQ(d.m_pageStatus.GetDlgItemText(IDC_STATUS_MAC), mac(card)) << after;
+        };
+        auto closeTheLastCard = [&](const char* id) {
+          ASSERT_TRUE(sim().unplug(id));
+          loop_.runPending();
+          // No card answers the selection; the Status page's tick finds the card gone.
+          loop_.advance(3000);
+          ASSERT_FALSE(d.CardOpen());
+        };
+
+        ASSERT_TRUE(sim().unplug("card0"));
+        loop_.runPending();
+        expectShows(b, 1, "the selected card removed");
+        ASSERT_TRUE(sim().plug("card0"));
+        loop_.runPending();
+        expectShows(a, 0, "the first card back");
+
+        ASSERT_TRUE(sim().unplug("card0"));
+        loop_.runPending();
+        closeTheLastCard("card1");
+        ASSERT_TRUE(sim().plug("card1"));
+        loop_.runPending();
+        loop_.advance(CWcPanelDlg::kRediscoverMs + 100);
+        expectShows(b, 1, "inserted while no card was open");
+
+        closeTheLastCard("card1");
+        // The driver does not answer the arrival's selection; the tick's finds the card.
+        wc::sim::FaultSpec f;
+        f.kind = wc::sim::CallKind::Query;
+        f.oid = OID_INTERFACE_VERSION;
+        sim().injectFault(f);
+        ASSERT_TRUE(sim().plug("card0"));
+        loop_.runPending();
+        ASSERT_FALSE(d.CardOpen()) << "the arrival's selection found no card";
+        loop_.advance(CWcPanelDlg::kRediscoverMs + 100);
+        expectShows(a, 0, "selected by the re-discovery tick");
+      });
+    }
+  }
+}
+
+// On the oldest systems a device event that leaves the same card selected leaves
+// the tab row, the page the user is on and the Status page as they are.
+TEST_F(CardChange, OnTheOldestSystemsAReselectionOfTheSameCardLeavesThePages) {
+  const std::vector<Kind> kinds = {{1, false}, {2, false}, {7, false}};
+  for (const Kind& a : kinds) {
+    SCOPED_TRACE(a.Name());
+    wc::sys::OverrideVersion(wc::sys::kVersion98);
+    InstallScenario(Scenario(Card("card0", a.family, a.Params()) + "," + Card("card1", 2, Kind{2, true}.Params())));
+    CWcPanelDlg dlg;
+    Run(dlg, [&](CWcPanelDlg& d) {
+      loop_.advance(6000);
+      ASSERT_EQ(Titles(d), a.Layout());
+      std::vector<CPropertyPage*> pages;
+      for (int i = 0; i < d.sheet().GetPageCount(); ++i) pages.push_back(d.sheet().GetPage(i));
+      d.sheet().SetActivePage(&d.m_pageStatistics);
+      // The other card goes and comes back: card0 is selected again each time.
+      for (const bool plug : {false, true}) {
+        SCOPED_TRACE(plug ? "the other card inserted" : "the other card removed");
+        driver_->reset();
+        ASSERT_TRUE(plug ? sim().plug("card1") : sim().unplug("card1"));
+        loop_.runPending();
+        ASSERT_EQ(d.CardCombo().GetCount(), plug ? 2 : 1);
+        ASSERT_EQ(static_cast<int>(d.Selection().family), a.family);
+        std::vector<CPropertyPage*> after;
+        for (int i = 0; i < d.sheet().GetPageCount(); ++i) after.push_back(d.sheet().GetPage(i));
+        EXPECT_EQ(after, pages) << "the same tab row";
+        EXPECT_EQ(d.sheet().GetActivePage(), &d.m_pageStatistics) << "the user's page";
+        EXPECT_EQ(driver_->queries(OID_802_3_CURRENT_ADDRESS), 0) << "the Status page was not read again";
+      }
+    });
+  }
+}
+
 // The QoS page and the Site Survey page after each kind of card change: they hold
 // nothing of the card before.
 TEST_F(CardChange, PagesHoldNothingOfThePreviousCard) {
