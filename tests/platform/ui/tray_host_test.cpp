@@ -146,6 +146,26 @@ QDBusConnection HostSideBus() {
   return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("tray-test-host-side"));
 }
 
+// A plain 16 px icon resource of one colour.
+void AddPlainIcon(UINT id, Qt::GlobalColor colour) {
+  Resources::instance().addIcon(id, [colour] {
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(colour);
+    return img;
+  });
+}
+
+// An icon record with the program's tooltip.
+NOTIFYICONDATA IconRecord(HWND hwnd, UINT uid, UINT iconId) {
+  NOTIFYICONDATA nid;
+  nid.hWnd = hwnd;
+  nid.uID = uid;
+  nid.uFlags = NIF_ICON | NIF_TIP;
+  nid.hIcon = LoadIcon(iconId);
+  std::strcpy(nid.szTip, "velmor WcPanel UI");
+  return nid;
+}
+
 class TrayHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -176,17 +196,8 @@ TEST_F(TrayHostTest, AnXEmbedTrayIsNoticed) {
 TEST_F(TrayHostTest, AnIconAddedBeforeTheHostStartsReachesIt) {
   if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
   if (!sessionBusFree()) GTEST_SKIP() << "a StatusNotifier host runs on this desktop";
-  Resources::instance().addIcon(9910, [] {
-    QImage img(16, 16, QImage::Format_ARGB32);
-    img.fill(Qt::blue);
-    return img;
-  });
-  NOTIFYICONDATA nid;
-  nid.hWnd = 0x1234;
-  nid.uID = 77;
-  nid.uFlags = NIF_ICON | NIF_TIP;
-  nid.hIcon = LoadIcon(9910);
-  std::strcpy(nid.szTip, "velmor WcPanel UI");
+  AddPlainIcon(9910, Qt::blue);
+  NOTIFYICONDATA nid = IconRecord(0x1234, 77, 9910);
   ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid));
   RunFor(200);  // the icon goes to a host on the loop's next turn
   EXPECT_FALSE(CurrentTrayIcon(0x1234, 77).shown);  // nowhere to show it yet
@@ -208,17 +219,8 @@ TEST_F(TrayHostTest, AHostThatRegistersAfterItsWatcherGetsTheIconThoughAnXTrayIs
   FakeXTray tray;
   ASSERT_TRUE(tray.ok());
   tray.own(false);
-  Resources::instance().addIcon(9912, [] {
-    QImage img(16, 16, QImage::Format_ARGB32);
-    img.fill(Qt::green);
-    return img;
-  });
-  NOTIFYICONDATA nid;
-  nid.hWnd = 0x1235;
-  nid.uID = 78;
-  nid.uFlags = NIF_ICON | NIF_TIP;
-  nid.hIcon = LoadIcon(9912);
-  std::strcpy(nid.szTip, "velmor WcPanel UI");
+  AddPlainIcon(9912, Qt::green);
+  NOTIFYICONDATA nid = IconRecord(0x1235, 78, 9912);
   ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid));
   RunFor(200);
   EXPECT_FALSE(CurrentTrayIcon(0x1235, 78).shown);
@@ -243,11 +245,7 @@ constexpr UINT kCallback = WM_APP + 9;
 TEST_F(TrayHostTest, HostCallsReachTheProgramWhileAModalDialogIsOpen) {
   if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
   if (!sessionBusFree()) GTEST_SKIP() << "a StatusNotifier host runs on this desktop";
-  Resources::instance().addIcon(9912, [] {
-    QImage img(16, 16, QImage::Format_ARGB32);
-    img.fill(Qt::green);
-    return img;
-  });
+  AddPlainIcon(9912, Qt::green);
   Resources::instance().addDialog(MakeTemplate(kModalDlg, {{ControlKind::Button, IDOK, "OK", 5, 5, 50, 14, BS_DEFPUSHBUTTON}}));
   StandInHost host;
   ASSERT_TRUE(host.start()) << "the stand-in host did not start: " << host.output().constData();
@@ -348,11 +346,7 @@ TEST_F(TrayHostTest, TheHostReadsTheProgramsMenuFromTheIcon) {
   if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
   if (!sessionBusFree()) GTEST_SKIP() << "a StatusNotifier host runs on this desktop";
   if (QStandardPaths::findExecutable(QStringLiteral("dbus-send")).isEmpty()) GTEST_SKIP() << "no dbus-send";
-  Resources::instance().addIcon(9913, [] {
-    QImage img(16, 16, QImage::Format_ARGB32);
-    img.fill(Qt::blue);
-    return img;
-  });
+  AddPlainIcon(9913, Qt::blue);
   Resources::instance().addDialog(MakeTemplate(kModalDlg + 2, {{ControlKind::Button, IDOK, "OK", 5, 5, 50, 14, BS_DEFPUSHBUTTON}}));
   StandInHost host;
   ASSERT_TRUE(host.start()) << "the stand-in host did not start: " << host.output().constData();
@@ -450,21 +444,11 @@ TEST_F(TrayHostTest, AScalableIconReachesTheHostByThemeNameAndAtEverySize) {
 TEST_F(TrayHostTest, AnUnchangedRecordSendsTheHostNothing) {
   if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
   if (!sessionBusFree()) GTEST_SKIP() << "a StatusNotifier host runs on this desktop";
-  for (UINT id : {9913u, 9914u}) {
-    Resources::instance().addIcon(id, [id] {
-      QImage img(16, 16, QImage::Format_ARGB32);
-      img.fill(id == 9913u ? Qt::yellow : Qt::cyan);
-      return img;
-    });
-  }
+  AddPlainIcon(9913, Qt::yellow);
+  AddPlainIcon(9914, Qt::cyan);
   StandInHost host;
   ASSERT_TRUE(host.start()) << "the stand-in host did not start: " << host.output().constData();
-  NOTIFYICONDATA nid;
-  nid.hWnd = 0x4321;
-  nid.uID = 79;
-  nid.uFlags = NIF_ICON | NIF_TIP;
-  nid.hIcon = LoadIcon(9913);
-  std::strcpy(nid.szTip, "velmor WcPanel UI");
+  NOTIFYICONDATA nid = IconRecord(0x4321, 79, 9913);
   ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid));
   QString item = host.waitForItem();
   ASSERT_FALSE(item.isEmpty()) << "the icon never reached the host: " << host.output().constData();
