@@ -46,6 +46,8 @@ struct Action {
     kHandRemove,       // the `row`-th stored entry of list `list` removed by hand
     kHandAccDeny,      // "AccDeny" of the selected card set by hand (or removed)
     kRefuseWrites,     // the lists' store refuses writes, or writes again
+    kOtherCardReplug,  // the card not selected (with none open: card `row` % 2) is removed and comes back
+                       // (drawn on the oldest systems only)
     kCount
   } kind;
   int row = 0;
@@ -57,7 +59,7 @@ inline const char* KindName(Action::Kind k) {
   static const char* names[] = {"Enable", "Disable", "Accept", "Deny", "type", "clear", "other type", "Delete",
                                 "Apply", "leave the tab", "open the tab", "replug", "Radio Off/On",
                                 "driver restart", "switch card", "hand-add", "hand-remove", "hand AccDeny",
-                                "store refuses writes (toggle)"};
+                                "store refuses writes (toggle)", "the other card replugged"};
   return names[k];
 }
 
@@ -84,16 +86,20 @@ inline std::string Describe(const Action& a) {
   return o.str();
 }
 
-inline std::vector<Action> Draw(std::uint64_t seed, int steps) {
+// On the oldest systems every device event selects a card again, so a replug of
+// the other card may open it in place of the selected one; the other systems draw
+// the sequences they always drew.
+inline std::vector<Action> Draw(std::uint64_t seed, int steps, bool oldest = false) {
   std::mt19937_64 rng(seed);
   // User actions come far more often than world events.
-  static const std::vector<std::pair<Action::Kind, int>> weights = {
+  std::vector<std::pair<Action::Kind, int>> weights = {
       {Action::kEnable, 4},     {Action::kDisable, 2},      {Action::kDefaultAccept, 3}, {Action::kDefaultDeny, 3},
       {Action::kType, 12},      {Action::kClear, 3},        {Action::kOtherType, 3},     {Action::kDelete, 4},
       {Action::kApply, 10},     {Action::kLeaveTab, 3},     {Action::kOpenTab, 4},       {Action::kReplug, 1},
       {Action::kRadioOffOn, 2}, {Action::kDriverRestart, 1}, {Action::kSwitchCard, 2},   {Action::kHandAdd, 2},
       {Action::kHandRemove, 1}, {Action::kHandAccDeny, 1},  {Action::kRefuseWrites, 1},
   };
+  if (oldest) weights.push_back({Action::kOtherCardReplug, 2});
   int total = 0;
   for (const auto& w : weights) total += w.second;
   std::vector<Action> out;
@@ -193,7 +199,8 @@ class AccessControlModel : public AccessControlPage {
  protected:
   // Runs one sequence in a fresh world; "" when every step kept the invariant,
   // else what went wrong at which step.
-  std::string RunSequence(const std::vector<Action>& actions) {
+  std::string RunSequence(const std::vector<Action>& actions, bool oldest) {
+    wc::sys::OverrideVersion(oldest ? wc::sys::kVersion98 : wc::sys::kVersionXP);
     InstallTwoAccessPoints();
     std::string violation;
     CWcPanelDlg dlg;
@@ -210,11 +217,11 @@ class AccessControlModel : public AccessControlPage {
     return violation;
   }
 
-  // Runs the seed's sequence; on a violation, looks for the shortest failing one
-  // and reports both with the seed.
-  void RunModel(std::uint64_t seed, int steps) {
-    const std::vector<Action> actions = Draw(seed, steps);
-    const std::string violation = RunSequence(actions);
+  // Runs the seed's sequence (on the oldest systems, OsKind 98, with oldest); on a
+  // violation, looks for the shortest failing one and reports both with the seed.
+  void RunModel(std::uint64_t seed, int steps, bool oldest = false) {
+    const std::vector<Action> actions = Draw(seed, steps, oldest);
+    const std::string violation = RunSequence(actions, oldest);
     if (violation.empty()) return;
     std::vector<Action> shortest = actions;
     // Only the steps up to the failing one matter.
@@ -231,7 +238,7 @@ class AccessControlModel : public AccessControlPage {
         const std::size_t n = std::min(chunk, fewer.size() - i);
         fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(i), fewer.begin() + static_cast<std::ptrdiff_t>(i + n));
         ++runs;
-        const std::string v = RunSequence(fewer);
+        const std::string v = RunSequence(fewer, oldest);
         if (!v.empty()) {
           shortest = fewer;
           last = v;
@@ -245,7 +252,8 @@ class AccessControlModel : public AccessControlPage {
     }
     std::string text;
     for (std::size_t i = 0; i < shortest.size(); ++i) text += wc::Format("\n  %zu. ", i + 1) + Describe(shortest[i]);
-    ADD_FAILURE() << "access-control invariant broken, seed " << seed << " (" << steps << " steps): " << violation
+    ADD_FAILURE() << "access-control invariant broken, seed " << seed << (oldest ? " on the oldest systems" : "") << " ("
+                  << steps << " steps): " << violation
                   << "\nshortest failing sequence (" << shortest.size() << " steps):" << text << "\nit fails with: "
                   << last;
   }
@@ -273,8 +281,10 @@ class AccessControlModel : public AccessControlPage {
     void Finish() {
       refusing_.reset();
       if (std::getenv("WCPANEL_ACL_TRACE"))
-        std::fprintf(stderr, "model: %d steps with the page shown, %d hand-overs, %d applies, %d station checks\n",
-                     shownSteps_, handOvers_, applies_, stationChecks_);
+        std::fprintf(stderr,
+                     "model: %d steps with the page shown, %d hand-overs, %d applies, %d station checks, "
+                     "%d device events that opened another card (or one where none was open)\n",
+                     shownSteps_, handOvers_, applies_, stationChecks_, otherCardOpened_);
     }
 
     void Step(const Action& a) {
@@ -282,6 +292,7 @@ class AccessControlModel : public AccessControlPage {
       CAccessControl& p = *d_.AccessControl();
       const bool shown = PageShown();
       const std::size_t before = t_.recorder_->requests.size();
+      const std::string cardBefore = SelectedCard();
       switch (a.kind) {
         case Action::kEnable:
         case Action::kDisable:
@@ -346,13 +357,21 @@ class AccessControlModel : public AccessControlPage {
             Reread();
           }
           break;
-        case Action::kReplug: {
-          const std::string card = SelectedCard();
-          if (card.empty()) break;
+        case Action::kReplug:
+        case Action::kOtherCardReplug: {
+          // On the oldest systems each of the two device events selects a card again
+          // (an arrival while no card is open also on the re-discovery tick).
+          const std::string selected = SelectedCard();
+          if (selected.empty() && a.kind == Action::kReplug) break;
+          const std::string card = a.kind == Action::kReplug ? selected
+                                   : selected.empty()        ? (a.row % 2 ? "card1" : "card0")
+                                   : selected == "card0"     ? "card1"
+                                                             : "card0";
           t_.sim().unplug(card);
           t_.loop_.runPending();
           t_.sim().plug(card);
           t_.loop_.runPending();
+          if (a.kind == Action::kOtherCardReplug) t_.loop_.advance(CWcPanelDlg::kRediscoverMs + 100);
           Reread();
           break;
         }
@@ -441,6 +460,8 @@ class AccessControlModel : public AccessControlPage {
       shownSteps_ += shown;
       handOvers_ += handedOver_;
       applies_ += a.kind == Action::kApply && shown;
+      otherCardOpened_ += (a.kind == Action::kReplug || a.kind == Action::kOtherCardReplug) &&
+                          !SelectedCard().empty() && SelectedCard() != cardBefore;
       if (handedOver_) handEdited_ = false;
     }
 
@@ -592,7 +613,7 @@ class AccessControlModel : public AccessControlPage {
     bool pageStale_ = false;   // the store was edited by hand since the page last read it
     bool handEdited_ = false;  // ... since the program last handed it to the driver
     bool handedOver_ = false;
-    int shownSteps_ = 0, handOvers_ = 0, applies_ = 0, stationChecks_ = 0;
+    int shownSteps_ = 0, handOvers_ = 0, applies_ = 0, stationChecks_ = 0, otherCardOpened_ = 0;
   };
 };
 

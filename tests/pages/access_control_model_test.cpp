@@ -9,9 +9,11 @@ using acl_model::AccessControlModel;
 
 TEST_F(AccessControlModel, SeededSequencesKeepTheInvariant) {
   // WCPANEL_ACL_SEED replays one seed (as a violation reports it).
+  // WCPANEL_ACL_OLDEST=1 replays it on the oldest systems.
   if (const char* seed = std::getenv("WCPANEL_ACL_SEED")) {
     const char* steps = std::getenv("WCPANEL_ACL_STEPS");
-    RunModel(std::strtoull(seed, nullptr, 10), steps ? std::atoi(steps) : 600);
+    const char* oldest = std::getenv("WCPANEL_ACL_OLDEST");
+    RunModel(std::strtoull(seed, nullptr, 10), steps ? std::atoi(steps) : 600, oldest && *oldest == '1');
     return;
   }
   // Five sequences of 700 steps (seed 3 meets a card chosen in the combo box at
@@ -19,6 +21,18 @@ TEST_F(AccessControlModel, SeededSequencesKeepTheInvariant) {
   for (std::uint64_t seed : {20270104u, 7u, 4242u, 99u, 3u}) {
     SCOPED_TRACE(seed);
     RunModel(seed, 700);
+  }
+}
+
+// The same on the oldest systems (OsKind 98), where every device event selects a
+// card again: the replug of either card may open the other access point, which
+// then enforces its stored lists. (Without them applied by such a selection, seeds
+// 2 and 8 fail at steps 127 and 129: a card back after a replug waits for lists it
+// is never sent.)
+TEST_F(AccessControlModel, SeededSequencesKeepTheInvariantOnTheOldestSystems) {
+  for (std::uint64_t seed : {2u, 8u}) {
+    SCOPED_TRACE(seed);
+    RunModel(seed, 700, true);
   }
 }
 
