@@ -322,11 +322,14 @@ std::string CWcPanelDlg::OpenCardName() const {
 // The oldest systems select again at every device event, whatever it was. The
 // card it opens may be another one, of another family or role, than the card open
 // before (or none was open): the pages then show it, as after a pick in the combo
-// box. The same card selected again leaves the pages, and the page the user is on,
-// as they are.
+// box, and an access point enforces its stored lists. The same card selected
+// again leaves the pages, the page the user is on and the driver as they are.
 void CWcPanelDlg::ReselectCard() {
   const std::string before = OpenCardName();
-  if (SelectCard() && CardOpen() && OpenCardName() != before) ShowSelectedCard();
+  if (SelectCard() && CardOpen() && OpenCardName() != before) {
+    ShowSelectedCard();
+    ApplyAccessControlToSelectedAccessPoint();
+  }
 }
 
 void CWcPanelDlg::ShowSelectedCard() {
@@ -349,9 +352,7 @@ void CWcPanelDlg::OnCardComboChange() {
       RestoreDriverState();
     m_pageStatus.OnSetActive();
     SendMessage(WM_SET_PAGE_LAYOUT, m_pageStatus.m_iNetworkType == 2 ? PAGE_LAYOUT_ACCESS_POINT : PAGE_LAYOUT_STATION);
-    // The chosen access point enforces the stored lists too, not only the card
-    // opened at start (whose restoration applied them).
-    if (CardOpen() && m_card.traits.accessControl && m_pageStatus.m_iNetworkType == 2) ApplyAccessControl();
+    ApplyAccessControlToSelectedAccessPoint();
     if (m_pageRadio.m_bInitialised) m_pageRadio.OnSetActive();
     m_pageAbout.m_nShown = 0;
     if (m_pAdapter) m_pAdapter->SetCfbMode(0);

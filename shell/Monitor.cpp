@@ -18,7 +18,10 @@ void CWcPanelDlg::OnTimer(UINT_PTR id) {
     if (SelectCard() && CardOpen()) {
       m_pageStatus.RefreshStatus(TRUE);
       // The arrival's own selection may not have found the card: this one opened it.
-      if (CardOpen() && OpenCardName() != before) SendSelectedCardLayout();
+      if (CardOpen() && OpenCardName() != before) {
+        SendSelectedCardLayout();
+        ApplyAccessControlToSelectedAccessPoint();
+      }
       m_pageStatistics.ResetBaseline();
       if (m_sheet.GetSafeHwnd()) m_sheet.SetActivePage(0);
       m_card.removed = FALSE;

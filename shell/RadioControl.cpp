@@ -69,12 +69,15 @@ void CWcPanelDlg::RestoreDriverState() {
     if (m_radio.on) {
       if (apAnswered && type == 2) {
         if (OsKind() == OS_KIND_98 || OsKind() == OS_KIND_ME) {
-          // These systems run the card in infrastructure mode only.
+          // These systems run the card in infrastructure mode only, from the
+          // driver's next start on.
           m_pAdapter->WriteDriverParam("BssType", "1", TRUE);
         } else {
           PostMessage(WM_SET_PAGE_LAYOUT, PAGE_LAYOUT_ACCESS_POINT);
-          if (m_card.traits.accessControl) ApplyAccessControl();
         }
+        // An access point enforces the stored lists, also one that is to start as
+        // a station next time: until then it admits stations.
+        if (m_card.traits.accessControl) ApplyAccessControl();
       } else {
         PostMessage(WM_SET_PAGE_LAYOUT, PAGE_LAYOUT_STATION);
       }
@@ -155,6 +158,13 @@ void CWcPanelDlg::ApplyAccessControl() {
   wc::acl::EnforceStored(*m_pAdapter, nullptr, &failure);
   if (!failure.empty()) wc::drv::Notify(failure);
   if (m_pAccessControl) m_pAccessControl->StoredStateApplied();
+}
+
+void CWcPanelDlg::ApplyAccessControlToSelectedAccessPoint() {
+  // Not only the card opened at start (whose restoration applied them): every card
+  // the program selects enforces what is stored, whatever its radio (on the oldest
+  // systems switching the radio on does not apply the lists again).
+  if (CardOpen() && m_card.traits.accessControl && m_pageStatus.m_iNetworkType == 2) ApplyAccessControl();
 }
 
 BOOL CWcPanelDlg::ReadDriverParamInt(const std::string& name, int* value) {

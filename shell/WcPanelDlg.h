@@ -119,6 +119,10 @@ class CWcPanelDlg : public CDialog {
   // read again and handed to the Configuration dialogs that are not running.
   LRESULT OnRegDomainChanged(WPARAM wParam, LPARAM lParam);
   void ApplyAccessControl();
+  // A card just selected (in the combo box, or by a selection at a device event or
+  // the re-discovery tick that opened another card) applies the stored lists when
+  // it is an access point of a family with access control.
+  void ApplyAccessControlToSelectedAccessPoint();
   BOOL ReadDriverParamInt(const std::string& name, int* value);
 
   // ---- Wireless Zero Configuration ----
@@ -368,7 +372,8 @@ class CWcPanelDlg : public CDialog {
   // Deletes the notification icon if it is shown.
   void DeleteTrayIcon();
   // A selection at a device event on the oldest systems: when it opened another
-  // card than the one open before, the pages show that card (ShowSelectedCard).
+  // card than the one open before, the pages show that card (ShowSelectedCard)
+  // and an access point enforces its stored lists.
   void ReselectCard();
   // The Status page reads the selected card and the tab row becomes its layout.
   void ShowSelectedCard();

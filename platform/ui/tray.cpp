@@ -1,12 +1,15 @@
 // The notification-area icon over QSystemTrayIcon.
 //
 // Qt 6.4 decides once per process whether its tray icons go to a StatusNotifier
-// host (D-Bus) or to an XEmbed system tray, at the first tray icon it makes, and an
-// XEmbed icon made while no tray exists stays invisible. So the Qt icon is made
-// only when a host is there, and made again whenever a host appears or is
-// replaced (a StatusNotifierWatcher registering on the session bus, or an X tray
+// host (D-Bus) or to an XEmbed system tray, at the first tray icon it makes: D-Bus
+// when the watcher says a host is registered, else XEmbed; an XEmbed icon made
+// while no tray exists stays invisible. So the Qt icon is made only when a host is
+// there, and made again whenever a host appears or is replaced (a
+// StatusNotifierWatcher with a registered host on the session bus, or an X tray
 // announcing itself, even the same tray again: Qt then makes its icon windows anew);
-// until then the icon record is kept and nothing is shown.
+// until then the icon record is kept and nothing is shown. A panel takes the
+// watcher's name a moment before its host registers: meanwhile (kSniHostWaitMs at
+// most) no icon goes to an X tray, which would bind Qt to XEmbed for good.
 //
 // An X tray announces itself with a MANAGER client message on the root window when
 // it takes the selection, and its selection window is destroyed when it goes; both
@@ -24,6 +27,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QStyleHints>
@@ -53,6 +57,8 @@ const char kWatcherService[] = "org.kde.StatusNotifierWatcher";
 // Bounds for the session bus: the check that it answers at all, and each call.
 constexpr int kBusProbeMs = 500;
 constexpr int kBusCallMs = 1000;
+// How long a watcher that has no host yet is waited for before an X tray is used.
+constexpr std::uint64_t kSniHostWaitMs = 3000;
 // Where the process's bus address points when no bus answers: a path that cannot
 // exist, so every later connect fails at once.
 const char kNoBusAddress[] = "unix:path=/dev/null/no-session-bus";
@@ -78,6 +84,13 @@ struct TrayState {
   std::unique_ptr<XTrayEvents> xevents;
   bool lastSni = false;
   bool lastXembed = false;
+  // A watcher's name is owned but no host has registered with it yet (see the top).
+  bool sniHostAwaited = false;
+  int sniWaitCall = 0;
+  // Where Qt sends this process's icons, once it has made its first one.
+  std::optional<bool> qtChoseSni;
+  // Receives the watcher's StatusNotifierHostRegistered signal.
+  QObject* hostSignals = nullptr;
   bool busChecked = false;
   std::optional<QDBusConnection> bus;
 };
@@ -145,16 +158,34 @@ QDBusConnection* trayBus() {
   return &*s.bus;
 }
 
-bool sniHostPresent() {
+struct SniLook {
+  bool watcher = false;  // the watcher's name has an owner
+  bool host = false;     // and it says a host is registered
+};
+
+// What Qt asks before it makes its first icon: the watcher, and its host.
+SniLook lookForSniHost() {
+  SniLook look;
   QDBusConnection* bus = trayBus();
-  if (!bus || !bus->isConnected()) return false;
+  if (!bus || !bus->isConnected()) return look;
   QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                                     QStringLiteral("/org/freedesktop/DBus"),
                                                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
   ask << QString::fromLatin1(kWatcherService);
   QDBusMessage reply = bus->call(ask, QDBus::Block, kBusCallMs);
-  return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() && reply.arguments().first().toBool();
+  look.watcher =
+      reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() && reply.arguments().first().toBool();
+  if (!look.watcher) return look;
+  QDBusMessage get = QDBusMessage::createMethodCall(QString::fromLatin1(kWatcherService), QStringLiteral("/StatusNotifierWatcher"),
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  get << QString::fromLatin1(kWatcherService) << QStringLiteral("IsStatusNotifierHostRegistered");
+  reply = bus->call(get, QDBus::Block, kBusCallMs);
+  look.host = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+              reply.arguments().first().value<QDBusVariant>().variant().toBool();
+  return look;
 }
+
+bool sniHostPresent() { return lookForSniHost().host; }
 
 xcb_connection_t* xConnection() {
   if (!QGuiApplication::instance() || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
@@ -190,6 +221,7 @@ bool xembedTrayPresent() {
 }
 
 void hostsChanged(bool sni, bool xembed, bool replaced = false);
+void awaitSniHost(bool awaited);
 void clickFromHost(TrayEntry& e, UINT mouse);
 
 // The X side of the tray: follows the tray selection through the tray's own
@@ -396,10 +428,14 @@ void wireClicks(TrayEntry& e) {
 
 // Shows the icon on the host found by the last look (see hostsChanged), and hands
 // the host only what changed since it last heard of the icon.
+// An X tray is used when no StatusNotifier host is there and none is awaited.
+bool xembedUsable(const TrayState& s) { return s.lastXembed && !s.sniHostAwaited; }
+
 void showEntry(TrayEntry& e) {
-  if (!state().lastSni && !state().lastXembed) return;
+  if (!state().lastSni && !xembedUsable(state())) return;
   const bool fresh = !e.icon;
   if (fresh) {
+    if (!state().qtChoseSni) state().qtChoseSni = state().lastSni;
     e.icon = std::make_unique<QSystemTrayIcon>();
     e.shownIcon = nullptr;
     e.shownTip.clear();
@@ -429,9 +465,12 @@ void showEntry(TrayEntry& e) {
 // A host appeared, went away or was replaced: show every icon on what is there now.
 void hostsChanged(bool sni, bool xembed, bool replaced) {
   TrayState& s = state();
+  const bool usableBefore = xembedUsable(s);
   bool changed = replaced || sni != s.lastSni || xembed != s.lastXembed;
   s.lastSni = sni;
   s.lastXembed = xembed;
+  if (sni) awaitSniHost(false);
+  changed = changed || xembedUsable(s) != usableBefore;
   if (!changed) return;
   for (auto& [key, e] : s.entries) {
     e.icon.reset();
@@ -439,20 +478,62 @@ void hostsChanged(bool sni, bool xembed, bool replaced) {
   }
 }
 
+// While a watcher's host is awaited no icon goes to an X tray; the wait ends when
+// the host registers, the watcher goes, or kSniHostWaitMs have passed.
+void awaitSniHost(bool awaited) {
+  TrayState& s = state();
+  if (s.sniWaitCall) uiLoop().cancel(s.sniWaitCall);
+  s.sniWaitCall = 0;
+  // Once Qt has bound this process to XEmbed, waiting for a host gains nothing.
+  s.sniHostAwaited = awaited && s.qtChoseSni.value_or(true);
+  if (!s.sniHostAwaited) return;
+  s.sniWaitCall = uiLoop().callAfter(kSniHostWaitMs, [] {
+    TrayState& st = state();
+    st.sniWaitCall = 0;
+    st.sniHostAwaited = false;
+    // Nothing was shown while the host was awaited: every icon goes where it can now.
+    hostsChanged(sniHostPresent(), st.lastXembed, true);
+  });
+}
+
+}  // namespace
+
+// The watcher's signal that a host registered with it.
+class SniHostSignals : public QObject {
+  Q_OBJECT
+ public slots:
+  void hostRegistered() {
+    // A host that registers with a watcher already hosting the icons changes nothing.
+    if (!state().lastSni) hostsChanged(true, state().lastXembed, true);
+  }
+};
+
+namespace {
+
 void watchHosts() {
   TrayState& s = state();
   if (s.context || !QCoreApplication::instance()) return;
   s.context = std::make_unique<QObject>();
-  s.lastSni = sniHostPresent();
+  // The watches go out before the look, so a host that appears in between is heard of.
   if (QDBusConnection* bus = trayBus(); bus && bus->isConnected()) {
     s.watcher = new QDBusServiceWatcher(QString::fromLatin1(kWatcherService), *bus,
                                         QDBusServiceWatcher::WatchForOwnerChange, s.context.get());
     QObject::connect(s.watcher, &QDBusServiceWatcher::serviceOwnerChanged, s.context.get(),
                      [](const QString&, const QString&, const QString& newOwner) {
                        // A replaced watcher forgets its items: register again.
-                       hostsChanged(!newOwner.isEmpty(), state().lastXembed, true);
+                       const SniLook look = newOwner.isEmpty() ? SniLook{} : lookForSniHost();
+                       awaitSniHost(look.watcher && !look.host);
+                       hostsChanged(look.host, state().lastXembed, true);
                      });
+    s.hostSignals = new SniHostSignals;
+    s.hostSignals->setParent(s.context.get());
+    bus->connect(QString::fromLatin1(kWatcherService), QStringLiteral("/StatusNotifierWatcher"),
+                 QString::fromLatin1(kWatcherService), QStringLiteral("StatusNotifierHostRegistered"), s.hostSignals,
+                 SLOT(hostRegistered()));
   }
+  const SniLook look = lookForSniHost();
+  s.lastSni = look.host;
+  if (look.watcher && !look.host) awaitSniHost(true);
   if (xcb_connection_t* c = xConnection()) {
     s.xevents = std::make_unique<XTrayEvents>(c);
     s.lastXembed = s.xevents->look();
@@ -548,7 +629,7 @@ void ShowEarlyTrayIcon(HICON icon, const std::string& tip) {
   if (s.entries.count(kEarlyKey) || !icon) return;
   EnsureQtApplication();
   watchHosts();
-  if (!s.lastSni && !s.lastXembed) return;
+  if (!s.lastSni && !xembedUsable(s)) return;
   TrayEntry& e = s.entries[kEarlyKey];
   e.nid.uFlags = NIF_ICON | NIF_TIP;
   e.nid.hIcon = icon;
@@ -611,3 +692,5 @@ void RemoveAllTrayIcons() {
 }
 
 }  // namespace wc::ui
+
+#include "tray.moc"

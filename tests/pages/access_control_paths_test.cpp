@@ -202,6 +202,85 @@ TEST_F(AccessControlPath, TheChosenAccessPointEnforcesItsStoredStateAndThePageSh
   });
 }
 
+// On the oldest systems every device event selects a card again, and so does the
+// re-discovery tick after an arrival. An access point that such a selection opens
+// enforces its stored state as one chosen in the combo box does: the selected card
+// removed (the other one is selected), the first card back, an arrival while no
+// card is open, and an arrival whose own selection fails (the tick's opens the
+// card). card0 refuses its Deny list's station, card1 admits only its Accept list's.
+// So does the card opened at start, whose restoration asks the driver for
+// infrastructure mode at its next start (until then it is an access point).
+TEST_F(AccessControlPath, OnTheOldestSystemsAnAccessPointSelectedAgainEnforcesItsStoredState) {
+  wc::sys::OverrideVersion(wc::sys::kVersion98);
+  InstallTwoAccessPoints(R"("AccEnable": "1", "AccDeny": "0")", R"("AccEnable": "1", "AccDeny": "1")");
+  StoreList("Deny", {kNear});
+  StoreList("Accept", {kS1});
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    loop_.runPending();
+    ASSERT_EQ(d.OsKind(), OS_KIND_98);
+    ASSERT_EQ(d.CardCombo().GetCount(), 2);
+    auto selectedCard = [&] { return d.Selection().driverKey == sim().cards()[0].driverKey ? "card0" : "card1"; };
+    // The card selected enforces what is stored for it, the list before the mode.
+    auto expectEnforced = [&](const std::string& card, const char* after) {
+      ASSERT_TRUE(d.CardOpen()) << after;
+      ASSERT_EQ(selectedCard(), card) << after;
+      if (card == "card0") {
+        EXPECT_EQ(recorder_->requests, (std::vector<AclRequest>{Deny({kNear}), Mode(2)})) << after;
+        EXPECT_EQ(Associated(d), (std::set<std::string>{kFar})) << after;
+      } else {
+        EXPECT_EQ(recorder_->requests, (std::vector<AclRequest>{Accept({kS1}), Mode(1)})) << after;
+        EXPECT_EQ(Associated(d), (std::set<std::string>{kS1})) << after;
+      }
+      recorder_->requests.clear();
+    };
+    auto closeTheLastCard = [&](const char* id) {
+      ASSERT_TRUE(sim().unplug(id));
+      loop_.runPending();
+      loop_.advance(3000);
+      ASSERT_FALSE(d.CardOpen());
+    };
+    expectEnforced("card0", "at start");
+
+    ASSERT_TRUE(sim().unplug("card0"));
+    loop_.runPending();
+    expectEnforced("card1", "the selected card removed");
+    ASSERT_TRUE(sim().plug("card0"));
+    loop_.runPending();
+    expectEnforced("card0", "the first card back");
+
+    ASSERT_TRUE(sim().unplug("card0"));
+    loop_.runPending();
+    recorder_->requests.clear();
+    closeTheLastCard("card1");
+    ASSERT_TRUE(sim().plug("card1"));
+    loop_.runPending();
+    loop_.advance(CWcPanelDlg::kRediscoverMs + 100);
+    expectEnforced("card1", "inserted while no card was open");
+
+    closeTheLastCard("card1");
+    wc::sim::FaultSpec f;
+    f.kind = wc::sim::CallKind::Query;
+    f.oid = OID_INTERFACE_VERSION;
+    sim().injectFault(f);
+    ASSERT_TRUE(sim().plug("card0"));
+    loop_.runPending();
+    ASSERT_FALSE(d.CardOpen()) << "the arrival's selection found no card";
+    loop_.advance(CWcPanelDlg::kRediscoverMs + 100);
+    expectEnforced("card0", "selected by the re-discovery tick");
+
+    // The other card comes and goes: card0 stays selected, and nothing more is sent.
+    for (const bool plug : {true, false}) {
+      ASSERT_TRUE(plug ? sim().plug("card1") : sim().unplug("card1"));
+      loop_.runPending();
+      loop_.advance(CWcPanelDlg::kRediscoverMs + 100);
+      ASSERT_EQ(selectedCard(), std::string("card0"));
+      EXPECT_EQ(recorder_->requests, (std::vector<AclRequest>{})) << (plug ? "card1 inserted" : "card1 removed");
+      EXPECT_EQ(Associated(d), (std::set<std::string>{kFar}));
+    }
+  });
+}
+
 // A store that refuses the write during Apply: the user is told the file and
 // why, and the driver is not left enforcing what the store does not hold (the
 // driver gets what the store holds after the apply: neither, when the list could

@@ -191,11 +191,7 @@ TEST_F(Connect, AnApplyTheDriverStoppedAnsweringIsSentAgainWhenItAnswers) {
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
     loop_.advance(6000);
-    CWlanProfile p("Linksys");
-    p.m_strSsid = "linksys";
-    p.m_iFragThreshold = 2346;
-    p.m_iRtsThreshold = 2347;
-    p.m_iPowerLimit = 4;
+    CWlanProfile p = StationProfile("Linksys", "linksys");
     d.SendMessage(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&p), 1);
     std::size_t sets = 0;
     bool down = false;

@@ -1,10 +1,12 @@
 // A stand-in StatusNotifier host for the tray test: owns the watcher name on the
-// session bus and prints every item that registers with it.
+// session bus and prints every item that registers with it. With --host-after MS
+// its host registers MS milliseconds after the name is taken, as a panel's does.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <cstdio>
 
 class Watcher : public QObject {
@@ -15,7 +17,13 @@ class Watcher : public QObject {
   Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
 
  public:
-  bool isHostRegistered() const { return true; }
+  bool isHostRegistered() const { return hostRegistered_; }
+  // No host until registerHost().
+  void withoutHost() { hostRegistered_ = false; }
+  void registerHost() {
+    hostRegistered_ = true;
+    emit StatusNotifierHostRegistered();
+  }
   int protocolVersion() const { return 0; }
   QStringList items() const { return items_; }
 
@@ -36,17 +44,23 @@ class Watcher : public QObject {
 
  private:
   QStringList items_;
+  bool hostRegistered_ = true;
 };
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   Watcher watcher;
+  const QStringList args = app.arguments();
+  const int at = static_cast<int>(args.indexOf(QStringLiteral("--host-after")));
+  const int hostAfterMs = at > 0 && at + 1 < args.size() ? args[at + 1].toInt() : -1;
+  if (hostAfterMs >= 0) watcher.withoutHost();
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return 2;
   bus.registerObject("/StatusNotifierWatcher", &watcher, QDBusConnection::ExportAllContents);
   if (!bus.registerService("org.kde.StatusNotifierWatcher")) return 3;
   std::printf("ready\n");
   std::fflush(stdout);
+  if (hostAfterMs >= 0) QTimer::singleShot(hostAfterMs, &watcher, [&watcher] { watcher.registerHost(); });
   return app.exec();
 }
 

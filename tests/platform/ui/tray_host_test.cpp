@@ -1,6 +1,7 @@
 // The tray icon with real tray hosts on an X display: an XEmbed tray (the X
 // selection this test takes itself) is noticed, and an icon added while no host
-// exists reaches a StatusNotifier host that starts later. The StatusNotifier
+// exists reaches a StatusNotifier host that starts later (also one whose host
+// registers after its watcher while an X tray is there). The StatusNotifier
 // host's calls (Activate, ContextMenu) reach the program while a modal dialog is
 // open, and an unchanged record sends the host nothing.
 #include <gtest/gtest.h>
@@ -79,8 +80,8 @@ class StandInHost {
     proc_.kill();
     proc_.waitForFinished(2000);
   }
-  bool start() {
-    proc_.start(QStringLiteral(WC_FAKE_WATCHER), {});
+  bool start(const QStringList& args = {}) {
+    proc_.start(QStringLiteral(WC_FAKE_WATCHER), args);
     // Generous bounds: under a sanitizer on a loaded two-core machine the host and
     // the icon's registration can take seconds; a working tray needs far less.
     if (!proc_.waitForReadyRead(15000)) return false;
@@ -145,6 +146,26 @@ QDBusConnection HostSideBus() {
   return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("tray-test-host-side"));
 }
 
+// A plain 16 px icon resource of one colour.
+void AddPlainIcon(UINT id, Qt::GlobalColor colour) {
+  Resources::instance().addIcon(id, [colour] {
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(colour);
+    return img;
+  });
+}
+
+// An icon record with the program's tooltip.
+NOTIFYICONDATA IconRecord(HWND hwnd, UINT uid, UINT iconId) {
+  NOTIFYICONDATA nid;
+  nid.hWnd = hwnd;
+  nid.uID = uid;
+  nid.uFlags = NIF_ICON | NIF_TIP;
+  nid.hIcon = LoadIcon(iconId);
+  std::strcpy(nid.szTip, "velmor WcPanel UI");
+  return nid;
+}
+
 class TrayHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -175,17 +196,8 @@ TEST_F(TrayHostTest, AnXEmbedTrayIsNoticed) {
 TEST_F(TrayHostTest, AnIconAddedBeforeTheHostStartsReachesIt) {
   if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
   if (!sessionBusFree()) GTEST_SKIP() << "a StatusNotifier host runs on this desktop";
-  Resources::instance().addIcon(9910, [] {
-    QImage img(16, 16, QImage::Format_ARGB32);
-    img.fill(Qt::blue);
-    return img;
-  });
-  NOTIFYICONDATA nid;
-  nid.hWnd = 0x1234;
-  nid.uID = 77;
-  nid.uFlags = NIF_ICON | NIF_TIP;
-  nid.hIcon = LoadIcon(9910);
-  std::strcpy(nid.szTip, "velmor WcPanel UI");
+  AddPlainIcon(9910, Qt::blue);
+  NOTIFYICONDATA nid = IconRecord(0x1234, 77, 9910);
   ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid));
   RunFor(200);  // the icon goes to a host on the loop's next turn
   EXPECT_FALSE(CurrentTrayIcon(0x1234, 77).shown);  // nowhere to show it yet
@@ -198,6 +210,33 @@ TEST_F(TrayHostTest, AnIconAddedBeforeTheHostStartsReachesIt) {
   Shell_NotifyIcon(NIM_DELETE, &nid);
 }
 
+// A panel takes the watcher's name a moment before its host registers. An icon
+// made in between would bind Qt to XEmbed for good (Qt asks for a registered host
+// at its first icon), so with an X tray there too the icon waits for the host.
+TEST_F(TrayHostTest, AHostThatRegistersAfterItsWatcherGetsTheIconThoughAnXTrayIsThere) {
+  if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+  if (!sessionBusFree()) GTEST_SKIP() << "a StatusNotifier host runs on this desktop";
+  FakeXTray tray;
+  ASSERT_TRUE(tray.ok());
+  tray.own(false);
+  AddPlainIcon(9912, Qt::green);
+  NOTIFYICONDATA nid = IconRecord(0x1235, 78, 9912);
+  ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid));
+  RunFor(200);
+  EXPECT_FALSE(CurrentTrayIcon(0x1235, 78).shown);
+
+  StandInHost host;
+  ASSERT_TRUE(host.start({QStringLiteral("--host-after"), QStringLiteral("700")}))
+      << "the stand-in host did not start: " << host.output().constData();
+  RunFor(100);  // the program hears of the watcher, which has no host yet
+  tray.own(true);
+  QString item = host.waitForItem();
+  EXPECT_FALSE(item.isEmpty()) << "the icon never reached the host: " << host.output().constData();
+  EXPECT_TRUE(CurrentTrayIcon(0x1235, 78).shown);
+  Shell_NotifyIcon(NIM_DELETE, &nid);
+  tray.own(false);
+}
+
 constexpr UINT kModalDlg = 9911;
 constexpr UINT kCallback = WM_APP + 9;
 
@@ -206,11 +245,7 @@ constexpr UINT kCallback = WM_APP + 9;
 TEST_F(TrayHostTest, HostCallsReachTheProgramWhileAModalDialogIsOpen) {
   if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
   if (!sessionBusFree()) GTEST_SKIP() << "a StatusNotifier host runs on this desktop";
-  Resources::instance().addIcon(9912, [] {
-    QImage img(16, 16, QImage::Format_ARGB32);
-    img.fill(Qt::green);
-    return img;
-  });
+  AddPlainIcon(9912, Qt::green);
   Resources::instance().addDialog(MakeTemplate(kModalDlg, {{ControlKind::Button, IDOK, "OK", 5, 5, 50, 14, BS_DEFPUSHBUTTON}}));
   StandInHost host;
   ASSERT_TRUE(host.start()) << "the stand-in host did not start: " << host.output().constData();
@@ -311,11 +346,7 @@ TEST_F(TrayHostTest, TheHostReadsTheProgramsMenuFromTheIcon) {
   if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
   if (!sessionBusFree()) GTEST_SKIP() << "a StatusNotifier host runs on this desktop";
   if (QStandardPaths::findExecutable(QStringLiteral("dbus-send")).isEmpty()) GTEST_SKIP() << "no dbus-send";
-  Resources::instance().addIcon(9913, [] {
-    QImage img(16, 16, QImage::Format_ARGB32);
-    img.fill(Qt::blue);
-    return img;
-  });
+  AddPlainIcon(9913, Qt::blue);
   Resources::instance().addDialog(MakeTemplate(kModalDlg + 2, {{ControlKind::Button, IDOK, "OK", 5, 5, 50, 14, BS_DEFPUSHBUTTON}}));
   StandInHost host;
   ASSERT_TRUE(host.start()) << "the stand-in host did not start: " << host.output().constData();
@@ -413,21 +444,11 @@ TEST_F(TrayHostTest, AScalableIconReachesTheHostByThemeNameAndAtEverySize) {
 TEST_F(TrayHostTest, AnUnchangedRecordSendsTheHostNothing) {
   if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
   if (!sessionBusFree()) GTEST_SKIP() << "a StatusNotifier host runs on this desktop";
-  for (UINT id : {9913u, 9914u}) {
-    Resources::instance().addIcon(id, [id] {
-      QImage img(16, 16, QImage::Format_ARGB32);
-      img.fill(id == 9913u ? Qt::yellow : Qt::cyan);
-      return img;
-    });
-  }
+  AddPlainIcon(9913, Qt::yellow);
+  AddPlainIcon(9914, Qt::cyan);
   StandInHost host;
   ASSERT_TRUE(host.start()) << "the stand-in host did not start: " << host.output().constData();
-  NOTIFYICONDATA nid;
-  nid.hWnd = 0x4321;
-  nid.uID = 79;
-  nid.uFlags = NIF_ICON | NIF_TIP;
-  nid.hIcon = LoadIcon(9913);
-  std::strcpy(nid.szTip, "velmor WcPanel UI");
+  NOTIFYICONDATA nid = IconRecord(0x4321, 79, 9913);
   ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid));
   QString item = host.waitForItem();
   ASSERT_FALSE(item.isEmpty()) << "the icon never reached the host: " << host.output().constData();

@@ -282,11 +282,7 @@ TEST_F(CardChange, ATrayProfileChosenWhileTheCardClosedIsAppliedWhenItIsBack) {
   CWcPanelDlg dlg;
   Run(dlg, [&](CWcPanelDlg& d) {
     loop_.advance(6000);
-    CWlanProfile p("Home");
-    p.m_strSsid = "velmor-home";
-    p.m_iFragThreshold = 2346;
-    p.m_iRtsThreshold = 2347;
-    p.m_iPowerLimit = 4;
+    CWlanProfile p = StationProfile("Home", "velmor-home");
     d.SendMessage(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&p), 1);
     const std::string before = d.m_pageStatus.ProfileName();
     UINT chosen = 0;
@@ -497,11 +493,7 @@ TEST_F(CardChange, ADialogInUseWhileTheCardChangesLeavesNothingOfTheOldCard) {
       };
 
       if (tray) {
-        CWlanProfile p("Home");
-        p.m_strSsid = "velmor-home";
-        p.m_iFragThreshold = 2346;
-        p.m_iRtsThreshold = 2347;
-        p.m_iPowerLimit = 4;
+        CWlanProfile p = StationProfile("Home", "velmor-home");
         // An encryption code the dialog does not know: SetProfile says so in a box.
         if (c.where == Where::kTrayProfileBox) p.m_iEncryption = 9;
         d.SendMessage(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&p), 1);

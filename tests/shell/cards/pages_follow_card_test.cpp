@@ -109,11 +109,7 @@ class PagesFollowTheCard : public LiveShell {
   // Stores a profile that joins the card's own network and connects it from the
   // tray menu.
   void TakeProfileFromTray(CWcPanelDlg& d, const std::string& name, const std::string& ssid) {
-    CWlanProfile p(name);
-    p.m_strSsid = ssid;
-    p.m_iFragThreshold = 2346;
-    p.m_iRtsThreshold = 2347;
-    p.m_iPowerLimit = 4;
+    CWlanProfile p = StationProfile(name, ssid);
     d.SendMessage(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&p), PROFILE_STORE_SAVE);
     UINT chosen = 0;
     loop_.answerMenu([&](const CMenu& m) {

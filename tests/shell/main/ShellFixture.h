@@ -14,6 +14,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/storefaults.h"
 #include "platform/ui/toolkit.h"
+#include "profiles/WlanProfile.h"
 #include "res/resources.h"
 #include "shell/WcPanelApp.h"
 
@@ -44,6 +45,15 @@ class ShellFixture : public ::testing::Test {
   }
 
   // Creates HKCU\Software\velmor\wcpanel\<path> (and its parents).
+  // A station profile for ssid with the Advanced page's usual numbers.
+  static CWlanProfile StationProfile(const std::string& name, const std::string& ssid) {
+    CWlanProfile p(name);
+    p.m_strSsid = ssid;
+    p.m_iFragThreshold = 2346;
+    p.m_iRtsThreshold = 2347;
+    p.m_iPowerLimit = 4;
+    return p;
+  }
   static void CreateUserKey(const std::string& path) {
     wc::reg::HKEY key = nullptr;
     ASSERT_EQ(wc::reg::RegCreateKeyEx(wc::reg::HKEY_CURRENT_USER, ("Software\\velmor\\wcpanel\\" + path).c_str(),
