@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPen>
 #include <QPixmap>
 #include <QImage>
 #include <set>
@@ -41,6 +42,12 @@ class ScalableIconEngine : public QIconEngine {
   explicit ScalableIconEngine(const ImageResource* r) : r_(r) {}
   void paint(QPainter* p, const QRect& rect, QIcon::Mode, QIcon::State) override {
     p->save();
+    // A fresh pen and brush whatever state the caller's painter is in, and smooth
+    // edges at every size.
+    p->setPen(QPen());
+    p->setBrush(Qt::NoBrush);
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setRenderHint(QPainter::SmoothPixmapTransform);
     p->translate(rect.topLeft());
     p->scale(double(rect.width()) / r_->units, double(rect.height()) / r_->units);
     r_->draw(*p);

@@ -9,7 +9,9 @@
 // announcing itself, even the same tray again: Qt then makes its icon windows anew);
 // until then the icon record is kept and nothing is shown. A panel takes the
 // watcher's name a moment before its host registers: meanwhile (kSniHostWaitMs at
-// most) no icon goes to an X tray, which would bind Qt to XEmbed for good.
+// most) no icon goes to an X tray, which would bind Qt to XEmbed for good. A panel
+// that offers both may also take the X tray first: an X tray that appears before
+// Qt made its first icon is used only after kLateTrayGraceMs without a watcher.
 //
 // An X tray announces itself with a MANAGER client message on the root window when
 // it takes the selection, and its selection window is destroyed when it goes; both
@@ -59,6 +61,9 @@ constexpr int kBusProbeMs = 500;
 constexpr int kBusCallMs = 1000;
 // How long a watcher that has no host yet is waited for before an X tray is used.
 constexpr std::uint64_t kSniHostWaitMs = 3000;
+// How long an X tray that appeared after the start is kept unused, in case the same
+// panel's StatusNotifier watcher follows.
+constexpr std::uint64_t kLateTrayGraceMs = 1000;
 // Where the process's bus address points when no bus answers: a path that cannot
 // exist, so every later connect fails at once.
 const char kNoBusAddress[] = "unix:path=/dev/null/no-session-bus";
@@ -221,7 +226,7 @@ bool xembedTrayPresent() {
 }
 
 void hostsChanged(bool sni, bool xembed, bool replaced = false);
-void awaitSniHost(bool awaited);
+void awaitSniHost(bool awaited, std::uint64_t ms = kSniHostWaitMs);
 void clickFromHost(TrayEntry& e, UINT mouse);
 
 // The X side of the tray: follows the tray selection through the tray's own
@@ -322,8 +327,13 @@ class XTrayEvents : public QAbstractNativeEventFilter {
           lookPending_ = false;
           announcedPending_ = false;
           const bool present = look();
+          TrayState& s = state();
+          // A tray that appears before Qt made any icon may be the first half of a
+          // panel whose StatusNotifier watcher follows (see the top).
+          if (present && !s.lastXembed && !s.lastSni && !s.qtChoseSni && !s.sniHostAwaited && trayBus())
+            awaitSniHost(true, kLateTrayGraceMs);
           // Icons on a StatusNotifier host keep no X window to lose.
-          hostsChanged(state().lastSni, present, announced && present && !state().lastSni);
+          hostsChanged(s.lastSni, present, announced && present && !s.lastSni);
         },
         Qt::QueuedConnection);
   }
@@ -479,15 +489,15 @@ void hostsChanged(bool sni, bool xembed, bool replaced) {
 }
 
 // While a watcher's host is awaited no icon goes to an X tray; the wait ends when
-// the host registers, the watcher goes, or kSniHostWaitMs have passed.
-void awaitSniHost(bool awaited) {
+// the host registers, the watcher goes, or ms have passed.
+void awaitSniHost(bool awaited, std::uint64_t ms) {
   TrayState& s = state();
   if (s.sniWaitCall) uiLoop().cancel(s.sniWaitCall);
   s.sniWaitCall = 0;
   // Once Qt has bound this process to XEmbed, waiting for a host gains nothing.
   s.sniHostAwaited = awaited && s.qtChoseSni.value_or(true);
   if (!s.sniHostAwaited) return;
-  s.sniWaitCall = uiLoop().callAfter(kSniHostWaitMs, [] {
+  s.sniWaitCall = uiLoop().callAfter(ms, [] {
     TrayState& st = state();
     st.sniWaitCall = 0;
     st.sniHostAwaited = false;

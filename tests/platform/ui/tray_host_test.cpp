@@ -1,9 +1,9 @@
 // The tray icon with real tray hosts on an X display: an XEmbed tray (the X
 // selection this test takes itself) is noticed, and an icon added while no host
 // exists reaches a StatusNotifier host that starts later (also one whose host
-// registers after its watcher while an X tray is there). The StatusNotifier
-// host's calls (Activate, ContextMenu) reach the program while a modal dialog is
-// open, and an unchanged record sends the host nothing.
+// registers after its watcher while an X tray is there, and one whose X tray comes
+// first). The StatusNotifier host's calls (Activate, ContextMenu) reach the program
+// while a modal dialog is open, and an unchanged record sends the host nothing.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -61,6 +61,24 @@ class FakeXTray {
   }
   void own(bool yes) {
     xcb_set_selection_owner(c_, yes ? win_ : static_cast<xcb_window_t>(XCB_NONE), atom_, XCB_CURRENT_TIME);
+    xcb_aux_sync();
+  }
+  // Takes the selection and says so on the root window, as a tray that starts does.
+  void announce() {
+    own(true);
+    const char* name = "MANAGER";
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    ev.type = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    ev.data.data32[0] = XCB_CURRENT_TIME;
+    ev.data.data32[1] = atom_;
+    ev.data.data32[2] = win_;
+    std::free(r);
+    xcb_send_event(c_, 0, ev.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&ev));
     xcb_aux_sync();
   }
   bool ok() const { return c_ && atom_ != XCB_ATOM_NONE; }
@@ -233,6 +251,31 @@ TEST_F(TrayHostTest, AHostThatRegistersAfterItsWatcherGetsTheIconThoughAnXTrayIs
   QString item = host.waitForItem();
   EXPECT_FALSE(item.isEmpty()) << "the icon never reached the host: " << host.output().constData();
   EXPECT_TRUE(CurrentTrayIcon(0x1235, 78).shown);
+  Shell_NotifyIcon(NIM_DELETE, &nid);
+  tray.own(false);
+}
+
+// The same panel may take the X tray first and its watcher a moment later: an X
+// tray that appears before any icon was made is kept unused for a moment.
+TEST_F(TrayHostTest, AWatcherThatFollowsALateXTrayGetsTheIcon) {
+  if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+  if (!sessionBusFree()) GTEST_SKIP() << "a StatusNotifier host runs on this desktop";
+  FakeXTray tray;
+  ASSERT_TRUE(tray.ok());
+  tray.own(false);
+  AddPlainIcon(9915, Qt::magenta);
+  NOTIFYICONDATA nid = IconRecord(0x1236, 80, 9915);
+  ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid));
+  RunFor(200);
+  EXPECT_FALSE(CurrentTrayIcon(0x1236, 80).shown);
+
+  tray.announce();
+  RunFor(100);
+  StandInHost host;
+  ASSERT_TRUE(host.start()) << "the stand-in host did not start: " << host.output().constData();
+  QString item = host.waitForItem();
+  EXPECT_FALSE(item.isEmpty()) << "the icon never reached the host: " << host.output().constData();
+  EXPECT_TRUE(CurrentTrayIcon(0x1236, 80).shown);
   Shell_NotifyIcon(NIM_DELETE, &nid);
   tray.own(false);
 }
