@@ -12,6 +12,15 @@ namespace wc::ndis::recovery {
 
 namespace {
 
+// Whether a device was opened by name: its device name, or on the oldest systems
+// its instance, the last part of its driver key ("0001").
+bool Names(const DeviceRecord& rec, const std::string& name) {
+  if (EqualsNoCase(rec.deviceName(), name)) return true;
+  const std::string& key = rec.driverKeyName;
+  return !name.empty() && key.size() > name.size() && key[key.size() - name.size() - 1] == '\\' &&
+         EqualsNoCase(std::string_view(key).substr(key.size() - name.size()), name);
+}
+
 struct Watched {
   std::weak_ptr<Driver> driver;
   bool openOnly = false;  // probed by opening alone (the open had failed)
@@ -81,7 +90,7 @@ void Probe(std::uint64_t generation) {
     d->close(h);
     if (!Answered(st)) continue;
     for (const auto& rec : d->devices()) {
-      if (!EqualsNoCase(rec.deviceName(), name)) continue;
+      if (!Names(rec, name)) continue;
       recovered.emplace_back(name, rec);
       break;
     }
@@ -99,7 +108,7 @@ void Probe(std::uint64_t generation) {
         // Each device once, also one its own watch found answering in this probe.
         for (const auto& rec : listed) {
           const bool told = std::any_of(recovered.begin(), recovered.end(),
-                                        [&](const auto& r) { return EqualsNoCase(r.first, rec.deviceName()); });
+                                        [&](const auto& r) { return Names(rec, r.first); });
           if (!told) recovered.emplace_back(rec.deviceName(), rec);
         }
       }

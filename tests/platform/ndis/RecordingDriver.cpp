@@ -209,7 +209,14 @@ bool RecordingDriver::hasListener() const {
 
 bool RecordingDriver::opensUnder(const std::string& name) const {
   if (!deviceName_.empty() && name == deviceName_) return true;
-  return std::any_of(devices_.begin(), devices_.end(), [&](const DeviceRecord& d) { return d.deviceName() == name; });
+  // As drivers of the oldest systems do, a device also opens by its instance, the
+  // last part of its driver key.
+  return std::any_of(devices_.begin(), devices_.end(), [&](const DeviceRecord& d) {
+    const std::string& key = d.driverKeyName;
+    const bool byInstance = !name.empty() && key.size() > name.size() && key[key.size() - name.size() - 1] == '\\' &&
+                            key.compare(key.size() - name.size(), name.size(), name) == 0;
+    return d.deviceName() == name || byInstance;
+  });
 }
 
 std::intptr_t RecordingDriver::open(const std::string& deviceName) {

@@ -131,6 +131,24 @@ TEST_F(Recovery, ADeviceThatAnswersAgainArrivesOnce) {
   EXPECT_EQ(drv_->opens(), opens);  // nothing is probed any more
 }
 
+// The oldest systems open a card by its instance ("0000"); the device that answers
+// again is still the one watched, and it arrives under its own record.
+TEST_F(Recovery, ADeviceOpenedByItsInstanceArrivesWhenItAnswersAgain) {
+  drv_->refuse(kMedia, Refusal{Status::Failure, 0});
+  W32N_HANDLE h = W32N_OpenAdapterA("0000");
+  ASSERT_NE(h, kW32nInvalidHandle);
+  std::vector<std::uint8_t> buf(4);
+  EXPECT_NE(Request(h, kW32nQuery, kMedia, buf), 0u);
+  W32N_CloseAdapter(h);
+  ASSERT_EQ(recovery::watchedCount(), 1u);
+  loop_.advance(3000);
+  EXPECT_TRUE(recovered_.empty());
+  drv_->clearRefusal(kMedia);
+  loop_.advance(1000);
+  EXPECT_EQ(recovered_, std::vector<std::string>{kDev});
+  EXPECT_EQ(recovery::watchedCount(), 0u);
+}
+
 TEST_F(Recovery, ReopeningTheDeviceOrAnotherDriverEndsTheWatch) {
   drv_->refuse(kMedia, Refusal{Status::TransportError, 0});
   auto fail = [&](W32N_HANDLE h) {
