@@ -10,6 +10,7 @@ CCellEditList::CCellEditList() {
   ON_NOTIFY_REFLECT(NM_CLICK, &CCellEditList::OnClick);
   ON_NOTIFY_REFLECT(LVN_ENDLABELEDIT, &CCellEditList::OnEndLabelEdit);
   ON_NOTIFY_REFLECT(LVN_KEYDOWN, &CCellEditList::OnListKeyDown);
+  ON_NOTIFY_REFLECT(NM_RETURN, &CCellEditList::OnReturn);
 }
 
 CCellEditList::~CCellEditList() {
@@ -114,9 +115,41 @@ void CCellEditList::OnEndLabelEdit(NMHDR* hdr, LRESULT* result) {
   if (item.iSubItem != 0) SetItemText(item.iItem, 0, GetItemText(item.iItem, 0).substr(0, 15));
 }
 
+int CCellEditList::NextEditableColumn(int column, bool backwards) const {
+  const int count = GetColumnCount();
+  for (int c = backwards ? column - 1 : column + 1; c >= 0 && c < count; c += backwards ? -1 : 1)
+    if (ColumnKind(c) != COLUMN_READ_ONLY) return c;
+  return -1;
+}
+
+CWnd* CCellEditList::EditMarkedRow() {
+  const int mark = GetSelectionMark();
+  if (mark < 0 || mark >= GetItemCount()) return nullptr;
+  const int column = NextEditableColumn(-1, false);
+  if (column < 0) return nullptr;
+  return EditCell(mark, column);
+}
+
+CWnd* CCellEditList::EditNextCell(int row, int column, bool backwards) {
+  const int next = NextEditableColumn(column, backwards);
+  if (next < 0) return nullptr;
+  // The focus back on the list ends the open edit, which writes its cell.
+  SetFocus();
+  return EditCell(row, next);
+}
+
+void CCellEditList::OnReturn(NMHDR*, LRESULT* result) {
+  *result = 0;
+  EditMarkedRow();
+}
+
 void CCellEditList::OnListKeyDown(NMHDR* hdr, LRESULT* result) {
   *result = 0;
   const auto* key = reinterpret_cast<NMLVKEYDOWN*>(hdr);
+  if (key->wVKey == VK_F2) {
+    EditMarkedRow();
+    return;
+  }
   if (key->wVKey != VK_DELETE) return;
   const int mark = GetSelectionMark();
   if (mark != -1) DeleteItem(mark);

@@ -4,6 +4,11 @@
 // rule decides. The editors hand their text back with the list view's own
 // end-of-label-edit notification, which comes back to this list reflected and
 // is written into the cell. The Delete key removes the marked row from the view.
+//
+// The keyboard's way to what a click does: Enter or F2 on the list opens the
+// editor of the marked row's first editable cell, and Tab (Shift+Tab) in a text
+// editor ends the edit and opens the row's next (previous) editable cell, or
+// leaves the list when there is none.
 #pragma once
 
 #include <functional>
@@ -44,6 +49,14 @@ class CCellEditList : public CListCtrl {
   // The editor opened last while its window exists (an ended choice editor stays
   // until its posted close runs), else nullptr.
   CWnd* GetEditor() const;
+  // Enter and F2: the editor of the marked row's first editable cell (nullptr when
+  // no row is marked or no column takes an edit).
+  CWnd* EditMarkedRow();
+  // The editable column after (before, when backwards) column in the row, or -1.
+  int NextEditableColumn(int column, bool backwards) const;
+  // Tab in the editor of (row, column): that edit ends as on leaving it and the
+  // next (previous) editable cell of the row opens. nullptr when there is none.
+  CWnd* EditNextCell(int row, int column, bool backwards);
 
   // Where an editor goes over (row, column), in the list's coordinates: the row is
   // made fully visible, the list scrolls sideways when the cell's left edge lies
@@ -58,6 +71,7 @@ class CCellEditList : public CListCtrl {
   void OnClick(NMHDR* hdr, LRESULT* result);
   void OnEndLabelEdit(NMHDR* hdr, LRESULT* result);
   void OnListKeyDown(NMHDR* hdr, LRESULT* result);
+  void OnReturn(NMHDR* hdr, LRESULT* result);
   CWnd* OpenTextEditor(int row, int column);
   CWnd* OpenChoiceEditor(int row, int column);
   // A scroll moves the cells under an open editor: the editor ends as on a click

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/CellEditList.h"
 #include "platform/ui/celledit.h"
 
 CHexCellEdit::CHexCellEdit(int row, int column, std::string initialText, int macColumn)
@@ -32,11 +33,27 @@ int CHexCellEdit::OnCreate() {
   return 0;
 }
 
+int CHexCellEdit::NextCellColumn() const {
+  auto* list = dynamic_cast<CCellEditList*>(GetParent());
+  const bool backwards = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  return list ? list->NextEditableColumn(m_nColumn, backwards) : -1;
+}
+
 LRESULT CHexCellEdit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  // Enter, Escape, Delete and every key with Ctrl are the editor's own, not the dialog's.
+  // Enter, Escape, Delete and every key with Ctrl are the editor's own, not the
+  // dialog's; so is Tab while the row has another cell to edit that way.
   if (msg == WM_GETDLGCODE &&
-      (wParam == VK_RETURN || wParam == VK_ESCAPE || wParam == VK_DELETE || (GetKeyState(VK_CONTROL) & 0x8000))) {
+      (wParam == VK_RETURN || wParam == VK_ESCAPE || wParam == VK_DELETE || (GetKeyState(VK_CONTROL) & 0x8000) ||
+       (wParam == VK_TAB && NextCellColumn() >= 0))) {
     return DLGC_WANTALLKEYS;
+  }
+  if (msg == WM_KEYDOWN && wParam == VK_TAB && !(GetKeyState(VK_CONTROL) & 0x8000) && NextCellColumn() >= 0) {
+    auto* list = dynamic_cast<CCellEditList*>(GetParent());
+    const int row = m_nRow, column = m_nColumn;
+    const bool backwards = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    // This editor ends (and goes) on the way.
+    list->EditNextCell(row, column, backwards);
+    return 0;
   }
   return CEdit::WindowProc(msg, wParam, lParam);
 }

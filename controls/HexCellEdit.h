@@ -1,8 +1,9 @@
 // The in-place text editor of CCellEditList: takes hexadecimal digits only,
 // widens with its text up to the list's edge, and on leaving hands the text back
 // to the list as an end-of-label-edit notification; in the MAC column twelve
-// typed digits become six dash-separated pairs. One object per edit: it deletes
-// itself once its window is gone.
+// typed digits become six dash-separated pairs; Tab and Shift+Tab go on to the
+// row's next and previous editable cell. One object per edit: it deletes itself
+// once its window is gone.
 #pragma once
 
 #include <string>
@@ -32,6 +33,8 @@ class CHexCellEdit : public CEdit {
   // After an accepted character: as wide as the text plus 5 pixels, within the list.
   void Widen();
   void EndEdit();
+  // The row's editable column Tab (Shift+Tab) moves to from this cell, or -1.
+  int NextCellColumn() const;
 
   int m_nRow;
   int m_nColumn;

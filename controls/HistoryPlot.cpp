@@ -516,8 +516,24 @@ void CHistoryPlot::OnMouseLeave() {
 
 UINT CHistoryPlot::OnGetDlgCode() { return DLGC_WANTARROWS; }
 
+LRESULT CHistoryPlot::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  // Escape lets go of a pointed sample first; with none, it is the window's.
+  if (msg == WM_GETDLGCODE && wParam == VK_ESCAPE && m_hover.line >= 0) return DLGC_WANTALLKEYS;
+  return CWnd::WindowProc(msg, wParam, lParam);
+}
+
+namespace {
+// The indexes of a line's points within [start, end].
+std::vector<std::size_t> PointsIn(const Line& line, std::uint64_t start, std::uint64_t end) {
+  std::vector<std::size_t> in;
+  for (std::size_t i = 0; i < line.points.size(); ++i)
+    if (line.points[i].ms >= start && line.points[i].ms <= end) in.push_back(i);
+  return in;
+}
+}  // namespace
+
 void CHistoryPlot::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
-  // The line the keys walk: the thick one, else the first with points.
+  // The line the keys walk: the pointed one, else the thick one, else the first.
   int li = m_hover.line;
   if (li < 0) {
     for (std::size_t i = 0; i < m_chart.lines.size(); ++i)
@@ -528,10 +544,28 @@ void CHistoryPlot::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
     CWnd::OnKeyDown(vk, repeat, flags);
     return;
   }
-  const std::vector<Point>& pts = m_chart.lines[static_cast<std::size_t>(li)].points;
-  std::vector<std::size_t> in;
-  for (std::size_t i = 0; i < pts.size(); ++i)
-    if (pts[i].ms >= m_ullStart && pts[i].ms <= m_ullEnd) in.push_back(i);
+  if (vk == VK_UP || vk == VK_DOWN) {
+    // The line above or below in the legend's order that has readings in the span,
+    // at its reading nearest in time to the pointed one (or its last).
+    const int step = vk == VK_UP ? -1 : 1;
+    const bool pointed = m_hover.line >= 0;
+    const std::uint64_t at = pointed ? m_chart.lines[static_cast<std::size_t>(li)].points[m_hover.point].ms : m_ullEnd;
+    for (int next = pointed ? li + step : li; next >= 0 && next < static_cast<int>(m_chart.lines.size());
+         next += step) {
+      const Line& l = m_chart.lines[static_cast<std::size_t>(next)];
+      const std::vector<std::size_t> in = PointsIn(l, m_ullStart, m_ullEnd);
+      if (in.empty()) continue;
+      std::size_t best = in.back();
+      for (std::size_t i : in) {
+        const auto dist = [at](std::uint64_t ms) { return ms > at ? ms - at : at - ms; };
+        if (dist(l.points[i].ms) < dist(l.points[best].ms)) best = i;
+      }
+      SetHover({next, best});
+      return;
+    }
+    return;
+  }
+  const std::vector<std::size_t> in = PointsIn(m_chart.lines[static_cast<std::size_t>(li)], m_ullStart, m_ullEnd);
   if (in.empty()) return;
   auto at = std::find(in.begin(), in.end(), m_hover.point);
   const bool pointed = m_hover.line == li && at != in.end();

@@ -133,10 +133,13 @@ class CHistoryPlot : public CWnd {
   BOOL OnEraseBkgnd(CDC* dc) override;
   void OnMouseMove(UINT flags, CPoint pt) override;
   void OnMouseLeave() override;
-  // Left and right step the pointed sample along the thick (or first) line; Home
-  // and End go to its first and last one; Escape lets go.
+  // Left and right step the pointed sample along the pointed (else the thick, else
+  // the first) line; Home and End go to its first and last one; Up and Down move to
+  // the line above or below in the legend, at the reading nearest in time; Escape
+  // lets go (and only then is the window's again).
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
   UINT OnGetDlgCode() override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void OnSetFocus(CWnd* oldWnd) override;
   void OnKillFocus(CWnd* newWnd) override;
 

@@ -118,6 +118,7 @@ LRESULT CListCtrl::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     WindowData* d = data();
     CWnd* parent = d ? CWnd::FromHandle(d->parent) : nullptr;
     if (parent && parent->HandlesNotify(NM_RETURN, d->id)) return DLGC_WANTALLKEYS;
+    if (HandlesReflectedNotify(NM_RETURN)) return DLGC_WANTALLKEYS;
   }
   return CWnd::DefWindowProc(msg, wParam, lParam);
 }

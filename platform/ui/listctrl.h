@@ -11,7 +11,8 @@ class CListCtrl : public CWnd {
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   // Enter on the list is the list's (it tells its parent NM_RETURN) when the parent
-  // acts on NM_RETURN from it; otherwise the dialog manager has it.
+  // acts on NM_RETURN from it, or the list itself does (reflected); otherwise the
+  // dialog manager has it.
   LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   int InsertColumn(int col, const std::string& heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
   BOOL DeleteColumn(int col);

@@ -137,6 +137,8 @@ class CWnd {
   }
   // Reflected notifications handled by the control itself (the parent does not see them).
   void ON_NOTIFY_REFLECT(UINT code, std::function<void(NMHDR*, LRESULT*)> fn);
+  // Whether the control handles the reflected notification code itself.
+  bool HandlesReflectedNotify(UINT code) const { return reflectNotify_.count(code) != 0; }
   template <class T>
   void ON_NOTIFY_REFLECT(UINT code, void (T::*fn)(NMHDR*, LRESULT*)) {
     T* self = static_cast<T*>(this);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -382,6 +383,51 @@ TEST_F(HistoryPlotRender, HoverAndKeysNameTimeAndValue) {
   EXPECT_EQ(plot_.widget()->accessibleName().toStdString(), "Signal");
   EXPECT_NE(desc.find("00:00:00  home: 75 %"), std::string::npos) << desc;
   EXPECT_NE(desc.find("home: current 75 %, min 75 %, max 75 %, mean 75 %."), std::string::npos) << desc;
+}
+
+// The keyboard reaches every line the mouse can point at: Up and Down go to the
+// line above or below in the legend at the nearest reading, the arrows walk it;
+// a real Escape lets go of the readout before it is the window's.
+TEST_F(HistoryPlotRender, UpAndDownChangeTheLineAndEscapeLetsGoFirst) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  for (Line& l : chart_.lines) {
+    l.points.clear();
+    for (std::uint64_t t = 0; t <= kEnd; t += 30000) l.points.push_back({t, l.thick ? 75.0 : 25.0});
+  }
+  plot_.SetChart(chart_, 0, kEnd, 0);
+  struct Step {
+    UINT vk;
+    const char* readout;
+  } steps[] = {
+      {VK_DOWN, "00:10:00  home: 75 %"},  // nothing pointed: the thick line's last reading
+      {VK_DOWN, "00:10:00  home: 75 %"},  // no line below it
+      {VK_LEFT, "00:09:30  home: 75 %"},
+      {VK_UP, "00:09:30  cafe: 25 %"},
+      {VK_UP, "00:09:30  cafe: 25 %"},    // no line above it
+      {VK_LEFT, "00:09:00  cafe: 25 %"},  // the arrows walk the pointed line
+      {VK_HOME, "00:00:00  cafe: 25 %"},
+      {VK_DOWN, "00:00:00  home: 75 %"},
+  };
+  for (const Step& s : steps) {
+    plot_.SendMessage(WM_KEYDOWN, s.vk, 0);
+    EXPECT_EQ(plot_.HoverText(), s.readout) << s.vk;
+  }
+  EXPECT_NE(plot_.widget()->accessibleDescription().toStdString().find("00:00:00  home: 75 %"), std::string::npos);
+
+  // Escape through the dialog manager, as the keyboard gives it.
+  int cancels = 0;
+  dlg_.ON_CONTROL(BN_CLICKED, IDCANCEL, std::function<void()>([&cancels] { ++cancels; }));
+  plot_.SetFocus();
+  auto escape = [this] {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(plot_.widget(), &press);
+  };
+  escape();
+  EXPECT_EQ(plot_.HoverText(), "");
+  EXPECT_EQ(cancels, 0) << "the window stays while a readout was shown";
+  escape();
+  EXPECT_EQ(cancels, 1) << "with none, Escape is the window's";
 }
 
 }  // namespace

@@ -55,6 +55,27 @@ TEST_F(ListKeysTest, EnterIsTheListsWhenTheParentActsOnIt) {
   EXPECT_EQ(dlg.goes, 1);
 }
 
+// A list that acts on Enter itself (reflected) has Enter too, not the default button.
+class SelfActingList : public CListCtrl {
+ public:
+  SelfActingList() {
+    ON_NOTIFY_REFLECT(NM_RETURN, [this](NMHDR*, LRESULT*) { ++returns; });
+  }
+  int returns = 0;
+};
+
+TEST_F(ListKeysTest, EnterIsTheListsWhenTheListActsOnItItself) {
+  ListForm dlg;
+  ASSERT_TRUE(dlg.Create(kListForm));
+  SelfActingList rows;
+  ASSERT_TRUE(rows.SubclassDlgItem(IDC_OTHER_ROWS, &dlg));
+  PressKey(&rows, Qt::Key_Return);
+  EXPECT_EQ(rows.returns, 1);
+  EXPECT_EQ(dlg.goes, 0) << "the default button is not pressed";
+  EXPECT_EQ(dlg.returns, 0);
+  rows.Detach();
+}
+
 TEST_F(ListKeysTest, TheMenuKeyAndShiftF10AskForTheListsMenuFromTheKeyboard) {
   ListForm dlg;
   ASSERT_TRUE(dlg.Create(kListForm));

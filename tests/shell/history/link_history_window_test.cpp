@@ -253,6 +253,31 @@ TEST_F(LinkHistoryInMainWindow, OpenedFromTheTrayMenuAndTheSignalBars) {
   });
 }
 
+// Every enabled part of the window is a tab stop in reading order: the plots too, whose
+// readout the arrow keys move as the mouse does.
+TEST_F(LinkHistoryInMainWindow, TabVisitsEveryControlAndThePlots) {
+  DefaultAir();
+  CWcPanelDlg dlg;
+  Run(dlg, [&](CWcPanelDlg& d) {
+    loop_.advance(10000);
+    d.m_linkHistory.Show();
+    ASSERT_NE(d.m_linkHistory.Window(), nullptr);
+    CLinkHistoryDlg& w = *d.m_linkHistory.Window();
+    std::vector<int> order;
+    CWnd* at = w.GetNextDlgTabItem(nullptr);
+    for (int i = 0; at && i < 20; ++i, at = w.GetNextDlgTabItem(at)) {
+      if (!order.empty() && at->GetDlgCtrlID() == order.front()) break;
+      order.push_back(at->GetDlgCtrlID());
+    }
+    // (One card: its list is disabled and skipped.)
+    ASSERT_FALSE(w.m_comboCard.IsWindowEnabled());
+    EXPECT_EQ(order, (std::vector<int>{IDC_HISTORY_SPAN, IDC_HISTORY_EXPORT, IDC_HISTORY_LINK,
+                                       IDC_HISTORY_RATE, IDC_HISTORY_SURVEY, IDC_HISTORY_SUMMARY, IDCANCEL}));
+    EXPECT_EQ(w.m_plotSurvey.SendMessage(WM_GETDLGCODE) & DLGC_WANTARROWS, DLGC_WANTARROWS);
+    w.PressButton(IDCANCEL);
+  });
+}
+
 TEST_F(LinkHistoryInMainWindow, ExportWritesTheShownCardToTheChosenFile) {
   DefaultAir();
   CWcPanelDlg dlg;
