@@ -27,7 +27,16 @@ void CQos::OnDisabled() { SetCfb(0); }
 void CQos::OnEnabled() { SetCfb(1); }
 
 void CQos::SetCfb(int mode) {
-  if (m_pAdapter && m_pAdapter->SetCfbMode(mode)) m_iCfb = mode;
-  // Without a card the buttons go back to what the driver was last told.
+  // The set reports no verdict; the driver's silence shows in the failed count.
+  const DWORD failedBefore = m_pAdapter ? m_pAdapter->FailedSets() : 0;
+  if (m_pAdapter) m_pAdapter->SetCfbMode(mode);
+  const bool refused = m_pAdapter && m_pAdapter->FailedSets() != failedBefore;
+  if (m_pAdapter && !refused) m_iCfb = mode;
+  // Without a card, or refused by it, the buttons go back to what the driver was
+  // last told.
   if (GetSafeHwnd()) UpdateData(FALSE);
+  if (refused)
+    AfxMessageBox(mode ? "The card did not take the contention-free burst setting \"Enabled\"."
+                       : "The card did not take the contention-free burst setting \"Disabled\".",
+                  MB_OK | MB_ICONEXCLAMATION);
 }

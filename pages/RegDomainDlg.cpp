@@ -4,6 +4,7 @@
 
 #include "driver/WlanAdapter.h"
 #include "pages/CountryTable.h"
+#include "platform/base/strutil.h"
 #include "res/dialog_191_regdomain.h"
 
 using namespace wc::res;
@@ -45,9 +46,17 @@ void CRegDomainDlg::OnOK() {
   if (sel >= 0 && m_pAdapter) {
     const wc::pages::CountryEntry* e = wc::pages::FindCountryByName(m_list.GetLBText(sel));
     if (e) {
+      // The set reports no verdict; the driver's silence shows in the failed count.
+      const DWORD failedBefore = m_pAdapter->FailedSets();
       m_pAdapter->SetCountry(e->code);
-      m_bCountrySent = TRUE;
+      const BOOL taken = m_pAdapter->FailedSets() == failedBefore;
+      m_bCountrySent = taken;
       if (m_pRadioPage && m_pRadioPage->GetSafeHwnd()) m_pRadioPage->PostMessage(WM_COUNTRY_CHANGED);
+      // The page shows the country the card holds; the box runs the loop, so
+      // nothing of this dialog is used after it but its end.
+      if (!taken)
+        AfxMessageBox(wc::Format("The card did not take the country \"%s\". It keeps its regulatory domain.", e->name),
+                      MB_OK | MB_ICONEXCLAMATION);
     }
   }
   EndDialog(IDOK);

@@ -99,7 +99,7 @@ PanelError CPanelService::Networks(std::vector<wc::ipc::PanelRow>* rows) {
 void CPanelService::Rescan(std::function<void(const PanelError&)> done) {
   if (PanelError e = CheckCard(true); !e.ok()) return done(e);
   if (scanCall_) return done({wc::ipc::kErrorBusy, "a scan is running"});
-  dlg_.Adapter()->StartScan();
+  if (!dlg_.Adapter()->StartScan()) return done({wc::ipc::kErrorNotTaken, "the card did not start a scan"});
   const unsigned change = dlg_.Selection().changes;
   scanCall_ = wc::currentLoop().callAfter(kScanWaitMs, [this, change, done] {
     scanCall_ = 0;
@@ -134,9 +134,11 @@ PanelError CPanelService::SetRadio(bool on) {
   if (PanelError e = CheckCard(false); !e.ok()) return e;
   if (Busy()) return {wc::ipc::kErrorBusy, "the program is waiting for an answer"};
   acting_ = true;
-  dlg_.SwitchRadio(on ? TRUE : FALSE);
+  // The caller is told, not a box on the desktop.
+  const BOOL taken = dlg_.SwitchRadio(on ? TRUE : FALSE, FALSE);
   acting_ = false;
   wc::ipc::PanelBus::instance().stateChanged();
+  if (!taken) return {wc::ipc::kErrorNotTaken, on ? "the card did not switch its radio on" : "the card did not switch its radio off"};
   return {};
 }
 

@@ -15,12 +15,19 @@ void CWcPanelDlg::SetRadioPageFlags(BOOL on) {
   m_pageRadio.m_iRadioIndex = on ? 1 : 0;
 }
 
-BOOL CWcPanelDlg::SwitchRadio(BOOL on) {
+void CWcPanelDlg::TellRadioNotTaken(BOOL on) {
+  AfxMessageBox(on ? "The card did not take the radio setting \"On\". Its radio stays off."
+                   : "The card did not take the radio setting \"Off\". Its radio stays on.",
+                MB_OK | MB_ICONEXCLAMATION);
+}
+
+BOOL CWcPanelDlg::SwitchRadio(BOOL on, BOOL tell) {
   // What the link does next is the user's own doing, no news to them.
   m_linkEvents.OnUserChange();
   const bool zcOwns = m_zeroConfig.ownsCard && OsKind() >= OS_KIND_XP;
   if (on) {
     if (!CardOpen()) return TRUE;
+    const BOOL was = m_radio.on;
     m_radio.on = TRUE;
     if (!m_card.traits.softwareRadio) {
       m_pAdapter->WriteDriverParam("RadioOn", "1", FALSE);
@@ -29,8 +36,17 @@ BOOL CWcPanelDlg::SwitchRadio(BOOL on) {
       if (m_zeroConfig.ownsCard && OsKind() == OS_KIND_XP) m_pAdapter->SetSsid(ssid, TRUE);
       return TRUE;
     }
+    // The sets report no verdict; the driver's silence shows in the failed count.
+    const DWORD failedBefore = m_pAdapter->FailedSets();
+    m_pAdapter->SetRadio(TRUE);
+    if (m_pAdapter->FailedSets() != failedBefore) {
+      // The card holds what it held: so do the program's flags and store.
+      m_radio.on = was;
+      if (tell) TellRadioNotTaken(TRUE);
+      return FALSE;
+    }
     m_pAdapter->WriteDriverParam("RadioOn", "1", TRUE);
-    if (m_pAdapter->SetRadio(TRUE)) SetRadioPageFlags(TRUE);
+    SetRadioPageFlags(TRUE);
     RestoreDriverState();
     if (!zcOwns) {
       m_pageStatus.StartTimer(CConfig::TIMER_STATUS, CConfig::kStatusPeriodMs);
@@ -41,10 +57,13 @@ BOOL CWcPanelDlg::SwitchRadio(BOOL on) {
   }
 
   if (CardOpen()) {
-    if (m_card.traits.softwareRadio) {
-      m_pAdapter->SetRadio(FALSE);
-    } else {
-      m_pAdapter->Disassociate();
+    const DWORD failedBefore = m_pAdapter->FailedSets();
+    if (m_card.traits.softwareRadio) m_pAdapter->SetRadio(FALSE);
+    else m_pAdapter->Disassociate();
+    if (m_pAdapter->FailedSets() != failedBefore) {
+      // The card still transmits: the radio stays on, stored and shown.
+      if (tell) TellRadioNotTaken(FALSE);
+      return FALSE;
     }
     m_pAdapter->WriteDriverParam("RadioOn", "0", TRUE);
   }

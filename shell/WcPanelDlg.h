@@ -112,7 +112,10 @@ class CWcPanelDlg : public CDialog {
   void ShowTrayMenu(POINT pt);
 
   // ---- radio and driver state ----
-  BOOL SwitchRadio(BOOL on);
+  // FALSE when the card did not take the switch (told with a box unless tell is
+  // FALSE); the radio flags then keep what the card holds.
+  BOOL SwitchRadio(BOOL on, BOOL tell = TRUE);
+  void TellRadioNotTaken(BOOL on);
   void RestoreDriverState();
   void UpdateChannelRange();
   // WM_REG_DOMAIN_CHANGED (Radio page, after a new country): the channel range is

@@ -28,6 +28,7 @@ inline constexpr const char* kErrorNoCard = "org.wcpanel.Panel1.Error.NoCard";
 inline constexpr const char* kErrorNoSuchProfile = "org.wcpanel.Panel1.Error.NoSuchProfile";
 inline constexpr const char* kErrorRadioOff = "org.wcpanel.Panel1.Error.RadioOff";
 inline constexpr const char* kErrorBusy = "org.wcpanel.Panel1.Error.Busy";
+inline constexpr const char* kErrorNotTaken = "org.wcpanel.Panel1.Error.NotTaken";
 inline constexpr const char* kErrorAccessDenied = "org.wcpanel.Panel1.Error.AccessDenied";
 
 struct PanelState {

@@ -70,6 +70,41 @@ TEST_F(QosPage, WithoutACardTheButtonsStayOnWhatTheDriverWasTold) {
   EXPECT_TRUE(CfbSets().empty());
 }
 
+// A choice the card refuses is told, and the buttons go back to what the card
+// was last told and holds.
+TEST_F(QosPage, ARefusedChoiceIsToldAndTheButtonsKeepWhatTheCardHolds) {
+  struct Case {
+    const char* name;
+    int start;  // the card's setting before the refused click
+    int click;  // IDC_QOS_*
+    const char* text;
+  } cases[] = {
+      {"Enabled refused", 0, IDC_QOS_ENABLED, "The card did not take the contention-free burst setting \"Enabled\"."},
+      {"Disabled refused", 1, IDC_QOS_DISABLED, "The card did not take the contention-free burst setting \"Disabled\"."},
+  };
+  Load(OneCard(2));
+  Open(adapter_.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Button(c.start ? IDC_QOS_ENABLED : IDC_QOS_DISABLED)->Click();
+    ASSERT_EQ(page_->m_iCfb, c.start);
+    wc::sim::FaultSpec f;
+    f.kind = wc::sim::CallKind::Set;
+    f.oid = OID_WLAN_CFB_MODE;
+    sim_->injectFault(f);
+    Button(c.click)->Click();
+    EXPECT_EQ(boxes_->texts(), std::vector<std::string>{c.text});
+    boxes_->clear();
+    EXPECT_EQ(page_->m_iCfb, c.start);
+    EXPECT_EQ(Button(IDC_QOS_ENABLED)->GetCheck(), c.start);
+    EXPECT_EQ(Button(IDC_QOS_DISABLED)->GetCheck(), 1 - c.start);
+    // The driver answers again: the same click takes.
+    Button(c.click)->Click();
+    EXPECT_EQ(page_->m_iCfb, 1 - c.start);
+    EXPECT_TRUE(boxes_->texts().empty());
+  }
+}
+
 class StandInHandler : public QObject {
   Q_OBJECT
  public:

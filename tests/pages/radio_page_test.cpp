@@ -341,6 +341,32 @@ TEST_F(RadioPage, ChangingTheCountryFromTheUnitedStatesToJapan) {
   EXPECT_EQ(driver_->SetsOf(OID_WLAN_COUNTRY)[1].payload, Country("JP"));
 }
 
+// A country the card refuses is told; the page shows the domain and channels the
+// card keeps, and the main window's channel range is left alone.
+TEST_F(RadioPage, ARefusedCountryIsToldAndThePageShowsTheCardsDomain) {
+  Load(OneCard(7, R"("countries": ["US", "JP", "DE"])"));
+  Open();
+  ASSERT_EQ(Text(IDC_RADIO_DOMAIN), "United States");
+  wc::sim::FaultSpec f;
+  f.kind = wc::sim::CallKind::Set;
+  f.oid = OID_WLAN_COUNTRY;
+  sim_->injectFault(f);
+  ChangeTo("Japan");
+  ASSERT_EQ(driver_->SetsOf(OID_WLAN_COUNTRY).size(), 1u);
+  EXPECT_EQ(boxes_->texts(),
+            std::vector<std::string>{"The card did not take the country \"Japan\". It keeps its regulatory domain."});
+  boxes_->clear();
+  EXPECT_EQ(Text(IDC_RADIO_DOMAIN), "United States");
+  EXPECT_EQ(Text(IDC_RADIO_CHANNELS_24), "1 - 11");
+  EXPECT_EQ(main_->Count(WM_REG_DOMAIN_CHANGED), 0);
+  // The driver answers again: the same choice takes.
+  ChangeTo("Japan");
+  EXPECT_TRUE(boxes_->texts().empty());
+  EXPECT_EQ(Text(IDC_RADIO_DOMAIN), "Japan");
+  EXPECT_EQ(Text(IDC_RADIO_CHANNELS_24), "1 - 14");
+  EXPECT_EQ(main_->Count(WM_REG_DOMAIN_CHANGED), 1);
+}
+
 TEST_F(RadioPage, EmptyTruncatedOrRefusedCountryListSendsNothing) {
   struct Case {
     const char* name;
@@ -402,6 +428,9 @@ TEST_F(RadioPage, DriverThatStopsAnsweringWhileTheDialogIsOpen) {
   // The set went out (and got no answer); the page reads no country back and
   // keeps the channels it knew.
   EXPECT_EQ(driver_->SetsOf(OID_WLAN_COUNTRY).size(), 1u);
+  EXPECT_EQ(boxes_->texts(),
+            std::vector<std::string>{"The card did not take the country \"Japan\". It keeps its regulatory domain."});
+  boxes_->clear();
   for (int id : {IDC_RADIO_DOMAIN, IDC_RADIO_DOMAIN_LABEL, IDC_RADIO_CHANGE}) EXPECT_FALSE(Visible(id)) << id;
   EXPECT_EQ(Text(IDC_RADIO_CHANNELS_24), "1 - 11");
   EXPECT_EQ(page_->m_str5GHz, kUs5GHz);

@@ -5,7 +5,9 @@
 #include <climits>
 
 #include "platform/system/zeroconf.h"
+#include "platform/ui/msgbox.h"
 #include "res/resource.h"
+#include "shell/PanelService.h"
 #include "tests/shell/cards/LiveShell.h"
 
 using namespace wc::res;
@@ -41,6 +43,72 @@ TEST_F(Radio, SwitchingOffDependsOnTheFamily) {
         EXPECT_EQ(d.IsWindowVisible() != FALSE, c.windowStays || !tray) << c.family << " tray " << tray;
       });
     }
+  }
+}
+
+// A switch the card does not answer is told; the card keeps its radio, and the
+// program's flag, the Radio page and the stored RadioOn say so. The bus caller
+// gets an error instead of a box.
+TEST_F(Radio, ASwitchTheCardDoesNotTakeIsToldAndNothingFollowsIt) {
+  struct Case {
+    const char* name;
+    int family;
+    bool startOn;
+    DWORD oid;  // the request that fails
+    bool fromBus;
+  } cases[] = {
+      {"off, software radio", 2, true, OID_WLAN_SW_RADIO, false},
+      {"on, software radio", 2, false, OID_WLAN_SW_RADIO, false},
+      {"off, 802.11b", 1, true, OID_WLAN_DISASSOCIATE, false},
+      {"off, from the bus", 7, true, OID_WLAN_SW_RADIO, true},
+      {"on, from the bus", 7, false, OID_WLAN_SW_RADIO, true},
+  };
+  MessageBoxRecorder boxes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallScenario(Scenario(Card("card0", c.family,
+                                  std::string(R"("Ssid": "velmor-home", "RadioOn": ")") + (c.startOn ? "1" : "0") + "\"")));
+    CWcPanelDlg dlg;
+    CPanelService service(dlg);
+    Run(dlg, [&](CWcPanelDlg& d) {
+      loop_.advance(8000);
+      ASSERT_EQ(d.Radio().on != FALSE, c.startOn);
+      const bool cardRadio = sim().cards().at(0).softwareRadio;
+      const bool associated = sim().cards().at(0).associated;
+      wc::sim::FaultSpec f;
+      f.kind = wc::sim::CallKind::Set;
+      f.oid = c.oid;
+      sim().injectFault(f);
+      const bool on = !c.startOn;
+      if (c.fromBus) {
+        EXPECT_EQ(service.SetRadio(on).name, wc::ipc::kErrorNotTaken);
+        EXPECT_TRUE(boxes.texts().empty());
+      } else {
+        d.SendMessage(WM_SET_RADIO, on ? 1 : 0);
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{on ? "The card did not take the radio setting \"On\". Its radio stays off."
+                                                               : "The card did not take the radio setting \"Off\". Its radio stays on."});
+        boxes.clear();
+      }
+      EXPECT_EQ(sim().faultPlan().hits(), 1u);
+      EXPECT_EQ(d.Radio().on != FALSE, c.startOn);
+      EXPECT_EQ(d.m_pageRadio.m_iRadioFlag, c.startOn ? 1 : 0);
+      EXPECT_EQ(d.m_pageRadio.m_iRadioIndex, c.startOn ? 1 : 0);
+      EXPECT_EQ(DriverParam(d, "RadioOn"), c.startOn ? "1" : "0");
+      loop_.advance(3000);
+      EXPECT_EQ(sim().cards().at(0).softwareRadio, cardRadio);
+      EXPECT_EQ(sim().cards().at(0).associated, associated);
+      EXPECT_EQ(service.State().radio, c.startOn);
+      // The driver answers again: the same switch takes.
+      if (c.fromBus) {
+        EXPECT_TRUE(service.SetRadio(on).ok());
+      } else {
+        d.SendMessage(WM_SET_RADIO, on ? 1 : 0);
+      }
+      EXPECT_EQ(d.Radio().on != FALSE, on);
+      EXPECT_EQ(d.m_pageRadio.m_iRadioFlag, on ? 1 : 0);
+      EXPECT_EQ(DriverParam(d, "RadioOn"), on ? "1" : "0");
+    });
+    EXPECT_TRUE(boxes.texts().empty());
   }
 }
 
