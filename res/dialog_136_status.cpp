@@ -22,7 +22,7 @@ DialogTemplate statusPage() {
   //  kind id                          text                   x    y    cx   cy  style                   notStyle
   t.controls = {
       {S, -1, "Profile:", 8, 8, 52, 8, kLabel},
-      {E, IDC_STATUS_PROFILE, "", 62, 7, 176, 10, kField, WS_BORDER | WS_TABSTOP},
+      {E, IDC_STATUS_PROFILE, "", 62, 7, 176, 10, kField, WS_BORDER},
       {S, -1, "SSID:", 8, 22, 52, 8, kLabel},
       {E, IDC_STATUS_SSID, "", 62, 20, 176, 12, kField},
       {S, IDC_STATUS_LINK_LABEL, "Link Status:", 8, 36, 52, 8, kLabel},

@@ -234,40 +234,11 @@ TEST_F(AccessControlPath, OnTheOldestSystemsAnAccessPointSelectedAgainEnforcesIt
       }
       recorder_->requests.clear();
     };
-    auto closeTheLastCard = [&](const char* id) {
-      ASSERT_TRUE(sim().unplug(id));
-      loop_.runPending();
-      loop_.advance(3000);
-      ASSERT_FALSE(d.CardOpen());
-    };
     expectEnforced("card0", "at start");
 
-    ASSERT_TRUE(sim().unplug("card0"));
-    loop_.runPending();
-    expectEnforced("card1", "the selected card removed");
-    ASSERT_TRUE(sim().plug("card0"));
-    loop_.runPending();
-    expectEnforced("card0", "the first card back");
-
-    ASSERT_TRUE(sim().unplug("card0"));
-    loop_.runPending();
-    recorder_->requests.clear();
-    closeTheLastCard("card1");
-    ASSERT_TRUE(sim().plug("card1"));
-    loop_.runPending();
-    loop_.advance(CWcPanelDlg::kRediscoverMs + 100);
-    expectEnforced("card1", "inserted while no card was open");
-
-    closeTheLastCard("card1");
-    wc::sim::FaultSpec f;
-    f.kind = wc::sim::CallKind::Query;
-    f.oid = OID_INTERFACE_VERSION;
-    sim().injectFault(f);
-    ASSERT_TRUE(sim().plug("card0"));
-    loop_.runPending();
-    ASSERT_FALSE(d.CardOpen()) << "the arrival's selection found no card";
-    loop_.advance(CWcPanelDlg::kRediscoverMs + 100);
-    expectEnforced("card0", "selected by the re-discovery tick");
+    WalkReselections(
+        d, [&](const char* card, const char* what) { expectEnforced(card, what); },
+        [&] { recorder_->requests.clear(); });
 
     // The other card comes and goes: card0 stays selected, and nothing more is sent.
     for (const bool plug : {true, false}) {

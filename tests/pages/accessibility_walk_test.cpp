@@ -192,6 +192,41 @@ TEST_F(AccessibilityWalk, EveryControlHasItsRoleANameAndItsIdOutOfWhatIsRead) {
   EXPECT_GT(labelled, 40);
 }
 
+// What the mouse can reach the keyboard reaches by Tab: every shown, enabled
+// control that acts (a button, a check box, a list, a field, a plot that reads
+// out under the pointer, a read-only field whose text can be copied) takes the
+// focus by Tab, but the other radio buttons of a group, which the arrow keys reach
+// from the group's tab stop, and a list's cell editor, which Enter or F2 on the
+// list opens.
+TEST_F(AccessibilityWalk, EveryControlThatActsIsReachedByTab) {
+  int reached = 0;
+  for (const ScreenshotEntry& e : wc::ui::RegisteredScreenshots()) {
+    SCOPED_TRACE(e.name);
+    std::unique_ptr<CWnd> wnd = Show(e);
+    ASSERT_TRUE(wnd && wnd->widget());
+    QWidget* top = wnd->widget();
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+      CWnd* c = WindowOf(w);
+      if (!c || !w->isVisibleTo(top) || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus) continue;
+      const wc::ui::WindowData* d = wc::ui::FindWindowData(c->GetSafeHwnd());
+      if (!d || d->topLevel || qobject_cast<QLabel*>(w) || qobject_cast<QTreeWidget*>(w->parentWidget())) continue;
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+      if (!a) continue;
+      const QAccessible::Role role = a->role();
+      if (role == QAccessible::Grouping || role == QAccessible::Dialog || role == QAccessible::PageTab ||
+          role == QAccessible::PageTabList || role == QAccessible::Client || role == QAccessible::ScrollBar)
+        continue;
+      const DWORD t = c->GetStyle() & BS_TYPEMASK;
+      const bool radio = qobject_cast<QAbstractButton*>(w) && (t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON);
+      if (radio && !(c->GetStyle() & WS_GROUP)) continue;
+      SCOPED_TRACE(w->objectName().toStdString() + " (" + a->text(QAccessible::Name).toStdString() + ")");
+      ++reached;
+      EXPECT_TRUE(w->focusPolicy() & Qt::TabFocus) << "only a click gives it the focus";
+    }
+  }
+  EXPECT_GT(reached, 150);
+}
+
 TEST_F(AccessibilityWalk, EveryActionChangesWhatAClickChanges) {
   int acted = 0, changed = 0;
   for (const ScreenshotEntry& e : wc::ui::RegisteredScreenshots()) {

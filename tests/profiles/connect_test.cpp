@@ -96,16 +96,7 @@ class Connect : public ShellFixture {
   }
   // The tray menu's command for a profile name (clicking the icon opens the menu).
   void ChooseFromTray(CWcPanelDlg& d, const std::string& name) {
-    UINT chosen = 0;
-    loop_.answerMenu([&](const CMenu& m) {
-      const CMenu* connect = m.items()[0].popup.get();
-      for (const auto& item : connect->items())
-        if (item.text == name) chosen = item.id;
-      return chosen;
-    });
-    ClickTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId, WM_RBUTTONDOWN);
-    loop_.runPending();
-    ASSERT_NE(chosen, 0u) << name << " is not in the tray menu";
+    ASSERT_NE(ChooseTrayProfile(d, name), 0u) << name << " is not in the tray menu";
   }
 
   std::shared_ptr<WatchingDriver> driver_;

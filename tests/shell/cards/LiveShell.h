@@ -110,6 +110,50 @@ class LiveShell : public ShellFixture {
     dlg.DoModal();
   }
 
+  // On the oldest systems every device event selects a card again. Walks each way
+  // such a selection opens another card, card0 selected at the start and card1
+  // beside it: the selected card removed, the first card back, a card inserted
+  // while none was open, and one whose own selection failed, opened by the
+  // re-discovery tick. shows(card, what) checks after each; beforeClose runs
+  // before the last card is taken away.
+  void WalkReselections(CWcPanelDlg& d, const std::function<void(const char* card, const char* what)>& shows,
+                        const std::function<void()>& beforeClose = {}) {
+    auto closeTheLastCard = [&](const char* id) {
+      if (beforeClose) beforeClose();
+      ASSERT_TRUE(sim().unplug(id));
+      loop_.runPending();
+      // No card answers the selection; the Status page's tick finds the card gone.
+      loop_.advance(3000);
+      ASSERT_FALSE(d.CardOpen());
+    };
+    ASSERT_TRUE(sim().unplug("card0"));
+    loop_.runPending();
+    shows("card1", "the selected card removed");
+    ASSERT_TRUE(sim().plug("card0"));
+    loop_.runPending();
+    shows("card0", "the first card back");
+
+    ASSERT_TRUE(sim().unplug("card0"));
+    loop_.runPending();
+    closeTheLastCard("card1");
+    ASSERT_TRUE(sim().plug("card1"));
+    loop_.runPending();
+    loop_.advance(CWcPanelDlg::kRediscoverMs + 100);
+    shows("card1", "inserted while no card was open");
+
+    closeTheLastCard("card1");
+    // The driver does not answer the arrival's selection; the tick's finds the card.
+    wc::sim::FaultSpec f;
+    f.kind = wc::sim::CallKind::Query;
+    f.oid = OID_INTERFACE_VERSION;
+    sim().injectFault(f);
+    ASSERT_TRUE(sim().plug("card0"));
+    loop_.runPending();
+    ASSERT_FALSE(d.CardOpen()) << "the arrival's selection found no card";
+    loop_.advance(CWcPanelDlg::kRediscoverMs + 100);
+    shows("card0", "selected by the re-discovery tick");
+  }
+
   static std::string DriverParam(CWcPanelDlg& d, const std::string& name) {
     std::string v;
     wc::reg::ReadString(wc::reg::HKEY_LOCAL_MACHINE, d.Selection().driverKey, name, &v);

@@ -135,40 +135,12 @@ TEST_F(CardChange, OnTheOldestSystemsEveryReselectionShowsTheSelectedCardsLayout
           EXPECT_EQ(d.m_pageStatus.SignalControlsShown() != FALSE, !k.accessPoint) << after;
           EXPECT_EQ(d.m_pageStatus.GetDlgItemText(IDC_STATUS_MAC), mac(card)) << after;
         };
-        auto closeTheLastCard = [&](const char* id) {
-          ASSERT_TRUE(sim().unplug(id));
-          loop_.runPending();
-          // No card answers the selection; the Status page's tick finds the card gone.
-          loop_.advance(3000);
-          ASSERT_FALSE(d.CardOpen());
-        };
-
-        ASSERT_TRUE(sim().unplug("card0"));
-        loop_.runPending();
-        expectShows(b, 1, "the selected card removed");
-        ASSERT_TRUE(sim().plug("card0"));
-        loop_.runPending();
-        expectShows(a, 0, "the first card back");
-
-        ASSERT_TRUE(sim().unplug("card0"));
-        loop_.runPending();
-        closeTheLastCard("card1");
-        ASSERT_TRUE(sim().plug("card1"));
-        loop_.runPending();
-        loop_.advance(CWcPanelDlg::kRediscoverMs + 100);
-        expectShows(b, 1, "inserted while no card was open");
-
-        closeTheLastCard("card1");
-        // The driver does not answer the arrival's selection; the tick's finds the card.
-        wc::sim::FaultSpec f;
-        f.kind = wc::sim::CallKind::Query;
-        f.oid = OID_INTERFACE_VERSION;
-        sim().injectFault(f);
-        ASSERT_TRUE(sim().plug("card0"));
-        loop_.runPending();
-        ASSERT_FALSE(d.CardOpen()) << "the arrival's selection found no card";
-        loop_.advance(CWcPanelDlg::kRediscoverMs + 100);
-        expectShows(a, 0, "selected by the re-discovery tick");
+        WalkReselections(d, [&](const char* card, const char* what) {
+          if (std::string(card) == "card0")
+            expectShows(a, 0, what);
+          else
+            expectShows(b, 1, what);
+        });
       });
     }
   }
@@ -285,18 +257,13 @@ TEST_F(CardChange, ATrayProfileChosenWhileTheCardClosedIsAppliedWhenItIsBack) {
     CWlanProfile p = StationProfile("Home", "velmor-home");
     d.SendMessage(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&p), 1);
     const std::string before = d.m_pageStatus.ProfileName();
-    UINT chosen = 0;
-    loop_.answerMenu([&](const CMenu& m) {
-      // The card goes while the menu is open.
-      EXPECT_TRUE(sim().unplug("card0"));
-      loop_.runPending();
-      for (const auto& item : m.items()[0].popup->items())
-        if (item.text == "Home") chosen = item.id;
-      return chosen;
-    });
-    ClickTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId, WM_RBUTTONDOWN);
-    loop_.runPending();
-    ASSERT_NE(chosen, 0u);
+    // The card goes while the menu is open.
+    ASSERT_NE(ChooseTrayProfile(d, "Home",
+                                [&] {
+                                  EXPECT_TRUE(sim().unplug("card0"));
+                                  loop_.runPending();
+                                }),
+              0u);
     ASSERT_FALSE(d.CardOpen());
     EXPECT_EQ(d.m_pageStatus.ProfileName(), before) << "not named while it is not applied";
     ASSERT_TRUE(sim().plug("card0"));
@@ -497,16 +464,8 @@ TEST_F(CardChange, ADialogInUseWhileTheCardChangesLeavesNothingOfTheOldCard) {
         // An encryption code the dialog does not know: SetProfile says so in a box.
         if (c.where == Where::kTrayProfileBox) p.m_iEncryption = 9;
         d.SendMessage(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&p), 1);
-        UINT chosen = 0;
-        loop_.answerMenu([&](const CMenu& m) {
-          for (const auto& item : m.items()[0].popup->items())
-            if (item.text == "Home") chosen = item.id;
-          return chosen;
-        });
         if (c.where == Where::kTrayApplyBox) failNextCommit();
-        ClickTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId, WM_RBUTTONDOWN);
-        loop_.runPending();
-        ASSERT_NE(chosen, 0u);
+        ASSERT_NE(ChooseTrayProfile(d, "Home"), 0u);
       } else {
         ASSERT_TRUE(d.sheet().SetActivePage(&d.m_pageSurvey));
         d.m_pageSurvey.RefreshNetworkList();

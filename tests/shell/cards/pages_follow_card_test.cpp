@@ -111,15 +111,7 @@ class PagesFollowTheCard : public LiveShell {
   void TakeProfileFromTray(CWcPanelDlg& d, const std::string& name, const std::string& ssid) {
     CWlanProfile p = StationProfile(name, ssid);
     d.SendMessage(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&p), PROFILE_STORE_SAVE);
-    UINT chosen = 0;
-    loop_.answerMenu([&](const CMenu& m) {
-      for (const auto& item : m.items()[0].popup->items())
-        if (item.text == name) chosen = item.id;
-      return chosen;
-    });
-    ClickTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId, WM_RBUTTONDOWN);
-    loop_.runPending();
-    ASSERT_NE(chosen, 0u) << "the tray menu lists " << name;
+    ASSERT_NE(ChooseTrayProfile(d, name), 0u) << "the tray menu lists " << name;
   }
 };
 

@@ -57,15 +57,7 @@ class LinkEvents : public LiveShell {
     return m;
   }
   void ChooseFromTray(CWcPanelDlg& d, const std::string& name) {
-    UINT chosen = 0;
-    loop_.answerMenu([&](const CMenu& m) {
-      for (const auto& item : m.items()[0].popup->items())
-        if (item.text == name) chosen = item.id;
-      return chosen;
-    });
-    ClickTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId, WM_RBUTTONDOWN);
-    loop_.runPending();
-    ASSERT_NE(chosen, 0u) << name << " is not in the tray menu";
+    ASSERT_NE(ChooseTrayProfile(d, name), 0u) << name << " is not in the tray menu";
   }
   static void StoreKestrel(CWcPanelDlg& d, const std::string& name, const std::string& key) {
     CWlanProfile p(name);

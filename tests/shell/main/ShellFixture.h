@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "profiles/WlanProfile.h"
 #include "res/resources.h"
 #include "shell/WcPanelApp.h"
+#include "shell/WcPanelDlg.h"
 
 class ShellFixture : public ::testing::Test {
  protected:
@@ -45,6 +47,21 @@ class ShellFixture : public ::testing::Test {
   }
 
   // Creates HKCU\Software\velmor\wcpanel\<path> (and its parents).
+  // Opens the tray menu and chooses the profile named name from its Connect
+  // submenu; whileOpen runs while the menu is up. Returns the command chosen (0:
+  // the profile is not listed).
+  UINT ChooseTrayProfile(CWcPanelDlg& d, const std::string& name, const std::function<void()>& whileOpen = {}) {
+    UINT chosen = 0;
+    loop_.answerMenu([&](const CMenu& m) {
+      if (whileOpen) whileOpen();
+      for (const auto& item : m.items()[0].popup->items())
+        if (item.text == name) chosen = item.id;
+      return chosen;
+    });
+    ClickTrayIcon(d.GetSafeHwnd(), CWcPanelDlg::kTrayIconId, WM_RBUTTONDOWN);
+    loop_.runPending();
+    return chosen;
+  }
   // A station profile for ssid with the Advanced page's usual numbers.
   static CWlanProfile StationProfile(const std::string& name, const std::string& ssid) {
     CWlanProfile p(name);

@@ -10,6 +10,7 @@
 
 #include "platform/ipc/InstanceBus.h"
 #include "platform/registry/storefaults.h"
+#include "pages/LinkHistoryDlg.h"
 #include "profiles/ConfigurationDlg.h"
 #include "profiles/ProfileStore.h"
 #include "res/resource.h"
@@ -410,6 +411,34 @@ TEST_F(EnterKey, InsideAModalDialogReachesTheMainWindowsApplyNotTheDefaultButton
 namespace {
 
 class EnterKeyInMainWindow : public ShellFixture {};
+
+// Ctrl+H, as the keyboard gives it, opens the Link History window: the keyboard's
+// way to the Status page's level bars (a double-click) and the tray item; from the
+// Link History window itself too, where it leaves it open.
+TEST_F(EnterKeyInMainWindow, CtrlHOpensTheLinkHistoryWindow) {
+  bool openedFromMain = false, stillOpen = false;
+  CWcPanelApp app;
+  loop_.respondToDialog(CWcPanelDlg::IDD, [&](CDialog& d) {
+    auto& main = static_cast<CWcPanelDlg&>(d);
+    main.ShowMainWindow();
+    auto ctrlH = [](QWidget* w) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_H, Qt::ControlModifier, QStringLiteral("\x08"));
+      QCoreApplication::sendEvent(w, &press);
+    };
+    ctrlH(main.GetDlgItem(IDC_HIDE)->widget());
+    openedFromMain = main.m_linkHistory.WindowOpen();
+    if (CLinkHistoryDlg* w = main.m_linkHistory.Window()) {
+      ctrlH(w->GetDlgItem(IDCANCEL)->widget());
+      stillOpen = main.m_linkHistory.WindowOpen();
+      w->PressButton(IDCANCEL);
+    }
+    main.EndDialog(0);
+  });
+  app.InitInstance();
+  ASSERT_TRUE(app.HasAccelerators());
+  EXPECT_TRUE(openedFromMain);
+  EXPECT_TRUE(stillOpen);
+}
 
 // Enter in the main window itself is its Apply command too: with no editor waiting
 // nothing happens, and the default button (OK, which hides the window) stays unpressed.
