@@ -8,6 +8,7 @@
 #include "pages/LinkHistory.h"
 #include "platform/base/strutil.h"
 #include "profiles/ConfigurationDlg.h"
+#include "profiles/ProfileStore.h"
 #include "res/dialog_107_survey.h"
 #include "res/messages.h"
 
@@ -596,6 +597,14 @@ void CScanResult::OnDelete() {
   CWlanProfile profile(m_listProfiles.GetItemText(row, 0));
   m_listProfiles.DeleteItem(row);
   SendToMain(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&profile), PROFILE_STORE_DELETE);
+  // A store that would not take the deletion keeps the profile (the main window
+  // told why): its row comes back where it was. The box ran the loop.
+  if (!GetSafeHwnd()) return;
+  std::vector<std::string> stored;
+  wc::profiles::EnumerateProfileNames(&stored);
+  if (std::find(stored.begin(), stored.end(), profile.m_strName) != stored.end() && !ProfileListed(profile.m_strName)) {
+    m_listProfiles.InsertItem(std::min(row, ProfileCount()), profile.m_strName);
+  }
   if (ProfileCount() == 0) {
     Enable(IDC_SURVEY_EDIT, FALSE);
     Enable(IDC_SURVEY_DELETE, FALSE);

@@ -102,16 +102,18 @@ void LoadProfile(CWlanProfile* p, ChipFamily chipFamily) {
   }
 }
 
-void DeleteRegistryKey(const std::string& name, const std::string& group, BOOL accessControl) {
-  if (!IsProfileKeyName(name)) return;
+LONG DeleteRegistryKey(const std::string& name, const std::string& group, BOOL accessControl) {
+  if (!IsProfileKeyName(name)) return ERROR_SUCCESS;
   std::string path;
   if (accessControl) {
-    if (group != "Accept" && group != "Deny") return;
+    if (group != "Accept" && group != "Deny") return ERROR_SUCCESS;
     path = std::string(kAccessControlRoot) + "\\" + group + "\\" + name;
   } else {
     path = std::string(kProfileRoot) + "\\" + name;
   }
-  reg::DeleteKeyTree(reg::HKEY_CURRENT_USER, path.c_str());
+  const LONG rc = reg::DeleteKeyTree(reg::HKEY_CURRENT_USER, path.c_str());
+  // A key that is not there is as deleted as it gets.
+  return rc == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : rc;
 }
 
 void EnumerateProfileNames(std::vector<std::string>* names) {

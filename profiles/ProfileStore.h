@@ -35,7 +35,8 @@ void LoadProfile(CWlanProfile* profile, ChipFamily chipFamily);
 // Removes one profile key (accessControl FALSE; group ignored) or one entry of
 // the access-control list group ("Accept" or "Deny"), with everything below it.
 // A name that cannot be one key, another group or a missing key does nothing.
-void DeleteRegistryKey(const std::string& name, const std::string& group, BOOL accessControl);
+// Returns the store's error when it would not take the deletion, else ERROR_SUCCESS.
+LONG DeleteRegistryKey(const std::string& name, const std::string& group, BOOL accessControl);
 
 // Appends the names of the stored profiles in the registry's enumeration order.
 void EnumerateProfileNames(std::vector<std::string>* names);

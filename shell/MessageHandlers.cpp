@@ -63,7 +63,15 @@ void CWcPanelDlg::DeleteProfile(const CWlanProfile& profile) {
   // A name that cannot be one profile's key names no profile (an empty one would
   // name the whole store).
   if (!wc::profiles::IsProfileKeyName(profile.m_strName)) return;
-  DeleteRegistryKey(profile.m_strName, "", FALSE);
+  if (const LONG error = DeleteRegistryKey(profile.m_strName, "", FALSE); error != ERROR_SUCCESS) {
+    // Still stored, so still listed (the Site Survey shows its row again); the
+    // store that would not take the deletion is told, with its file and why.
+    AfxMessageBox(wc::Format("The profile \"%s\" was not deleted: %s cannot be written (%s).",
+                             profile.m_strName.c_str(), wc::reg::HiveFile(wc::reg::HKEY_CURRENT_USER).c_str(),
+                             wc::reg::StoreFailureText(wc::reg::HKEY_CURRENT_USER, error).c_str()),
+                  MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
   auto& names = m_pageSurvey.m_profileNames;
   if (auto it = std::find(names.begin(), names.end(), profile.m_strName); it != names.end()) names.erase(it);
   m_pageStatus.SetProfileName("");
@@ -72,8 +80,8 @@ void CWcPanelDlg::DeleteProfile(const CWlanProfile& profile) {
   if (m_pageStatus.GetSafeHwnd()) m_pageStatus.UpdateData(FALSE);
 }
 
-void CWcPanelDlg::DeleteRegistryKey(const std::string& name, const std::string& group, BOOL accessControl) {
-  wc::profiles::DeleteRegistryKey(name, group, accessControl);
+LONG CWcPanelDlg::DeleteRegistryKey(const std::string& name, const std::string& group, BOOL accessControl) {
+  return wc::profiles::DeleteRegistryKey(name, group, accessControl);
 }
 
 LRESULT CWcPanelDlg::OnCardGone(WPARAM, LPARAM) {

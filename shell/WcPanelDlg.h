@@ -157,7 +157,7 @@ class CWcPanelDlg : public CDialog {
   void LoadProfile(CWlanProfile& profile);
   // Removes one profile (accessControl FALSE) or access-control entry of group
   // "Accept" or "Deny" (TRUE), with its subkeys.
-  void DeleteRegistryKey(const std::string& name, const std::string& group, BOOL accessControl);
+  LONG DeleteRegistryKey(const std::string& name, const std::string& group, BOOL accessControl);
   // Appends the stored profile names to the Site Survey page's list (the caller empties it).
   void LoadProfileNames();
   // Tells every instance that this one selected a card; older instances end.

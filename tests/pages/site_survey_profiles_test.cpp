@@ -14,6 +14,7 @@
 
 #include "pages/ScanResult.h"
 #include "profiles/ConfigurationDlg.h"
+#include "platform/registry/storefaults.h"
 #include "profiles/ProfileStore.h"
 #include "res/dialog_107_survey.h"
 #include "res/dialog_132_encryption.h"
@@ -393,6 +394,30 @@ TEST_F(SurveyProfiles, NewEditAndDeleteGoThroughTheStore) {
   page_->PressButton(IDC_SURVEY_DELETE);
   EXPECT_EQ(opened_.count, 0);
   EXPECT_TRUE(Stored("Keep"));
+}
+
+// A store that would not take a deletion keeps the profile: its row comes back
+// where it was, and a Delete once there is room removes both.
+TEST_F(SurveyProfiles, ADeletionTheStoreRefusesKeepsTheRow) {
+  Store("Home", "home-net");
+  Store("Work", "work-net");
+  Open();
+  const std::vector<std::string> before = Profiles();
+  ASSERT_EQ(before.size(), 2u);
+  const int row = before[0] == "Work" ? 0 : 1;
+  wc::reg::ReopenHives();
+  wc::reg::InjectStoreFault({wc::reg::StoreFault::Kind::Write, 1, true});
+  page_->m_listProfiles.SetSelectionMark(row);
+  page_->PressButton(IDC_SURVEY_DELETE);
+  EXPECT_EQ(Profiles(), before);
+  EXPECT_TRUE(Stored("Work"));
+  EXPECT_TRUE(Enabled(IDC_SURVEY_EDIT));
+  EXPECT_TRUE(Enabled(IDC_SURVEY_DELETE));
+  wc::reg::ClearStoreFaults();
+  page_->m_listProfiles.SetSelectionMark(row);
+  page_->PressButton(IDC_SURVEY_DELETE);
+  EXPECT_EQ(Profiles(), std::vector<std::string>{"Home"});
+  EXPECT_FALSE(Stored("Work"));
 }
 
 TEST_F(SurveyProfiles, ThirtyTwoProfilesAreTheLimit) {

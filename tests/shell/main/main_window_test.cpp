@@ -144,6 +144,38 @@ TEST_F(MainWindow, OnAFullDiskTheProfilesAreListedAndASaveIsRefusedSayingWhy) {
   EXPECT_EQ(names, (std::vector<std::string>{"cafe", "home", "work"}));
 }
 
+// A deletion the store refuses is told with the file and the cause; the profile
+// stays stored and listed. With room again it goes.
+TEST_F(MainWindow, ADeletionTheStoreRefusesIsToldAndTheProfileStaysListed) {
+  for (const char* name : {"home", "work"}) {
+    CWlanProfile p;
+    p.m_strName = name;
+    p.m_strSsid = name;
+    ASSERT_TRUE(wc::profiles::SaveProfile(p, ChipFamily::Wlan11g));
+  }
+  const std::string file = wc::reg::HiveFile(wc::reg::HKEY_CURRENT_USER);
+  CWcPanelDlg dlg;
+  MessageBoxRecorder boxes;
+  RunMainWindow(dlg, [&](CWcPanelDlg& d) {
+    ASSERT_EQ(d.m_pageSurvey.m_profileNames, (decltype(d.m_pageSurvey.m_profileNames){"home", "work"}));
+    wc::reg::ReopenHives();
+    wc::reg::InjectStoreFault({wc::reg::StoreFault::Kind::Write, 1, true});
+    CWlanProfile work("work");
+    d.SendMessage(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&work), PROFILE_STORE_DELETE);
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0].rfind("The profile \"work\" was not deleted: " + file + " cannot be written (", 0), 0u)
+        << boxes.texts()[0];
+    EXPECT_EQ(d.m_pageSurvey.m_profileNames, (decltype(d.m_pageSurvey.m_profileNames){"home", "work"}));
+    wc::reg::ClearStoreFaults();
+    d.SendMessage(WM_PROFILE_STORE, reinterpret_cast<WPARAM>(&work), PROFILE_STORE_DELETE);
+    EXPECT_EQ(boxes.texts().size(), 1u) << "deleted once there is room";
+    EXPECT_EQ(d.m_pageSurvey.m_profileNames, (decltype(d.m_pageSurvey.m_profileNames){"home"}));
+  });
+  std::vector<std::string> names;
+  wc::profiles::EnumerateProfileNames(&names);
+  EXPECT_EQ(names, (std::vector<std::string>{"home"}));
+}
+
 TEST_F(MainWindow, InitialPagesSystemMenuAndHideTimer) {
   CWcPanelDlg dlg;
   RunMainWindow(dlg, [&](CWcPanelDlg& d) {
