@@ -342,7 +342,17 @@ int CScanResult::TextWidth(const std::string& text) {
 
 void CScanResult::OnRescan() {
   if (m_bReadOnly || !m_pAdapter) return;
+  // The set reports no verdict; the driver's silence shows in the failed count.
+  const DWORD failedBefore = m_pAdapter->FailedSets();
   m_pAdapter->StartScan();
+  if (m_pAdapter->FailedSets() != failedBefore) {
+    // No scan to wait for: the list shows what the driver holds. The box runs the
+    // loop, so the card or this window may be gone after it.
+    RefreshNetworkList();
+    AfxMessageBox("The card did not take the scan request. The list shows the networks it found last.",
+                  MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
   BeginWaitCursor();
   // The progress dialog runs the loop: the card or this window may be gone after it.
   if (m_runScanProgress) m_runScanProgress();

@@ -505,6 +505,44 @@ TEST_F(SiteSurvey, ListsEveryNetworkOfTheDefaultScenarioInRange) {
   EXPECT_EQ(Column(wc::pages::kColRates)[at("cafe-corner")], "1M*, 2M*, 5.5M*, 11M*");
 }
 
+// A scan request the card does not answer is told at once (no wait for a scan
+// that never started), and the list stays what the driver holds.
+TEST_F(SiteSurvey, ARescanTheCardDoesNotTakeIsToldAndTheListStaysTheDrivers) {
+  UseSim(wc::sim::DefaultScenarioText());
+  loop_.advance(4000);
+  Open();
+  const int before = Networks().GetItemCount();
+  wc::sim::NetworkSpec n;
+  ASSERT_TRUE(wc::sim::ParseMac("00-13-10-99-99-01", &n.bssid));
+  n.ssid = "new-neighbour";
+  n.channel = 4;
+  n.signal = -50;
+  ASSERT_TRUE(sim_->addNetwork(n));
+  int progress = 0;
+  page_->SetScanProgress([&] {
+    ++progress;
+    CProgressDlg dlg;
+    dlg.DoModal();
+  });
+  wc::sim::FaultSpec f;
+  f.kind = wc::sim::CallKind::Set;
+  f.oid = OID_WLAN_BSSID_LIST_SCAN;
+  sim_->injectFault(f);
+  const std::uint64_t t0 = loop_.nowMs();
+  page_->PressButton(IDC_SURVEY_RESCAN);
+  EXPECT_EQ(boxes_->texts(),
+            std::vector<std::string>{"The card did not take the scan request. The list shows the networks it found last."});
+  boxes_->clear();
+  EXPECT_EQ(progress, 0);
+  EXPECT_EQ(loop_.nowMs(), t0);
+  EXPECT_EQ(Networks().GetItemCount(), before);
+  // The driver answers again: the next Rescan finds the new network.
+  page_->PressButton(IDC_SURVEY_RESCAN);
+  EXPECT_EQ(progress, 1);
+  EXPECT_TRUE(boxes_->texts().empty());
+  EXPECT_EQ(Networks().GetItemCount(), before + 1);
+}
+
 TEST_F(SiteSurvey, RescanPicksUpANetworkThatAppeared) {
   UseSim(wc::sim::DefaultScenarioText());
   loop_.advance(4000);
