@@ -550,16 +550,15 @@ void CHistoryPlot::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
     const int step = vk == VK_UP ? -1 : 1;
     const bool pointed = m_hover.line >= 0;
     const std::uint64_t at = pointed ? m_chart.lines[static_cast<std::size_t>(li)].points[m_hover.point].ms : m_ullEnd;
+    const auto dist = [at](std::uint64_t ms) { return ms > at ? ms - at : at - ms; };
     for (int next = pointed ? li + step : li; next >= 0 && next < static_cast<int>(m_chart.lines.size());
          next += step) {
       const Line& l = m_chart.lines[static_cast<std::size_t>(next)];
       const std::vector<std::size_t> in = PointsIn(l, m_ullStart, m_ullEnd);
       if (in.empty()) continue;
       std::size_t best = in.back();
-      for (std::size_t i : in) {
-        const auto dist = [at](std::uint64_t ms) { return ms > at ? ms - at : at - ms; };
+      for (std::size_t i : in)
         if (dist(l.points[i].ms) < dist(l.points[best].ms)) best = i;
-      }
       SetHover({next, best});
       return;
     }
