@@ -99,7 +99,10 @@ PanelError CPanelService::Networks(std::vector<wc::ipc::PanelRow>* rows) {
 void CPanelService::Rescan(std::function<void(const PanelError&)> done) {
   if (PanelError e = CheckCard(true); !e.ok()) return done(e);
   if (scanCall_) return done({wc::ipc::kErrorBusy, "a scan is running"});
-  if (!dlg_.Adapter()->StartScan()) return done({wc::ipc::kErrorNotTaken, "the card did not start a scan"});
+  // The set reports no verdict; the driver's silence shows in the failed count.
+  const DWORD failedBefore = dlg_.Adapter()->FailedSets();
+  dlg_.Adapter()->StartScan();
+  if (dlg_.Adapter()->FailedSets() != failedBefore) return done({wc::ipc::kErrorNotTaken, "the card did not start a scan"});
   const unsigned change = dlg_.Selection().changes;
   scanCall_ = wc::currentLoop().callAfter(kScanWaitMs, [this, change, done] {
     scanCall_ = 0;

@@ -130,4 +130,26 @@ TEST_F(PanelService, ReadsWhatThePagesShowAndActsThroughTheTrayProcedures) {
   EXPECT_EQ(boxes_->texts(), std::vector<std::string>{"a question"});
 }
 
+// A request the card does not answer is the caller's error, not a box: a Rescan
+// whose scan request fails answers at once, and the next one scans.
+TEST_F(PanelService, ARescanTheCardDoesNotTakeAnswersTheError) {
+  CWcPanelDlg dlg;
+  CPanelService service(dlg);
+  Run(dlg, [&](CWcPanelDlg&) {
+    loop_.advance(8000);
+    wc::sim::FaultSpec f;
+    f.kind = wc::sim::CallKind::Set;
+    f.oid = OID_WLAN_BSSID_LIST_SCAN;
+    sim().injectFault(f);
+    wc::ipc::PanelError rescan{"pending", ""};
+    service.Rescan([&](const wc::ipc::PanelError& e) { rescan = e; });
+    EXPECT_EQ(rescan.name, wc::ipc::kErrorNotTaken);
+    rescan = {"pending", ""};
+    service.Rescan([&](const wc::ipc::PanelError& e) { rescan = e; });
+    loop_.advance(CPanelService::kScanWaitMs + 100);
+    EXPECT_TRUE(rescan.ok()) << rescan.name;
+  });
+  EXPECT_TRUE(boxes_->texts().empty());
+}
+
 }  // namespace
