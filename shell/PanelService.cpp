@@ -102,7 +102,8 @@ void CPanelService::Rescan(std::function<void(const PanelError&)> done) {
   // The set reports no verdict; the driver's silence shows in the failed count.
   const DWORD failedBefore = dlg_.Adapter()->FailedSets();
   dlg_.Adapter()->StartScan();
-  if (dlg_.Adapter()->FailedSets() != failedBefore) return done({wc::ipc::kErrorNotTaken, "the card did not start a scan"});
+  if (dlg_.Adapter()->FailedSets() != failedBefore)
+    return done({wc::ipc::kErrorNotTaken, "the card did not start a scan"});
   const unsigned change = dlg_.Selection().changes;
   scanCall_ = wc::currentLoop().callAfter(kScanWaitMs, [this, change, done] {
     scanCall_ = 0;
@@ -141,7 +142,8 @@ PanelError CPanelService::SetRadio(bool on) {
   const BOOL taken = dlg_.SwitchRadio(on ? TRUE : FALSE, FALSE);
   acting_ = false;
   wc::ipc::PanelBus::instance().stateChanged();
-  if (!taken) return {wc::ipc::kErrorNotTaken, on ? "the card did not switch its radio on" : "the card did not switch its radio off"};
+  if (!taken)
+    return {wc::ipc::kErrorNotTaken, on ? "the card did not switch its radio on" : "the card did not switch its radio off"};
   return {};
 }
 

@@ -85,8 +85,9 @@ TEST_F(Radio, ASwitchTheCardDoesNotTakeIsToldAndNothingFollowsIt) {
         EXPECT_TRUE(boxes.texts().empty());
       } else {
         d.SendMessage(WM_SET_RADIO, on ? 1 : 0);
-        EXPECT_EQ(boxes.texts(), std::vector<std::string>{on ? "The card did not take the radio setting \"On\". Its radio stays off."
-                                                               : "The card did not take the radio setting \"Off\". Its radio stays on."});
+        const char* told = on ? "The card did not take the radio setting \"On\". Its radio stays off."
+                              : "The card did not take the radio setting \"Off\". Its radio stays on.";
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{told});
         boxes.clear();
       }
       EXPECT_EQ(sim().faultPlan().hits(), 1u);
