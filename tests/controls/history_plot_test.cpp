@@ -269,6 +269,14 @@ class HistoryPlotRender : public ::testing::Test {
     dlg_.DestroyWindow();
     InstallLoop(nullptr);
   }
+  // A reading every half minute, so each has pixels of its own.
+  void ReadingsEveryHalfMinute() {
+    for (Line& l : chart_.lines) {
+      l.points.clear();
+      for (std::uint64_t t = 0; t <= kEnd; t += 30000) l.points.push_back({t, l.thick ? 75.0 : 25.0});
+    }
+    plot_.SetChart(chart_, 0, kEnd, 0);
+  }
   QImage Grab() {
     QCoreApplication::sendPostedEvents();
     return plot_.widget()->grab().toImage();
@@ -358,12 +366,7 @@ TEST_F(HistoryPlotRender, TwiceThePixelDensity) {
 TEST_F(HistoryPlotRender, HoverAndKeysNameTimeAndValue) {
   setenv("TZ", "UTC", 1);
   tzset();
-  // A reading every half minute, so each has pixels of its own.
-  for (Line& l : chart_.lines) {
-    l.points.clear();
-    for (std::uint64_t t = 0; t <= kEnd; t += 30000) l.points.push_back({t, l.thick ? 75.0 : 25.0});
-  }
-  plot_.SetChart(chart_, 0, kEnd, 0);
+  ReadingsEveryHalfMinute();
   const Layout lay = LayoutNow();
   const Scale s{0, 100, 20};
   plot_.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(XOf(150000, 0, kEnd, lay.plot) + 2, YOf(75, s, lay.plot) - 3));
@@ -391,11 +394,7 @@ TEST_F(HistoryPlotRender, HoverAndKeysNameTimeAndValue) {
 TEST_F(HistoryPlotRender, UpAndDownChangeTheLineAndEscapeLetsGoFirst) {
   setenv("TZ", "UTC", 1);
   tzset();
-  for (Line& l : chart_.lines) {
-    l.points.clear();
-    for (std::uint64_t t = 0; t <= kEnd; t += 30000) l.points.push_back({t, l.thick ? 75.0 : 25.0});
-  }
-  plot_.SetChart(chart_, 0, kEnd, 0);
+  ReadingsEveryHalfMinute();
   struct Step {
     UINT vk;
     const char* readout;

@@ -164,6 +164,15 @@ class SiteSurvey : public wc::test::PageFixture {
     return out;
   }
   bool Enabled(int id) { return page_->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
+  // A network that appears after the first scan.
+  bool AddNeighbour() {
+    wc::sim::NetworkSpec n;
+    if (!wc::sim::ParseMac("00-13-10-99-99-01", &n.bssid)) return false;
+    n.ssid = "new-neighbour";
+    n.channel = 4;
+    n.signal = -50;
+    return sim_->addNetwork(n);
+  }
   int Requests(wc::ndis::RequestType type, DWORD oid) const {
     int n = 0;
     for (const auto& r : script_->requests()) n += r.type == type && r.oid == oid;
@@ -512,12 +521,7 @@ TEST_F(SiteSurvey, ARescanTheCardDoesNotTakeIsToldAndTheListStaysTheDrivers) {
   loop_.advance(4000);
   Open();
   const int before = Networks().GetItemCount();
-  wc::sim::NetworkSpec n;
-  ASSERT_TRUE(wc::sim::ParseMac("00-13-10-99-99-01", &n.bssid));
-  n.ssid = "new-neighbour";
-  n.channel = 4;
-  n.signal = -50;
-  ASSERT_TRUE(sim_->addNetwork(n));
+  ASSERT_TRUE(AddNeighbour());
   int progress = 0;
   page_->SetScanProgress([&] {
     ++progress;
@@ -548,12 +552,7 @@ TEST_F(SiteSurvey, RescanPicksUpANetworkThatAppeared) {
   loop_.advance(4000);
   Open();
   const int before = Networks().GetItemCount();
-  wc::sim::NetworkSpec n;
-  ASSERT_TRUE(wc::sim::ParseMac("00-13-10-99-99-01", &n.bssid));
-  n.ssid = "new-neighbour";
-  n.channel = 4;
-  n.signal = -50;
-  ASSERT_TRUE(sim_->addNetwork(n));
+  ASSERT_TRUE(AddNeighbour());
   page_->SetScanProgress([&] {
     CProgressDlg dlg;
     dlg.DoModal();

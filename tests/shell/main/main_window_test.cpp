@@ -43,6 +43,16 @@ class MainWindow : public ShellFixture {
     });
     return static_cast<int>(dlg.DoModal());
   }
+  // Two profiles, "home" and "work", each joining the network of its name.
+  static bool SaveHomeAndWork() {
+    for (const char* name : {"home", "work"}) {
+      CWlanProfile p;
+      p.m_strName = name;
+      p.m_strSsid = name;
+      if (!wc::profiles::SaveProfile(p, ChipFamily::Wlan11g)) return false;
+    }
+    return true;
+  }
 };
 
 TEST_F(MainWindow, CommandLineSwitchesAreCaseSensitiveSubstrings) {
@@ -107,12 +117,7 @@ TEST_F(MainWindow, AStoreThatCannotBeWrittenIsNamedAtStart) {
 // saved, the Site Survey lists the stored profiles, and a save is refused with a
 // box naming the file and the cause. With room again, saving works.
 TEST_F(MainWindow, OnAFullDiskTheProfilesAreListedAndASaveIsRefusedSayingWhy) {
-  for (const char* name : {"home", "work"}) {
-    CWlanProfile p;
-    p.m_strName = name;
-    p.m_strSsid = name;
-    ASSERT_TRUE(wc::profiles::SaveProfile(p, ChipFamily::Wlan11g));
-  }
+  ASSERT_TRUE(SaveHomeAndWork());
   wc::reg::ReopenHives();
   wc::reg::InjectStoreFault({wc::reg::StoreFault::Kind::Write, 1, true});
   const std::string file = wc::reg::HiveFile(wc::reg::HKEY_CURRENT_USER);
@@ -147,12 +152,7 @@ TEST_F(MainWindow, OnAFullDiskTheProfilesAreListedAndASaveIsRefusedSayingWhy) {
 // A deletion the store refuses is told with the file and the cause; the profile
 // stays stored and listed. With room again it goes.
 TEST_F(MainWindow, ADeletionTheStoreRefusesIsToldAndTheProfileStaysListed) {
-  for (const char* name : {"home", "work"}) {
-    CWlanProfile p;
-    p.m_strName = name;
-    p.m_strSsid = name;
-    ASSERT_TRUE(wc::profiles::SaveProfile(p, ChipFamily::Wlan11g));
-  }
+  ASSERT_TRUE(SaveHomeAndWork());
   const std::string file = wc::reg::HiveFile(wc::reg::HKEY_CURRENT_USER);
   CWcPanelDlg dlg;
   MessageBoxRecorder boxes;
